@@ -1,0 +1,31 @@
+# Every outside library, found once; areas link the imported targets.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS stacktrace_backtrace)
+find_package(Halide 14 REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(pugixml REQUIRED)
+find_package(Eigen3 REQUIRED NO_MODULE)
+find_package(foonathan_memory REQUIRED)
+find_package(cxxopts REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
+add_library(pm_concurrentqueue INTERFACE)
+target_include_directories(pm_concurrentqueue SYSTEM INTERFACE /usr/include/concurrentqueue)
+
+find_library(LODEPNG_LIBRARY lodepng REQUIRED)
+add_library(pm_lodepng INTERFACE)
+target_link_libraries(pm_lodepng INTERFACE ${LODEPNG_LIBRARY})
+
+# Stack traces: Boost.Stacktrace over GCC's libbacktrace.
+add_library(pm_boost_stacktrace INTERFACE)
+target_compile_definitions(pm_boost_stacktrace INTERFACE BOOST_STACKTRACE_USE_BACKTRACE)
+target_link_libraries(pm_boost_stacktrace INTERFACE Boost::stacktrace_backtrace backtrace ${CMAKE_DL_LIBS})

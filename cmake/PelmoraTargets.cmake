@@ -1,0 +1,37 @@
+# Helpers shared by every folder's CMakeLists.txt.
+include(GoogleTest)
+
+# Adds every folder below DIR that has a CMakeLists.txt (which then owns its
+# subtree), so a new area needs no edit of its parent.
+function(pm_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true "${dir}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(NOT IS_DIRECTORY "${child}")
+      continue()
+    elseif(EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    else()
+      pm_add_subdirectories("${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# pm_add_test(<name> SOURCES ... LIBS ... [ENV VAR=VALUE ...] [LABELS ...])
+# One GoogleTest executable; each test case becomes a CTest test. Tests never
+# see a display (no modal box can block them) and pin the CPU compute path.
+function(pm_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    PM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(env PM_COMPUTE_API=None ${T_ENV})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    PROPERTIES
+      ENVIRONMENT "${env}"
+      ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:"
+      LABELS "${T_LABELS}")
+endfunction()

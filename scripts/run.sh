@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Pelmora and starts it on the given file or folder.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+args=()
+for a in "$@"; do
+  # The program runs from its own folder: make paths absolute first.
+  if [ -e "$a" ]; then args+=("$(realpath "$a")"); else args+=("$a"); fi
+done
+bash "$here/scripts/build.sh"
+exec "$here/${PM_BUILD_DIR:-build}/pelmora" "${args[@]}"

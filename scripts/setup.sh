@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the app and the tests need,
+# then fetches the resource files that come from Debian packages.
+# Idempotent; quiet when everything is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  # toolchain
+  cmake ninja-build g++ pkg-config git
+  # engine and application libraries
+  libspdlog-dev libfmt-dev libboost-stacktrace-dev libsdl2-dev
+  libhalide14-0-dev libcxxopts-dev nlohmann-json3-dev libpugixml-dev
+  libeigen3-dev libfoonathan-memory-dev libconcurrentqueue-dev libstb-dev
+  liblodepng-dev libturbojpeg0-dev libraw-dev
+  # graphics: OpenGL 4.5 through Mesa, headless through EGL
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  # compute: OpenCL through PoCL
+  pocl-opencl-icd ocl-icd-opencl-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
+  # resource data
+  liblensfun-data-v1 rawtran-doc
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+for f in scripts/setup.d/*.sh; do
+  [ -e "$f" ] && bash "$f"
+done
+exit 0
