@@ -3,10 +3,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+
+namespace platform {
+struct StackTrace;
+}
 
 // Logs the failure with a stack trace, flushes every log and shows a modal box.
+// Any thread may call it; the caller ends the process.
 void _custom_assert_print(const char *name, const char *condition, const char *description,
-                          const char *file, int32_t line);
+                          const char *file, int32_t line) noexcept;
 
 #define CV_ASSERT(cond, description)                                                   \
   do {                                                                                 \
@@ -15,3 +21,11 @@ void _custom_assert_print(const char *name, const char *condition, const char *d
       std::abort();                                                                    \
     }                                                                                  \
   } while (0)
+
+namespace corvane {
+
+// The message-box text of a failed check, one line per frame after the location.
+std::string assertion_box_text(const char *name, const char *condition, const char *description,
+                               const char *file, int32_t line, const platform::StackTrace &trace);
+
+}  // namespace corvane

@@ -1,6 +1,6 @@
 #include "corvane/common/log.h"
 
-#include <mutex>
+#include <vector>
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 
@@ -18,38 +18,46 @@ std::shared_ptr<spdlog::logger> get_or_create_logger(const std::string &name,
   return logger;
 }
 
+spdlog::logger &LoggerSlot::fill() {
+  // Never freed: threads may still log through a slot while the process exits
+  // or after the registry dropped its loggers.
+  static auto *kept = new std::vector<std::shared_ptr<spdlog::logger>>();
+  static std::mutex kept_mutex;
+  std::lock_guard lock(mutex_);
+  std::shared_ptr<spdlog::logger> logger = get_or_create_logger(name_, level_);
+  spdlog::logger *raw = logger.get();
+  if (logger_.load(std::memory_order_relaxed) != raw) {
+    {
+      std::lock_guard kept_lock(kept_mutex);
+      kept->push_back(std::move(logger));
+    }
+    logger_.store(raw, std::memory_order_release);
+  }
+  return *raw;
+}
+
 namespace log {
 namespace {
-spdlog::logger &get(std::shared_ptr<spdlog::logger> &slot, const char *name,
-                    spdlog::level::level_enum level) {
-  // The registry keeps the owning reference; the slot keeps ours for the process.
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  if (!slot) slot = get_or_create_logger(name, level);
-  return *slot;
-}
-#define CV_ENGINE_LOGGER(fn, name, lvl)             \
-  spdlog::logger &fn() {                            \
-    static std::shared_ptr<spdlog::logger> slot;    \
-    return get(slot, name, spdlog::level::lvl);   \
-  }
+constinit LoggerSlot g_cv{"cv", spdlog::level::info};
+constinit LoggerSlot g_pipeline{"cv:pipeline", spdlog::level::err};
+constinit LoggerSlot g_denoise{"cv:denoise", spdlog::level::err};
+constinit LoggerSlot g_halide{"cv:halide", spdlog::level::info};
+constinit LoggerSlot g_ds{"cv:ds", spdlog::level::err};
+constinit LoggerSlot g_jrs{"cv:jrs", spdlog::level::err};
 }  // namespace
-CV_ENGINE_LOGGER(cv, "cv", info)
-CV_ENGINE_LOGGER(pipeline, "cv:pipeline", err)
-CV_ENGINE_LOGGER(denoise, "cv:denoise", err)
-CV_ENGINE_LOGGER(halide, "cv:halide", info)
-CV_ENGINE_LOGGER(ds, "cv:ds", err)
-CV_ENGINE_LOGGER(jrs, "cv:jrs", err)
-#undef CV_ENGINE_LOGGER
+
+spdlog::logger &cv() { return g_cv.get(); }
+spdlog::logger &pipeline() { return g_pipeline.get(); }
+spdlog::logger &denoise() { return g_denoise.get(); }
+spdlog::logger &halide() { return g_halide.get(); }
+spdlog::logger &ds() { return g_ds.get(); }
+spdlog::logger &jrs() { return g_jrs.get(); }
 }  // namespace log
 
 void setup_engine_loggers() {
-  log::cv();
-  log::pipeline();
-  log::denoise();
-  log::halide();
-  log::ds();
-  log::jrs();
+  for (LoggerSlot *slot : {&log::g_cv, &log::g_pipeline, &log::g_denoise, &log::g_halide, &log::g_ds,
+                           &log::g_jrs})
+    slot->fill();
 }
 
 }  // namespace corvane
