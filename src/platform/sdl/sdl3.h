@@ -3,10 +3,10 @@
 // How the mapping works:
 // - SDL2's event union and structs are renamed SDL2_Event, SDL2_KeyboardEvent, ... while its
 //   headers are read; SDL_Event below is an SDL3-shaped union (SDL3 type numbers and field
-//   names: key.scancode, key.key, key.mod,
-//   key.down, key.repeat, float mouse coordinates, wheel.x/y, drop.data, gdevice.which, ...,
-//   timestamps in nanoseconds). SDL_PollEvent, SDL_WaitEvent, SDL_WaitEventTimeout and
-//   SDL_PushEvent have overloads for it that convert at the boundary.
+//   names: key.scancode, key.key, key.mod, key.down, key.repeat, float mouse coordinates,
+//   wheel.x/y, drop.data, gdevice.which, ..., timestamps in nanoseconds). SDL_PollEvent,
+//   SDL_WaitEvent, SDL_WaitEventTimeout and SDL_PushEvent have overloads for it that convert
+//   at the boundary.
 // - SDL2's single window event becomes SDL3's top-level window event types.
 // - Calls that keep their SDL2 name but change what the result means (0 = success became
 //   true = success, -1 became 0, ...) are redirected by macro to the sdl3:: functions below.
@@ -242,6 +242,9 @@ bool SDL_GetWindowRelativeMouseMode(SDL_Window *window);
 void SDL_WarpMouseInWindow(SDL_Window *window, float x, float y);
 bool SDL_CaptureMouse(bool enabled);
 Uint32 SDL_GetMouseState(float *x, float *y);
+inline Uint32 SDL_GetMouseState(std::nullptr_t, std::nullptr_t) {
+  return SDL_GetMouseState(static_cast<int *>(nullptr), static_cast<int *>(nullptr));
+}
 
 // SDL3 standard folders; SDL2 has none, so they come from the XDG user-dirs file.
 enum SDL_Folder {

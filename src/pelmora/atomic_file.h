@@ -1,0 +1,15 @@
+// Replacing a file's contents all at once: readers see the old file or the new, never a torn one.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "corvane/common/result.h"
+
+namespace pelmora {
+
+// Writes `text` to a temporary file beside `path`, flushes it to disk and renames it over
+// `path`. On failure `path` is untouched and the temporary file removed.
+corvane::Result<corvane::Empty> write_file_atomically(const std::filesystem::path &path, std::string_view text);
+
+}  // namespace pelmora
