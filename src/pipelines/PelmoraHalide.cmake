@@ -1,0 +1,65 @@
+# Ahead-of-time generation of Halide pipelines. Every output is a custom
+# command depending on its generator executable, so an unchanged generator
+# regenerates nothing.
+
+# Target strings of the variants. None embeds a runtime or answers bounds queries.
+set(PM_HALIDE_VARIANTS baseline sse41 avx2 opencl cuda)
+set(PM_HALIDE_CPU_VARIANTS baseline sse41 avx2)
+set(PM_HALIDE_GPU_VARIANTS opencl cuda)
+set(PM_HALIDE_TARGET_baseline x86-64-linux-no_bounds_query-no_runtime)
+set(PM_HALIDE_TARGET_sse41 x86-64-linux-sse41-no_bounds_query-no_runtime)
+set(PM_HALIDE_TARGET_avx2 x86-64-linux-avx-avx2-f16c-fma-sse41-no_bounds_query-no_runtime)
+set(PM_HALIDE_TARGET_opencl x86-64-linux-opencl-no_bounds_query-no_runtime)
+set(PM_HALIDE_TARGET_cuda x86-64-linux-cuda-no_bounds_query-no_runtime)
+
+# pm_halide_generator(<target> <source>...): a generator executable. It is a
+# build tool, so sanitizer flags of a sanitized build stay out of it.
+function(pm_halide_generator name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE Halide::Generator)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options ${name} ${property})
+    if(options)
+      list(FILTER options EXCLUDE REGEX "^-fsanitize")
+      set_property(TARGET ${name} PROPERTY ${property} "${options}")
+    endif()
+  endforeach()
+endfunction()
+
+# pm_halide_runtime(<target> GENERATOR <exe> TARGET <halide target string>)
+function(pm_halide_runtime name)
+  cmake_parse_arguments(R "" "GENERATOR;TARGET" "" ${ARGN})
+  set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
+  add_custom_command(OUTPUT ${obj}
+    COMMAND $<TARGET_FILE:${R_GENERATOR}> -r ${name} -o ${CMAKE_CURRENT_BINARY_DIR}
+            -e object target=${R_TARGET}
+    DEPENDS ${R_GENERATOR}
+    COMMENT "Halide runtime ${name} (${R_TARGET})"
+    VERBATIM)
+  add_library(${name} STATIC ${obj})
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(${name} INTERFACE Halide::Runtime Threads::Threads ${CMAKE_DL_LIBS})
+endfunction()
+
+# pm_halide_variants(<function> GENERATOR <exe> GENERATOR_NAME <registered name>
+#                    VARIANTS <variant>... [PARAMS key=value...] OUT_OBJECTS <var>)
+# Emits <function>__<variant>.o and .h for each variant and appends the objects
+# to <var>.
+function(pm_halide_variants fn)
+  cmake_parse_arguments(V "" "GENERATOR;GENERATOR_NAME;OUT_OBJECTS" "VARIANTS;PARAMS" ${ARGN})
+  set(outdir ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  file(MAKE_DIRECTORY ${outdir})
+  set(objects ${${V_OUT_OBJECTS}})
+  foreach(variant IN LISTS V_VARIANTS)
+    set(out ${fn}__${variant})
+    add_custom_command(OUTPUT ${outdir}/${out}.o ${outdir}/${out}.h
+      COMMAND $<TARGET_FILE:${V_GENERATOR}> -g ${V_GENERATOR_NAME} -f ${out} -o ${outdir}
+              -e object,c_header target=${PM_HALIDE_TARGET_${variant}} ${V_PARAMS}
+      DEPENDS ${V_GENERATOR}
+      COMMENT "Halide ${out}"
+      VERBATIM)
+    list(APPEND objects ${outdir}/${out}.o)
+  endforeach()
+  set(${V_OUT_OBJECTS} ${objects} PARENT_SCOPE)
+endfunction()
