@@ -26,12 +26,12 @@ function(pm_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PM_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(env PM_COMPUTE_API=None ${T_ENV})
+  # Every test runs through `env`, both when listed and when run: properties
+  # handed through gtest_discover_tests lose all list entries but the first.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;-u;DISPLAY;-u;WAYLAND_DISPLAY;PM_COMPUTE_API=None;${T_ENV}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-    PROPERTIES
-      ENVIRONMENT "${env}"
-      ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:"
-      LABELS "${T_LABELS}")
+    PROPERTIES LABELS "${T_LABELS}")
 endfunction()
