@@ -21,6 +21,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
   # resource data
   liblensfun-data-v1 rawtran-doc
+  # screenshots in window tests, GLES headers, X utilities
+  imagemagick libgles-dev xauth x11-utils
 )
 
 missing=()

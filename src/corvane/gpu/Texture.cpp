@@ -1,0 +1,225 @@
+#include "corvane/gpu/Texture.h"
+
+#include <atomic>
+#include <utility>
+
+#include "corvane/common/assert.h"
+#include "corvane/common/log.h"
+#include "corvane/gpu/BytesPerPixel.h"
+
+namespace corvane::gpu {
+namespace {
+
+std::atomic<uint32_t> g_allocation_serial{0};
+
+// Holds the buffer alive until the graphics layer has consumed the bytes.
+struct LentBuffer {
+  std::shared_ptr<MemoryBuffer<uint8_t>> buffer;
+  uint64_t offset;
+};
+
+void release_lent(void *, void *user) { delete static_cast<LentBuffer *>(user); }
+
+// The bytes [offset, offset + size) of the source as a graphics-layer memory block, or
+// null when a lent buffer is too short (which would read past its end).
+const bgfx::Memory *memory_of(const TexturePixelSource &source, uint64_t offset, uint32_t size) {
+  return std::visit(
+      [&](const auto &s) -> const bgfx::Memory * {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, const uint8_t *>) {
+          return bgfx::copy(s + offset, size);
+        } else {
+          if (!s || !s->data || offset + size > s->byte_size) {
+            log::pipeline().error("Texture upload of {} bytes at {} exceeds its buffer of {} bytes.",
+                                  size, offset, s ? s->byte_size : 0);
+            return nullptr;
+          }
+          return bgfx::makeRef(s->data.get() + offset, size, release_lent, new LentBuffer{s, offset});
+        }
+      },
+      source);
+}
+
+bool fits_16_bits(int32_t v) { return v >= 1 && v <= 0xFFFF; }
+
+// The levels that uploads write and memory accounting counts: level 0, then each level of
+// halved sizes, ending after the first level with a size below 2 (depth only for 3-D).
+template <typename Fn>
+void for_each_level(const Texture &t, Fn &&fn) {
+  int32_t w = t.width, h = t.height, d = t.dimensions == 3 ? t.depth : 1;
+  for (uint8_t mip = 0;; ++mip) {
+    fn(mip, w, h, d);
+    if (!t.has_mips || w < 2 || h < 2 || (t.dimensions == 3 && d < 2)) break;
+    w /= 2;
+    h /= 2;
+    if (t.dimensions == 3) d /= 2;
+  }
+}
+
+}  // namespace
+
+Texture::~Texture() { destroy(); }
+
+Texture::Texture(Texture &&other) noexcept
+    : InstanceTracker<Texture>(std::move(other)),
+      dimensions(other.dimensions), width(other.width), height(other.height), depth(other.depth),
+      region(other.region), has_mips(other.has_mips), flags(other.flags), serial(other.serial),
+      allocation_count(other.allocation_count), handle(std::exchange(other.handle, {})),
+      format(other.format) {}
+
+Texture &Texture::operator=(Texture &&other) noexcept {
+  if (this != &other) {
+    destroy();
+    dimensions = other.dimensions;
+    width = other.width, height = other.height, depth = other.depth;
+    region = other.region;
+    has_mips = other.has_mips;
+    flags = other.flags;
+    serial = other.serial;
+    allocation_count = other.allocation_count;
+    handle = std::exchange(other.handle, {});
+    format = other.format;
+  }
+  return *this;
+}
+
+void Texture::destroy() {
+  if (!bgfx::isValid(handle)) return;
+  log::pipeline().debug("Texture::destroy(handle={}) [w={}, h={}, d={}]", handle.idx, width, height,
+                        depth);
+  bgfx::destroy(handle);
+  handle = {};
+}
+
+bool Texture::allocate_2d(int32_t w, int32_t h, bool mips, bgfx::TextureFormat::Enum fmt,
+                          uint64_t f) {
+  // A destroyed texture keeps its description but must be made again.
+  if (bgfx::isValid(handle) && dimensions == 2 && format == fmt && width == w && height == h &&
+      flags == f && has_mips == mips)
+    return false;
+  destroy();
+  dimensions = 2;
+  format = fmt;
+  flags = f;
+  width = w;
+  height = h;
+  depth = 1;
+  has_mips = mips;
+  const bgfx::Caps *caps = bgfx::getCaps();
+  CV_ASSERT(fmt < bgfx::TextureFormat::Count && caps != nullptr &&
+                (caps->formats[fmt] & bgfx::CAPS_FORMAT_TEXTURE_2D),
+            "Format doesn't support BGFX_CAPS_FORMAT_TEXTURE_2D");
+  // The layer takes 16-bit sizes; a larger one would silently wrap to a wrong size.
+  CV_ASSERT(fits_16_bits(w) && fits_16_bits(h), "Texture size must be 1..65535");
+  handle = bgfx::createTexture2D(uint16_t(w), uint16_t(h), mips, 1, fmt,
+                                 f | bgfx::SAMPLER_U_CLAMP | bgfx::SAMPLER_V_CLAMP, nullptr);
+  serial = g_allocation_serial.fetch_add(1, std::memory_order_relaxed);
+  ++allocation_count;
+  log::pipeline().debug("allocate_2d({}, {}, flags=0x{:08x}): createTexture2D() -> handle={}", w, h,
+                        f, handle.idx);
+  return true;
+}
+
+bool Texture::allocate_3d(int32_t w, int32_t h, int32_t d, bool mips,
+                          bgfx::TextureFormat::Enum fmt, uint64_t f) {
+  if (bgfx::isValid(handle) && dimensions == 3 && format == fmt && width == w && height == h &&
+      depth == d && flags == f && has_mips == mips)
+    return false;
+  destroy();
+  dimensions = 3;
+  format = fmt;
+  flags = f;
+  width = w;
+  height = h;
+  depth = d;
+  has_mips = mips;
+  const bgfx::Caps *caps = bgfx::getCaps();
+  CV_ASSERT(fmt < bgfx::TextureFormat::Count && caps != nullptr &&
+                (caps->formats[fmt] & bgfx::CAPS_FORMAT_TEXTURE_3D),
+            "Format doesn't support BGFX_CAPS_FORMAT_TEXTURE_3D");
+  CV_ASSERT(fits_16_bits(w) && fits_16_bits(h) && fits_16_bits(d), "Texture size must be 1..65535");
+  handle = bgfx::createTexture3D(uint16_t(w), uint16_t(h), uint16_t(d), mips, fmt,
+                                 f | bgfx::SAMPLER_UVW_CLAMP, nullptr);
+  serial = g_allocation_serial.fetch_add(1, std::memory_order_relaxed);
+  ++allocation_count;
+  return true;
+}
+
+void Texture::upload_2d(const TexturePixelSource &source) {
+  CV_ASSERT(bgfx::isValid(handle), "Valid texture handle");
+  const int32_t bpp = bytes_per_pixel(format);
+  if (bpp < 0) {
+    log::pipeline().error("upload_2d: format {} has no bytes per pixel.", uint32_t(format));
+    return;
+  }
+  uint64_t offset = 0;
+  for_each_level(*this, [&](uint8_t mip, int32_t w, int32_t h, int32_t) {
+    const uint32_t size = uint32_t(uint64_t(w) * h * bpp);
+    if (const bgfx::Memory *mem = memory_of(source, offset, size))
+      bgfx::updateTexture2D(handle, 0, mip, 0, 0, uint16_t(w), uint16_t(h), mem);
+    offset += size;
+  });
+  log::pipeline().debug("Uploaded 2D texture data.");
+}
+
+void Texture::upload_3d(const TexturePixelSource &source) {
+  CV_ASSERT(bgfx::isValid(handle), "Valid texture handle");
+  const int32_t bpp = bytes_per_pixel(format);
+  if (bpp < 0) {
+    log::pipeline().error("upload_3d: format {} has no bytes per pixel.", uint32_t(format));
+    return;
+  }
+  uint64_t offset = 0;
+  for_each_level(*this, [&](uint8_t mip, int32_t w, int32_t h, int32_t d) {
+    const uint32_t size = uint32_t(uint64_t(w) * h * d * bpp);
+    if (const bgfx::Memory *mem = memory_of(source, offset, size))
+      bgfx::updateTexture3D(handle, mip, 0, 0, 0, uint16_t(w), uint16_t(h), uint16_t(d), mem);
+    offset += size;
+  });
+  log::pipeline().debug("Uploaded 3D texture data.");
+}
+
+void Texture::upload_2d_region(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mip,
+                               uint32_t pitch, const TexturePixelSource &source) {
+  if (const bgfx::Memory *mem = memory_of(source, 0, uint32_t(uint64_t(h) * pitch)))
+    bgfx::updateTexture2D(handle, 0, mip, uint16_t(x), uint16_t(y), uint16_t(w), uint16_t(h), mem,
+                          pitch);
+}
+
+void Texture::read_back(void *dst) {
+  const bgfx::Caps *caps = bgfx::getCaps();
+  const bool read_back = caps && (caps->supported & bgfx::CAPS_TEXTURE_READ_BACK);
+  const bool blit = caps && (caps->supported & bgfx::CAPS_TEXTURE_BLIT);
+  log::pipeline().debug("READ_BACK: {}", read_back);
+  log::pipeline().debug("TEXTURE_BLIT: {}", blit);
+  if (bytes_per_pixel(format) < 0 || !bgfx::isValid(handle)) {
+    log::pipeline().error("read_back: texture {} cannot be read.", handle.idx);
+    return;
+  }
+  bgfx::TextureHandle source = handle;
+  bgfx::TextureHandle temporary;
+  if (blit) {
+    temporary = bgfx::createTexture2D(
+        uint16_t(width), uint16_t(height), false, 1, format,
+        bgfx::TEXTURE_BLIT_DST | bgfx::TEXTURE_READ_BACK | (flags & bgfx::TEXTURE_SRGB), nullptr);
+    bgfx::blit(1, temporary, 0, 0, handle, 0, 0, 0xFFFF, 0xFFFF);
+    source = temporary;
+  }
+  const uint32_t available = bgfx::readTexture(source, dst);
+  log::pipeline().debug("Download will be available on frame {}.", available);
+  while (bgfx::frame() < available) {
+  }
+  if (bgfx::isValid(temporary)) bgfx::destroy(temporary);
+}
+
+MemoryUsage memory_usage(const Texture &texture) {
+  MemoryUsage usage{sizeof(Texture), 0};
+  const int32_t bpp = bytes_per_pixel(texture.format);
+  if (!bgfx::isValid(texture.handle) || bpp < 0) return usage;
+  for_each_level(texture, [&](uint8_t, int32_t w, int32_t h, int32_t d) {
+    usage.device_bytes += uint64_t(w) * uint64_t(h) * uint64_t(d) * uint64_t(bpp);
+  });
+  return usage;
+}
+
+}  // namespace corvane::gpu

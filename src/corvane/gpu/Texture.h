@@ -1,0 +1,57 @@
+// corvane::gpu::Texture: one graphics-layer texture that remembers how it was allocated,
+// so per-frame callers pay only when the allocation changes.
+#pragma once
+
+#include <cstdint>
+
+#include "corvane/common/instance_tracker.h"
+#include "corvane/common/memory_usage.h"
+#include "corvane/gpu/TexturePixelSource.h"
+#include "platform/gfx/gfx.h"
+
+namespace corvane::gpu {
+
+// Every member function that touches the GPU runs on the GPU thread (the graphics layer
+// aborts otherwise); the last reference of a shared Texture must be dropped there too.
+class Texture : public InstanceTracker<Texture> {
+ public:
+  struct Region {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+  };
+
+  uint8_t dimensions = 0;  // 0 nothing allocated, 2 or 3
+  int32_t width = 0, height = 0, depth = 0;
+  Region region;  // the part holding valid content
+  bool has_mips = false;
+  uint64_t flags = 0;  // as asked, without the clamp bits added at creation
+  uint32_t serial = 0xFFFFFFFF;
+  uint32_t allocation_count = 0;
+  bgfx::TextureHandle handle;
+  bgfx::TextureFormat::Enum format = bgfx::TextureFormat::Count;
+
+  Texture() = default;
+  ~Texture();
+  Texture(const Texture &) = delete;
+  Texture &operator=(const Texture &) = delete;
+  Texture(Texture &&other) noexcept;
+  Texture &operator=(Texture &&other) noexcept;
+
+  void destroy();
+  // False, doing nothing, when the texture already has exactly this allocation.
+  bool allocate_2d(int32_t width, int32_t height, bool has_mips, bgfx::TextureFormat::Enum format,
+                   uint64_t flags);
+  bool allocate_3d(int32_t width, int32_t height, int32_t depth, bool has_mips,
+                   bgfx::TextureFormat::Enum format, uint64_t flags);
+  // Level 0, then each smaller level right after it, tightly packed.
+  void upload_2d(const TexturePixelSource &source);
+  void upload_3d(const TexturePixelSource &source);
+  // One rectangle of one level from height x pitch bytes.
+  void upload_2d_region(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t mip,
+                        uint32_t pitch, const TexturePixelSource &source);
+  // Level 0 into dst (width x height x bytes_per_pixel bytes); runs frames until it is there.
+  void read_back(void *dst);
+};
+
+MemoryUsage memory_usage(const Texture &texture);
+
+}  // namespace corvane::gpu
