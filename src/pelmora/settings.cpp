@@ -1,5 +1,6 @@
 #include "pelmora/settings.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -158,7 +159,12 @@ corvane::Result<corvane::Empty> ApplicationSettings::save_config(const std::file
 void ApplicationSettings::load_config(const std::filesystem::path &file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    logger().warn("No configuration file found. Using defaults.");
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec))
+      logger().error("Cannot read configuration file {}: {}. Using defaults.", file.string(),
+                     std::strerror(errno));
+    else
+      logger().warn("No configuration file found. Using defaults.");
     return;
   }
   std::filesystem::path bad = file;

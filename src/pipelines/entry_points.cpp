@@ -1,6 +1,7 @@
 #include "pipelines/entry_points.h"
 
 #include "pipelines/generated_variants.h"
+#include "pipelines/runtime_error.h"
 #include "pipelines/variant_slot.h"
 
 using corvane::pipelines::VariantSet;
@@ -66,3 +67,10 @@ extern "C" int corvane_demosaic_xtrans_naive_uint16(halide_buffer_t *cfa_image, 
   return corvane_demosaic_xtrans_naive_uint16_slot.get()(cfa_image, normalize, black_levels_0, black_levels_1,
                                                          black_levels_2, black_levels_3, offset_x, offset_y, rgb);
 }
+
+namespace {
+// The runtime's own handler ends the process; until the engine installs its
+// hook, a failing call logs and returns its code.
+[[maybe_unused]] const bool error_handler_installed =
+    (corvane::pipelines::install_runtime_error_handler(), true);
+}  // namespace

@@ -180,8 +180,8 @@ TEST_F(EntryPoints, ArgumentChecksReturnTheirCodes) {
   EXPECT_EQ(out(0, 0, 0), 3);
 }
 
+// No handler is installed here: linking the entry points must be enough.
 TEST(RuntimeErrorHandler, LogsAndReturnsTheCode) {
-  corvane::pipelines::install_runtime_error_handler();
   Buffer<uint16_t> raw(96, 200), out(96, 200, 3);
   raw.fill(0);
   const int code = corvane_demosaic_bilinear_RGGB_uint16_2_bit_extra__baseline(2, 0, 0, 0, 0, raw, out);

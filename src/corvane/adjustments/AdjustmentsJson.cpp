@@ -184,12 +184,16 @@ void to_json(json &j, const SourceIlluminant &s) {
   if (s.xy) j["xy"] = pair_json(*s.xy);
 }
 
-void from_json(const json &j, SourceIlluminant &s) {
+void from_json(const json &j, SourceIlluminant &out) {
+  // Read into a copy: a mode that changed while the xy then failed would be
+  // kept without its group being marked, and so never saved.
+  SourceIlluminant s = out;
   if (j.is_array()) {
     s.mode = SourceIlluminant::Mode::MANUAL;
     Eigen::Vector2d xy;
     pelmora::from_json(j, xy);
     s.xy = xy;
+    out = s;
     return;
   }
   if (!j.is_object()) (void)j.get<json::object_t>();  // the library's type error
@@ -203,12 +207,13 @@ void from_json(const json &j, SourceIlluminant &s) {
   auto it = j.find("xy");
   if (it == j.end()) {
     s.xy.reset();
-    return;
+  } else {
+    if (pelmora::json_element_count(*it) != 2) throw std::runtime_error("Not a xy coordinate");
+    const double x = pelmora::finite_number<double>((*it)[0]);
+    const double y = pelmora::finite_number<double>((*it)[1]);
+    s.xy = Eigen::Vector2d(x, y);
   }
-  if (pelmora::json_element_count(*it) != 2) throw std::runtime_error("Not a xy coordinate");
-  const double x = pelmora::finite_number<double>((*it)[0]);
-  const double y = pelmora::finite_number<double>((*it)[1]);
-  s.xy = Eigen::Vector2d(x, y);
+  out = s;
 }
 
 void to_json(json &j, const HealSpot &h) {

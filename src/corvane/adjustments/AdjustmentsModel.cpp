@@ -44,6 +44,8 @@ AdjustmentGroups AdjustmentsModel::from_json(const nlohmann::json &object) {
   m_modified_groups |= read;
   for (CurvePoints *points : {&smart_curve, &homomorphic_curve, &hsl_hh_curve, &hsl_hs_curve, &hsl_hl_curve})
     remove_non_advancing_points(*points);
+  // A tone curve needs two points; one left by the cleanup would flatten the image.
+  if (smart_curve.size() < 2) smart_curve = {{0.0f, 0.0f}, {1.0f, 1.0f}};
   return read;
 }
 

@@ -1,5 +1,7 @@
 #include "corvane/adjustments/Gradients.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 std::array<float, 4> elliptical_gradient_inverse_shape(const EllipticalGradient &g) {
@@ -10,9 +12,11 @@ std::array<float, 4> elliptical_gradient_inverse_shape(const EllipticalGradient 
   double det = a * d - b * b;
   // An ellipse of about a thousandth of the image: far below anything drawn.
   constexpr double kMinDet = 1e-12, kEpsilon = 1e-6;
-  if (!(det > kMinDet)) {
-    a += kEpsilon;
-    d += kEpsilon;
+  if (!(det > kMinDet * std::max(1.0, a * d))) {
+    // Relative, so that large parallel control vectors do not absorb it.
+    const double e = kEpsilon * std::max(1.0, a + d);
+    a += e;
+    d += e;
     det = a * d - b * b;
   }
   return {float(d / det), float(-b / det), float(-b / det), float(a / det)};

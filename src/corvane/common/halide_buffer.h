@@ -19,6 +19,8 @@ namespace corvane {
 // The pipeline runtime owns flag bits 0 and 1 (host and device dirty).
 inline constexpr uint64_t k_buffer_owns_host_memory = uint64_t(1) << 2;
 inline constexpr uint64_t k_buffer_owns_device_memory = uint64_t(1) << 3;
+// The device handle is a crop of another buffer's, released with the view.
+inline constexpr uint64_t k_buffer_device_crop = uint64_t(1) << 4;
 inline constexpr uint64_t k_host_alignment = 128;
 
 template <typename T>
@@ -75,6 +77,8 @@ class HalideBuffer : public halide_buffer_t, public InstanceTracker<halide_buffe
   void reset() {
     if (owns_host_memory()) deallocate();
     if (owns_device_memory()) (void)device_free(nullptr);
+    if ((flags & k_buffer_device_crop) != 0 && halide_buffer_t::device_interface != nullptr)
+      (void)halide_buffer_t::device_interface->device_release_crop(nullptr, this);
     clear_descriptor();
   }
   // Releases everything, then shapes the buffer anew in the default layout.
@@ -159,7 +163,7 @@ class HalideBuffer : public halide_buffer_t, public InstanceTracker<halide_buffe
   // A view of part of this buffer; it owns nothing and releases nothing.
   HalideBuffer cropped(const std::array<Range, N> &region) const {
     HalideBuffer view(static_cast<const halide_buffer_t &>(*this), m_shape);
-    view.flags &= ~(k_buffer_owns_host_memory | k_buffer_owns_device_memory);
+    view.flags &= ~(k_buffer_owns_host_memory | k_buffer_owns_device_memory | k_buffer_device_crop);
     const int64_t element_bytes = (type.bits + 7) / 8;
     int64_t offset = 0;
     for (int i = 0; i < N; ++i) {
@@ -172,6 +176,7 @@ class HalideBuffer : public halide_buffer_t, public InstanceTracker<halide_buffe
       view.halide_buffer_t::device = 0;
       const int result = halide_buffer_t::device_interface->device_crop(nullptr, this, &view);
       CV_ASSERT(result == halide_error_code_success, "Device crop failed.");
+      view.flags |= k_buffer_device_crop;
     }
     return view;
   }

@@ -1,5 +1,7 @@
 #include "corvane/common/lma.h"
 
+#include "corvane/common/assert.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -154,6 +156,10 @@ void *LargeMemoryAllocator::allocate(uint64_t size, bool zeroed) {
 
 void LargeMemoryAllocator::free(void *block) {
   auto *h = reinterpret_cast<LmaBlockHeader *>(static_cast<char *>(block) - m_page_size);
+  // Block starts are page-aligned; anything else (an aligned front-end pointer)
+  // would put a wrong header on a free list and corrupt the next block.
+  CV_ASSERT(reinterpret_cast<uintptr_t>(block) % m_page_size == 0 && h->bucket < k_lma_bucket_count,
+            "Pointer is not a block start of the arena");
   Bucket &bucket = m_buckets[h->bucket];
   std::lock_guard<std::mutex> lock(bucket.mutex);
   bucket.free_list.push_back(h);

@@ -39,7 +39,7 @@ int HorizontalCurve::set_sample_spacing(float spacing) {
   }
   m_sample_spacing = spacing;
   const float r = m_max.x() - m_min.x();
-  if (m_sample_spacing <= 1e-4f) {
+  if (!(m_sample_spacing > 1e-4f)) {  // NaN too
     m_compiled_lut_size = kMaxLutSize;
   } else {
     const float s = std::min(m_sample_spacing / r, 1.0f);
@@ -63,7 +63,9 @@ std::vector<Point> HorizontalCurve::flat_control_points(float y) {
 
 int HorizontalCurve::num_extra_taps_one_side() const {
   const float r = m_max.x() - m_min.x();
-  return int(float(m_compiled_lut_size) * (m_sample_spacing / r) * 0.5f);
+  const int n = int(float(m_compiled_lut_size) * (m_sample_spacing / r) * 0.5f);
+  // A spacing as wide as the curve would want more taps than the table has.
+  return std::clamp(n, 0, (m_compiled_lut_size - 2) / 2);
 }
 
 void HorizontalCurve::compile() {

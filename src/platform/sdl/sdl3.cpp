@@ -60,6 +60,8 @@ SDL_Event convert_owned(SDL2_Event &e2) {
     SDL_free(e2.drop.file);
     e.drop.data = drop_text_storage().c_str();
   }
+  // So is the text of a long IME composition; from_sdl2 has copied it.
+  if (e2.type == SDL_TEXTEDITING_EXT) SDL_free(e2.editExt.text);
   return e;
 }
 

@@ -182,6 +182,8 @@ TEST(AdjustmentsJson, SingleKeys) {
       {R"({"cone_domain": "VonKries"})", g::WHITE_BALANCE, [](auto &m) { return m.cone_domain == color::VON_KRIES; }},
       {R"({"smart_curve": [[0.5, 0.5]]})", g::CURVE,
        [](auto &m) { return m.smart_curve == CurvePoints{{0, 0}, {1, 1}}; }},
+      {R"({"smart_curve": [[0.5, 0.5], [0.5, 0.7]]})", g::CURVE,
+       [](auto &m) { return m.smart_curve == CurvePoints{{0, 0}, {1, 1}}; }},
       {R"({"smart_curve": [[-1, 2], [2, -1]]})", g::CURVE,
        [](auto &m) { return m.smart_curve == CurvePoints{{0, 1}, {1, 0}}; }},
       {R"({"smart_curve": [[0,0],[0.5,0.2],[0.5,0.3],[0.4,0.6],[1,1]]})", g::CURVE,
@@ -269,9 +271,8 @@ TEST(AdjustmentsJson, BadValuesKeepTheMember) {
     const auto errors = log.texts(Level::err);
     ASSERT_EQ(errors.size(), 1u) << c.object;
     EXPECT_EQ(errors[0].rfind(c.message, 0), 0u) << errors[0];
-    // The mode of a source object may change before its xy fails; every
-    // other member stays as it was.
-    if (c.object.contains("source_illuminant")) m.source_illuminant.mode = fresh.source_illuminant.mode;
+    // Nothing changes, the mode of a source object whose xy fails included:
+    // a change without its group bit would never be saved.
     EXPECT_EQ(written(m), written(fresh)) << c.object;
   }
 

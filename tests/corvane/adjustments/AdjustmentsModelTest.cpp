@@ -326,7 +326,8 @@ TEST(EllipticalGradient, InverseShapeStaysFinite) {
 
   for (const auto &[u, v] : {std::pair{Eigen::Vector2f(0, 0), Eigen::Vector2f(0, 0)},
                              std::pair{Eigen::Vector2f(0.2f, 0.1f), Eigen::Vector2f(0.4f, 0.2f)},
-                             std::pair{Eigen::Vector2f(0.3f, 0), Eigen::Vector2f(0, 0)}}) {
+                             std::pair{Eigen::Vector2f(0.3f, 0), Eigen::Vector2f(0, 0)},
+                             std::pair{Eigen::Vector2f(1e9f, 1e9f), Eigen::Vector2f(2e9f, 2e9f)}}) {
     EllipticalGradient d;
     d.control_vec_0 = u;
     d.control_vec_1 = v;

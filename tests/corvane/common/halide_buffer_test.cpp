@@ -22,6 +22,7 @@ struct FakeDevice {
   static inline int mallocs = 0;
   static inline int frees = 0;
   static inline int copies = 0;
+  static inline int released_crops = 0;
   static inline uint64_t next_handle = 1;
 
   static int device_malloc(void *, halide_buffer_t *b, const halide_device_interface_t *iface) {
@@ -48,6 +49,11 @@ struct FakeDevice {
     dst->device = src->device + 1000;
     return 0;
   }
+  static int device_release_crop(void *, halide_buffer_t *b) {
+    ++released_crops;
+    b->device = 0;
+    return 0;
+  }
   static const halide_device_interface_t *interface() {
     static const halide_device_interface_t iface = [] {
       halide_device_interface_t i{};
@@ -55,11 +61,12 @@ struct FakeDevice {
       i.device_free = &FakeDevice::device_free;
       i.copy_to_host = &FakeDevice::copy_to_host;
       i.device_crop = &FakeDevice::device_crop;
+      i.device_release_crop = &FakeDevice::device_release_crop;
       return i;
     }();
     return &iface;
   }
-  static void reset() { malloc_result = crop_result = mallocs = frees = copies = 0; }
+  static void reset() { malloc_result = crop_result = mallocs = frees = copies = released_crops = 0; }
 };
 
 class HalideBufferTest : public testing::Test {
@@ -173,8 +180,11 @@ TEST_F(HalideBufferTest, CropOfADeviceBufferAsksTheDeviceAndOwnsNothing) {
     HalideBuffer<float, 2> view = b.cropped({{{0, 32}, {0, 32}}});
     EXPECT_EQ(view.device, b.device + 1000);
     EXPECT_FALSE(view.owns_device_memory());
+    HalideBuffer<float, 2> moved(std::move(view));
   }
   EXPECT_EQ(FakeDevice::frees, 0);
+  // The crop's own handle (an OpenCL sub-buffer) goes back exactly once.
+  EXPECT_EQ(FakeDevice::released_crops, 1);
 }
 
 TEST_F(HalideBufferTest, MovesTakeOverOwnershipAndLeaveTheSourceEmpty) {

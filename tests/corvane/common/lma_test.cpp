@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,6 +168,14 @@ TEST_F(LmaTest, FrontEndAddsAlignmentAndHeaderToTheRequest) {
   EXPECT_EQ(bucket_of(arena, start), 1u);
   corvane::memory::aligned_free_to(arena, p);
   EXPECT_EQ(arena.free_count(1), 1u);
+}
+
+// A pointer inside a block is not a block: taking it would corrupt a free list.
+TEST_F(LmaTest, FreeingAPointerThatIsNotABlockStartIsFatal) {
+  void *p = corvane::memory::aligned_alloc_from(arena, 64, 1000);
+  ASSERT_TRUE(arena.contains(p));
+  EXPECT_EXIT(arena.free(p), testing::KilledBySignal(SIGABRT), "");
+  corvane::memory::aligned_free_to(arena, p);
 }
 
 TEST_F(LmaTest, ThreadsShareBucketsSafely) {

@@ -24,7 +24,9 @@ TEST(HorizontalCurve, TableSizeAndTaps) {
     int size, taps;
   };
   for (const Case &k : {Case{0, 1, 0.05f, 300, 7}, Case{-5, 5, 1.1f, 136, 7}, Case{0, 1, 1e-4f, 1024, 0},
-                        Case{0, 1, 0.0f, 1024, 0}, Case{0, 1, 0.011f, 1024, 5}}) {
+                        Case{0, 1, 0.0f, 1024, 0}, Case{0, 1, 0.011f, 1024, 5},
+                        // As wide as the curve, or not a number: the table keeps room for its taps.
+                        Case{0, 1, 1.0f, 15, 6}, Case{0, 1, 3.0f, 15, 6}, Case{0, 1, NAN, 1024, 0}}) {
     HorizontalCurve c(0);
     configure(c, k.x_min, k.x_max, k.spacing, false);
     EXPECT_EQ(c.m_compiled_lut_size, k.size) << k.spacing;
