@@ -1,0 +1,408 @@
+#include "corvane/jrs/JobSystem.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "JrsTestSupport.h"
+#include "corvane/common/log.h"
+#include "corvane/jrs/JRS.h"
+#include "corvane/jrs/WorkerCount.h"
+
+namespace corvane::jrs {
+namespace {
+
+using testing::Gate;
+using testing::LogLines;
+using testing::simple_job;
+
+TEST(JobSystemTest, MicroJobRunsInsideLaunchAndCpuJobGoesStraightToAWorker) {
+  JobSystem js(2);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id ran_on;
+  auto micro = simple_job(js, "micro", [&] { ran_on = std::this_thread::get_id(); }, 0.0f);
+  micro->launch();
+  EXPECT_EQ(micro->status.load(), Job::Status::SUCCESS);
+  EXPECT_EQ(ran_on, caller);
+
+  Gate gate;
+  auto cpu = simple_job(js, "cpu", [&] { gate.pass(); });
+  cpu->launch();
+  EXPECT_EQ(cpu->status.load(), Job::Status::READY);
+  EXPECT_EQ(js.list_sizes().cpu, 0u);  // handed over, not queued
+  gate.wait_for(1);
+  gate.open();
+  js.wait_until_idle();
+  EXPECT_EQ(cpu->status.load(), Job::Status::SUCCESS);
+  EXPECT_EQ(js.launched_count(), js.finished_count());
+}
+
+TEST(JobSystemTest, HigherPriorityRunsFirstAndARisingCallbackOvertakes) {
+  JobSystem js(1);
+  Gate gate;
+  auto blocker = simple_job(js, "blocker", [&] { gate.pass(); });
+  blocker->launch();
+  gate.wait_for(1);
+
+  std::mutex order_mutex;
+  std::vector<std::string> order;
+  auto record = [&](std::string name) {
+    return [&order_mutex, &order, name] {
+      std::lock_guard lock(order_mutex);
+      order.push_back(name);
+    };
+  };
+  std::atomic<int32_t> rising{1};
+  auto low = simple_job(js, "p5", record("p5"));
+  low->set_fixed_priority(5);
+  auto high = simple_job(js, "p10", record("p10"));
+  high->set_fixed_priority(10);
+  auto callback = simple_job(js, "callback", record("callback"));
+  callback->set_priority_callback([&] { return rising.load(); });
+  for (auto &job : {low, high, callback}) job->launch();
+
+  rising = 20;  // rises before the next pass
+  gate.open();
+  js.wait_until_idle();
+  EXPECT_EQ(order, (std::vector<std::string>{"callback", "p10", "p5"}));
+}
+
+TEST(JobSystemTest, SemaphoreReturnsOnlyTheHighestBlockedJobPerFreeSlot) {
+  JobSystem js(3);
+  const uint8_t sem = js.create_semaphore(1, "semaphore test").value();
+  Gate gate;
+  auto holder = simple_job(js, "holder", [&] { gate.pass(); });
+  holder->semaphore_token = js.make_semaphore_token(sem);
+  holder->launch();
+  gate.wait_for(1);
+  ASSERT_EQ(js.semaphore_count(sem), 1);
+
+  std::mutex mutex;
+  std::vector<int> order;
+  std::atomic<int> running{0}, most_running{0};
+  std::vector<std::shared_ptr<Job>> jobs;
+  for (int p : {1, 3, 2}) {
+    auto job = simple_job(js, "p" + std::to_string(p), [&, p] {
+      most_running = std::max(most_running.load(), ++running);
+      {
+        std::lock_guard lock(mutex);
+        order.push_back(p);
+      }
+      --running;
+    });
+    job->set_fixed_priority(p);
+    job->semaphore_token = js.make_semaphore_token(sem);
+    job->launch();
+    jobs.push_back(job);
+  }
+  EXPECT_EQ(js.list_sizes().blocked, 3u);
+  holder.reset();
+  gate.open();
+  js.wait_until_idle();
+  EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(most_running.load(), 1);
+  EXPECT_EQ(js.semaphore_count(sem), 0);
+}
+
+TEST(JobSystemTest, RaisingASemaphoreLimitReleasesBlockedJobs) {
+  JobSystem js(4);
+  const uint8_t sem = js.create_semaphore(1, "raised").value();
+  Gate gate;
+  std::vector<std::shared_ptr<Job>> jobs;
+  for (int i = 0; i < 3; ++i) {
+    auto job = simple_job(js, "held", [&] { gate.pass(); });
+    job->semaphore_token = js.make_semaphore_token(sem);
+    job->launch();
+    jobs.push_back(job);
+  }
+  gate.wait_for(1);
+  EXPECT_EQ(js.list_sizes().blocked, 2u);
+  js.set_semaphore_limit(sem, 3);
+  gate.wait_for(3);  // all three inside at once
+  EXPECT_EQ(js.semaphore_count(sem), 3);
+  gate.open();
+  js.wait_until_idle();
+  jobs.clear();
+  EXPECT_EQ(js.semaphore_count(sem), 0);
+}
+
+TEST(JobSystemTest, ASharedTakenTokenCountsOnceAndNeverBlocks) {
+  JobSystem js(2);
+  const uint8_t sem = js.create_semaphore(1, "shared").value();
+  auto token = js.make_semaphore_token(sem);
+  Gate gate;
+  auto first = simple_job(js, "first", [&] { gate.pass(); });
+  auto second = simple_job(js, "second", [&] { gate.pass(); });
+  first->semaphore_token = token;
+  second->semaphore_token = token;
+  first->launch();
+  gate.wait_for(1);
+  second->launch();
+  gate.wait_for(2);  // both inside although the limit is 1
+  EXPECT_EQ(js.semaphore_count(sem), 1);
+  gate.open();
+  js.wait_until_idle();
+  token.reset();
+  EXPECT_EQ(js.semaphore_count(sem), 0);
+}
+
+TEST(JobSystemTest, SemaphoreTableAndNameBoundsAreRefused) {
+  JobSystem js(1);
+  const std::string longest(63, 'n');
+  const std::string too_long(64, 'n');
+  EXPECT_FALSE(js.create_semaphore(1, too_long).has_value());
+  ASSERT_TRUE(js.create_semaphore(1, longest).has_value());
+  EXPECT_EQ(js.semaphore_name(0), longest);
+  for (int i = 1; i < JobSystem::k_max_semaphores; ++i) {
+    Result<uint8_t> r = js.create_semaphore(2, "s" + std::to_string(i));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r.value(), i);
+  }
+  Result<uint8_t> ninth = js.create_semaphore(1, "ninth");
+  ASSERT_TRUE(ninth.is_error());
+  EXPECT_STREQ(ninth.error().category, "jrs");
+}
+
+// A slot freed by a job that dies while the scheduler holds its lock: the pass
+// it asks for must be deferred, not deadlock, and must still unblock waiters.
+TEST(JobSystemTest, TokenReleasedUnderTheSchedulerLockRunsTheDeferredPass) {
+  JobSystem js(2);
+  const uint8_t sem = js.create_semaphore(1, "deferred").value();
+  std::atomic<bool> paused{true};
+
+  ResSlot<Signal> slot;
+  slot.make_signal("held by the callback");
+  auto [product, op] = slot.acquire(&js, true);
+  ASSERT_EQ(op, AcquireOp::CREATED);
+  {
+    auto token = js.make_semaphore_token(sem);
+    token->take();
+    auto sleeper = js.create_job("sleeper");
+    sleeper->semaphore_token = token;
+    sleeper->set_pause_flag(&paused, true);
+    sleeper->set_products(product);
+    sleeper->set_task([](ResRef<Signal> &out) { out.set_ready(); }, TypeSpec<detail::Types<>, detail::Uints<>>{},
+                      TypeSpec<detail::Types<Signal>, detail::Uints<0>>{});
+    sleeper->launch();  // paused: waits in the Blocked list, owned by the product only
+  }
+  ASSERT_EQ(js.semaphore_count(sem), 1);
+
+  std::atomic<bool> waiter_ran{false};
+  auto waiter = simple_job(js, "waiter", [&] { waiter_ran = true; });
+  waiter->semaphore_token = js.make_semaphore_token(sem);
+  waiter->launch();
+  ASSERT_FALSE(waiter_ran.load());
+
+  // Evaluated under the scheduler lock: drops the product, which ends the sleeper and its token.
+  auto dropper = simple_job(js, "dropper", [] {});
+  dropper->set_priority_callback([&product = product] {
+    product.reset();
+    return 1;
+  });
+  dropper->launch();
+  js.wait_until_idle();
+  EXPECT_TRUE(waiter_ran.load());
+  EXPECT_EQ(js.semaphore_count(sem), 0);
+}
+
+TEST(JobSystemTest, PausedJobStaysBlockedUntilItsFlagChanges) {
+  struct Case {
+    bool paused_when;
+  };
+  for (Case c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.paused_when);
+    JobSystem js(1);
+    std::atomic<bool> flag{c.paused_when};
+    std::atomic<bool> ran{false};
+    auto job = simple_job(js, "paused", [&] { ran = true; });
+    job->set_pause_flag(&flag, c.paused_when);
+    job->launch();
+    simple_job(js, "nudge", [] {}, 0.0f)->launch();  // one more scheduler pass
+    EXPECT_EQ(js.list_sizes().blocked, 1u);
+    EXPECT_FALSE(ran.load());
+    EXPECT_FALSE(job->may_launch());
+    flag = !c.paused_when;
+    js.wait_until_idle();
+    EXPECT_TRUE(ran.load());
+  }
+}
+
+TEST(JobSystemTest, WakeUpCallbackOnlyForGpuJobsMadeReadyOffTheGpuThread) {
+  JobSystem js(1);
+  js.m_gpu_thread_id = std::this_thread::get_id();
+  std::atomic<int> wakes{0};
+  js.cb_wake_up = [&] { ++wakes; };
+  auto make_gpu_job = [&] {
+    auto job = simple_job(js, "gpu", [] {});
+    job->kind = Job::GPU;
+    return job;
+  };
+  make_gpu_job()->launch();
+  EXPECT_EQ(wakes.load(), 0);
+
+  std::shared_ptr<Job> from_worker = make_gpu_job();
+  auto launcher = simple_job(js, "launcher", [&] { from_worker->launch(); });
+  launcher->launch();
+  while (launcher->status.load() != Job::Status::SUCCESS) std::this_thread::yield();
+  EXPECT_EQ(wakes.load(), 1);
+  while (js.run_gpu_thread_jobs(1.0f).jobs_run > 0) {
+  }
+  js.wait_until_idle();
+  EXPECT_EQ(from_worker->status.load(), Job::Status::SUCCESS);
+  EXPECT_EQ(wakes.load(), 1);
+}
+
+TEST(JobSystemTest, GpuBudgetDecidesWhetherTheTopJobRuns) {
+  struct Case {
+    float budget;
+    int32_t jobs_run;
+    float cost_used;
+    bool more_waiting;
+  };
+  for (Case c : {Case{0.5f, 0, 0.0f, true}, Case{1.0f, 1, 1.0f, false}, Case{5.0f, 1, 1.0f, false}}) {
+    SCOPED_TRACE(c.budget);
+    JobSystem js(1);
+    js.m_gpu_thread_id = std::this_thread::get_id();
+    auto job = simple_job(js, "gpu", [] {});
+    job->kind = Job::GPU;
+    job->launch();
+    JobSystem::GpuRunResult r = js.run_gpu_thread_jobs(c.budget);
+    EXPECT_EQ(r.jobs_run, c.jobs_run);
+    EXPECT_FLOAT_EQ(r.cost_used, c.cost_used);
+    EXPECT_EQ(r.more_waiting, c.more_waiting);
+    js.wait_until_idle();  // on the GPU thread: runs what is left
+    EXPECT_EQ(job->status.load(), Job::Status::SUCCESS);
+  }
+}
+
+TEST(JobSystemDeathTest, GpuJobsRunOnlyOnTheMarkedThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        JobSystem js(1);
+        js.m_gpu_thread_id = std::this_thread::get_id();
+        auto job = simple_job(js, "gpu", [] {});
+        job->kind = Job::GPU;
+        job->launch();
+        std::thread([&] { js.run_gpu_thread_jobs(1.0f); }).join();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST(JobSystemTest, WaitUntilIdleFromAnotherThreadLeavesGpuJobsToTheGpuThread) {
+  JobSystem js(1);
+  js.m_gpu_thread_id = std::this_thread::get_id();
+  auto job = simple_job(js, "gpu", [] {});
+  job->kind = Job::GPU;
+  job->launch();
+  std::atomic<bool> returned{false};
+  std::thread other([&] {
+    js.wait_until_idle();
+    returned = true;
+  });
+  EXPECT_EQ(job->status.load(), Job::Status::READY);
+  EXPECT_FALSE(returned.load());
+  while (js.run_gpu_thread_jobs(1.0f).jobs_run == 0) std::this_thread::yield();
+  other.join();
+  EXPECT_TRUE(returned.load());
+  EXPECT_EQ(job->status.load(), Job::Status::SUCCESS);
+  js.shutdown();
+  js.shutdown();  // a second call finds nothing to do
+  EXPECT_EQ(js.worker_count(), 0);
+}
+
+TEST(JobSystemTest, FailedAndCancelledJobsAreLoggedAndStillReported) {
+  LogLines lines(log::jrs());  // before the threads start logging
+  JobSystem js(1);
+  std::mutex mutex;
+  std::vector<Job::Status> reported;
+  std::atomic<size_t> reports{0};
+  js.cb_job_finished = [&](std::shared_ptr<Job>, Job::Status s) {
+    std::lock_guard lock(mutex);
+    reported.push_back(s);
+    ++reports;
+  };
+  for (Job::Status s : {Job::Status::FAILED, Job::Status::CANCELLED}) {
+    auto job = js.create_job(std::string("returns ") + status_name(s));
+    job->description = "detail";
+    job->set_task([s] { return s; });
+    const size_t before = reports.load();
+    job->launch();
+    // The line comes before the report; the finished count rises earlier still.
+    while (reports.load() == before) std::this_thread::yield();
+    EXPECT_TRUE(lines.contains(fmt::format("Job \x1b[2m\"returns {0}\"\x1b[0m (\x1b[2m\"detail\"\x1b[0m) : \x1b[31m{0}\x1b[0m",
+                                           status_name(s))));
+  }
+  EXPECT_EQ(reported, (std::vector<Job::Status>{Job::Status::FAILED, Job::Status::CANCELLED}));
+}
+
+TEST(JobSystemTest, AThrowingTaskFailsItsJobAndTheWorkerGoesOn) {
+  JobSystem js(1);
+  auto thrower = js.create_job("thrower");
+  thrower->set_task([]() -> Job::Status { throw std::runtime_error("boom"); });
+  thrower->launch();
+  js.wait_until_idle();
+  EXPECT_EQ(thrower->status.load(), Job::Status::FAILED);
+  std::atomic<bool> ran{false};
+  simple_job(js, "after", [&] { ran = true; })->launch();
+  js.wait_until_idle();
+  EXPECT_TRUE(ran.load());
+}
+
+TEST(JobSystemTest, AnAbandonedWaitingJobIsDestroyedAndCountedAsFinished) {
+  JobSystem js(1);
+  ResSlot<Signal> slot;
+  slot.make_signal("never settles");
+  auto [never, op] = slot.acquire(&js, true);
+  bool ran = false;
+  auto job = simple_job(js, "waits", [&] { ran = true; });
+  job->add_dependency(never);
+  job->launch();
+  EXPECT_EQ(job->status.load(), Job::Status::WAITING);
+  const uint64_t finished = js.finished_count();
+  job.reset();
+  EXPECT_EQ(js.finished_count(), finished + 1);
+  js.wait_until_idle();
+  EXPECT_FALSE(ran);
+}
+
+TEST(JobSystemTest, StatusNamesComeFromOneTable) {
+  EXPECT_STREQ(status_name(Job::Status::CONSTRUCTING), "CONSTRUCTING");
+  EXPECT_STREQ(status_name(Job::Status::CANCELLED), "CANCELLED");
+  EXPECT_STREQ(status_name(Job::Status(6)), "<INVALID_STATUS>");
+}
+
+TEST(WorkerCountTest, UnusableEnvironmentValuesFallBackToTheDefault) {
+  const int32_t fallback = std::max(1, int32_t(std::thread::hardware_concurrency() / 2));
+  struct Case {
+    const char *value;  // null: unset
+    int32_t expected;
+  };
+  for (Case c : {Case{nullptr, fallback}, Case{"3", 3}, Case{"12", 12}, Case{"abc", fallback}, Case{"0", fallback},
+                 Case{"-4", fallback}, Case{"", fallback}}) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value)
+      setenv("PM_WORKER_THREADS", c.value, 1);
+    else
+      unsetenv("PM_WORKER_THREADS");
+    EXPECT_EQ(worker_count_from_environment(), c.expected);
+  }
+  unsetenv("PM_WORKER_THREADS");
+}
+
+TEST(JobSystemTest, ThreadsAreLoggedByName) {
+  LogLines lines(log::jrs());
+  {
+    JobSystem js(3);
+    js.wait_until_idle();
+  }  // joining the threads orders their log lines before the checks
+  for (const char *name : {"Halide Worker", "Worker 00", "Worker 01", "Worker 02"})
+    EXPECT_TRUE(lines.contains(fmt::format("Started worker thread '{}'", name))) << name;
+}
+
+}  // namespace
+}  // namespace corvane::jrs

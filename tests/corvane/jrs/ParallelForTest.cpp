@@ -1,0 +1,115 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "JrsTestSupport.h"
+#include "corvane/jrs/JobSystem.h"
+
+namespace corvane::jrs {
+namespace {
+
+using testing::Gate;
+using testing::simple_job;
+
+struct Loop {
+  std::atomic<int64_t> sum{0};
+  std::atomic<int> calls{0};
+  std::atomic<int> active{0};
+  std::atomic<int> active_at_return{-1};
+  int fail_at = -1;
+  std::atomic<std::thread::id> only_thread{};
+};
+
+int iteration(void *user_context, int index, uint8_t *closure) {
+  auto *loop = reinterpret_cast<Loop *>(closure);
+  ++loop->active;
+  ++loop->calls;
+  loop->sum += index;
+  loop->only_thread = std::this_thread::get_id();
+  for (int i = 0; i < 200; ++i) std::atomic_signal_fence(std::memory_order_seq_cst);
+  --loop->active;
+  return index == loop->fail_at ? -1 : 0;
+}
+
+int run_loop(Loop &loop, int min, int size) {
+  const int r = JobSystem::halide_do_par_for(nullptr, iteration, min, size, reinterpret_cast<uint8_t *>(&loop));
+  loop.active_at_return = loop.active.load();
+  return r;
+}
+
+TEST(ParallelForTest, CopiesFollowWorkersCallerAndIterations) {
+  struct Case {
+    int workers;
+    bool from_worker;
+    int iterations;
+    uint64_t copies;
+  };
+  for (Case c : {Case{8, false, 1000, 8}, Case{8, true, 1000, 7}, Case{8, false, 3, 3}, Case{100, false, 1000, 64},
+                 Case{1, true, 1000, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.workers << " workers, from worker " << c.from_worker << ", "
+                                      << c.iterations << " iterations");
+    JobSystem js(c.workers);
+    Loop loop;
+    int result = -100;
+    if (c.from_worker) {
+      simple_job(js, "loop", [&] { result = run_loop(loop, 0, c.iterations); })->launch();
+      js.wait_until_idle();
+    } else {
+      result = run_loop(loop, 0, c.iterations);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(js.par_for_copies_queued(), c.copies);
+    EXPECT_EQ(loop.calls.load(), c.iterations);
+    EXPECT_EQ(loop.sum.load(), int64_t(c.iterations) * (c.iterations - 1) / 2);
+  }
+}
+
+TEST(ParallelForTest, OneIterationIsADirectCallOnTheCaller) {
+  JobSystem js(4);
+  Loop loop;
+  EXPECT_EQ(run_loop(loop, 41, 1), 0);
+  EXPECT_EQ(loop.sum.load(), 41);
+  EXPECT_EQ(loop.only_thread, std::this_thread::get_id());
+  EXPECT_EQ(js.par_for_copies_queued(), 0u);
+}
+
+TEST(ParallelForTest, AFailingIterationIsReturnedAfterEveryCopyFinished) {
+  JobSystem js(8);
+  for (int round = 0; round < 50; ++round) {
+    Loop loop;
+    loop.fail_at = 5;
+    EXPECT_EQ(run_loop(loop, 0, 2000), -1);
+    EXPECT_EQ(loop.active_at_return.load(), 0);
+    EXPECT_GT(loop.calls.load(), 5);
+  }
+}
+
+struct Nested {
+  std::atomic<int64_t> sum{0};
+};
+
+int inner_iteration(void *, int index, uint8_t *closure) {
+  reinterpret_cast<Nested *>(closure)->sum += index;
+  return 0;
+}
+
+int outer_iteration(void *, int index, uint8_t *closure) {
+  return JobSystem::halide_do_par_for(nullptr, inner_iteration, index * 10, 10, closure);
+}
+
+TEST(ParallelForTest, NestedLoopsFinishWhileEveryWorkerIsBusy) {
+  JobSystem js(2);
+  Gate gate;
+  for (int i = 0; i < 2; ++i) simple_job(js, "busy", [&] { gate.pass(); })->launch();
+  gate.wait_for(2);
+  Nested nested;
+  EXPECT_EQ(JobSystem::halide_do_par_for(nullptr, outer_iteration, 0, 100, reinterpret_cast<uint8_t *>(&nested)), 0);
+  EXPECT_EQ(nested.sum.load(), int64_t(1000) * 999 / 2);
+  gate.open();
+  js.wait_until_idle();
+}
+
+}  // namespace
+}  // namespace corvane::jrs
