@@ -4,7 +4,7 @@ include(GoogleTest)
 # Adds every folder below DIR that has a CMakeLists.txt (which then owns its
 # subtree), so a new area needs no edit of its parent.
 function(pm_add_subdirectories dir)
-  file(GLOB children LIST_DIRECTORIES true "${dir}/*")
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS "${dir}/*")
   list(SORT children)
   foreach(child IN LISTS children)
     if(NOT IS_DIRECTORY "${child}")
