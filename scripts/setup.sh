@@ -23,6 +23,8 @@ PACKAGES=(
   liblensfun-data-v1 rawtran-doc
   # screenshots in window tests, GLES headers, X utilities
   imagemagick libgles-dev xauth x11-utils
+  # real photographs, mosaiced by the demosaic benchmarks
+  lomiri-wallpapers-16.04
 )
 
 missing=()
