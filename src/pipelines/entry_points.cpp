@@ -2,25 +2,7 @@
 
 #include "pipelines/generated_variants.h"
 #include "pipelines/runtime_error.h"
-#include "pipelines/variant_slot.h"
-
-using corvane::pipelines::VariantSet;
-using corvane::pipelines::VariantSlot;
-
-// Slots are constant-initialised: after the first call an entry point costs
-// one relaxed load and one indirect call.
-#define PM_ALL(fn) {&fn##__baseline, &fn##__sse41, &fn##__avx2, &fn##__opencl, &fn##__cuda}
-#define PM_CPU(fn) {&fn##__baseline, &fn##__sse41, &fn##__avx2, nullptr, nullptr}
-#define PM_GPU(fn) {nullptr, nullptr, nullptr, &fn##__opencl, &fn##__cuda}
-#define PM_SLOT(fn, set, list) \
-  static constinit VariantSlot<decltype(&fn##__opencl)> fn##_slot{VariantSet::set, list(fn)}
-#define PM_CPU_SLOT(fn) \
-  static constinit VariantSlot<decltype(&fn##__baseline)> fn##_slot{VariantSet::CpuOnly, PM_CPU(fn)}
-
-#define PM_BUFFER_PAIR(fn)                                             \
-  extern "C" int fn(halide_buffer_t *input, halide_buffer_t *output) { \
-    return fn##_slot.get()(input, output);                             \
-  }
+#include "pipelines/entry_point_macros.h"
 
 PM_SLOT(corvane_bilinear_resizer_u16, All, PM_ALL);
 PM_SLOT(corvane_bilinear_resizer_u16_to_f32, All, PM_ALL);

@@ -1,23 +1,9 @@
 #include "pipelines/entry_points_engine.h"
 
 #include "pipelines/generated_variants.h"
-#include "pipelines/variant_slot.h"
+#include "pipelines/entry_point_macros.h"
 
-using corvane::pipelines::VariantSet;
-using corvane::pipelines::VariantSlot;
-
-// As in entry_points.cpp: a constant-initialised slot per entry point, so a
-// call after the first is one relaxed load and one indirect call.
-#define PM_ALL(fn) {&fn##__baseline, &fn##__sse41, &fn##__avx2, &fn##__opencl, &fn##__cuda}
-#define PM_SLOT(fn) static constinit VariantSlot<decltype(&fn##__opencl)> fn##_slot{VariantSet::All, PM_ALL(fn)}
-
-#define PM_BUFFER_PAIR(fn)                                             \
-  PM_SLOT(fn);                                                         \
-  extern "C" int fn(halide_buffer_t *input, halide_buffer_t *output) { \
-    return fn##_slot.get()(input, output);                             \
-  }
-
-PM_SLOT(corvane_demosaic_bayer_nazari_uint16);
+PM_SLOT(corvane_demosaic_bayer_nazari_uint16, All, PM_ALL);
 extern "C" int corvane_demosaic_bayer_nazari_uint16(halide_buffer_t *raw_buffer, float normalize,
                                                     uint16_t black_levels_0, uint16_t black_levels_1,
                                                     uint16_t black_levels_2, uint16_t black_levels_3,
@@ -26,52 +12,59 @@ extern "C" int corvane_demosaic_bayer_nazari_uint16(halide_buffer_t *raw_buffer,
                                                          black_levels_2, black_levels_3, offset_x, offset_y, output);
 }
 
-PM_SLOT(corvane_histogram_u16);
+PM_SLOT(corvane_histogram_u16, All, PM_ALL);
 extern "C" int corvane_histogram_u16(halide_buffer_t *input, float lum_coeffs_0, float lum_coeffs_1,
                                      float lum_coeffs_2, halide_buffer_t *histogram) {
   return corvane_histogram_u16_slot.get()(input, lum_coeffs_0, lum_coeffs_1, lum_coeffs_2, histogram);
 }
+PM_SLOT(corvane_normalize_histogram_u32_u16, All, PM_ALL);
 PM_BUFFER_PAIR(corvane_normalize_histogram_u32_u16)
 
-PM_SLOT(corvane_linear_color_transform_sqrt_f32);
+PM_SLOT(corvane_linear_color_transform_sqrt_f32, All, PM_ALL);
 extern "C" int corvane_linear_color_transform_sqrt_f32(halide_buffer_t *buffer, halide_buffer_t *matrix,
                                                        halide_buffer_t *output) {
   return corvane_linear_color_transform_sqrt_f32_slot.get()(buffer, matrix, output);
 }
-PM_SLOT(corvane_linear_color_transform_sqrt_interleaved_u16_to_u8);
+PM_SLOT(corvane_linear_color_transform_sqrt_interleaved_u16_to_u8, All, PM_ALL);
 extern "C" int corvane_linear_color_transform_sqrt_interleaved_u16_to_u8(halide_buffer_t *buffer,
                                                                          halide_buffer_t *matrix,
                                                                          halide_buffer_t *output) {
   return corvane_linear_color_transform_sqrt_interleaved_u16_to_u8_slot.get()(buffer, matrix, output);
 }
 
-PM_SLOT(corvane_bilateral_grid_loglum_constructor_8);
+PM_SLOT(corvane_bilateral_grid_loglum_constructor_8, All, PM_ALL);
 extern "C" int corvane_bilateral_grid_loglum_constructor_8(halide_buffer_t *input, float r_sigma, float lum_r,
                                                            float lum_g, float lum_b,
                                                            halide_buffer_t *bilateral_grid) {
   return corvane_bilateral_grid_loglum_constructor_8_slot.get()(input, r_sigma, lum_r, lum_g, lum_b,
                                                                 bilateral_grid);
 }
+PM_SLOT(corvane_bilateral_grid_blurrer_spatially_and_range, All, PM_ALL);
 PM_BUFFER_PAIR(corvane_bilateral_grid_blurrer_spatially_and_range)
+PM_SLOT(corvane_bilateral_grid_blurrer_spatially, All, PM_ALL);
 PM_BUFFER_PAIR(corvane_bilateral_grid_blurrer_spatially)
+PM_SLOT(corvane_bilateral_grid_cumsum, All, PM_ALL);
 PM_BUFFER_PAIR(corvane_bilateral_grid_cumsum)
 
-PM_SLOT(corvane_connectivity_map);
+PM_SLOT(corvane_connectivity_map, All, PM_ALL);
 extern "C" int corvane_connectivity_map(halide_buffer_t *input, float norm, halide_buffer_t *connectivity) {
   return corvane_connectivity_map_slot.get()(input, norm, connectivity);
 }
-PM_SLOT(corvane_highlight_ratio_extractor);
+PM_SLOT(corvane_highlight_ratio_extractor, All, PM_ALL);
 extern "C" int corvane_highlight_ratio_extractor(halide_buffer_t *input, float inverse_max, float lum_r,
                                                  float lum_g, float lum_b, halide_buffer_t *ratio_map) {
   return corvane_highlight_ratio_extractor_slot.get()(input, inverse_max, lum_r, lum_g, lum_b, ratio_map);
 }
+PM_SLOT(corvane_field_mipmapper, All, PM_ALL);
 PM_BUFFER_PAIR(corvane_field_mipmapper)
+PM_SLOT(corvane_connectivity_mipmapper, All, PM_ALL);
 PM_BUFFER_PAIR(corvane_connectivity_mipmapper)
-PM_SLOT(corvane_field_gauss_seidel);
+PM_SLOT(corvane_field_gauss_seidel, All, PM_ALL);
 extern "C" int corvane_field_gauss_seidel(bool use_input, halide_buffer_t *input, halide_buffer_t *knowns,
                                           float knowns_lambda, halide_buffer_t *connectivity,
                                           uint8_t conn_threshold, halide_buffer_t *output) {
   return corvane_field_gauss_seidel_slot.get()(use_input, input, knowns, knowns_lambda, connectivity,
                                                conn_threshold, output);
 }
+PM_SLOT(corvane_field_upsampler, All, PM_ALL);
 PM_BUFFER_PAIR(corvane_field_upsampler)

@@ -16,26 +16,7 @@ namespace {
 
 using pm_test::Buffer;
 
-// Stands in for the compute-API selection with OpenCL chosen: CUDA refused.
-int opencl_only(int count, const uint64_t *words) {
-  const uint64_t cuda = uint64_t{1} << halide_target_feature_cuda;
-  if (count >= 1 && (words[0] & cuda) != 0) return 0;
-  return halide_default_can_use_target_features(count, words);
-}
-
-class OpenCL : public pm_test::PipelineTest {
- protected:
-  void SetUp() override {
-    const char *api = std::getenv("PM_COMPUTE_API");
-    if (api == nullptr || std::string(api) != "OpenCL") GTEST_SKIP() << "runs with PM_COMPUTE_API=OpenCL";
-    // The probe: a small device allocation.
-    Buffer<uint16_t> probe(8, 8);
-    if (probe.device_malloc(halide_opencl_device_interface()) != 0)
-      GTEST_SKIP() << "no OpenCL device: " << errors.last();
-    halide_set_custom_can_use_target_features(&opencl_only);
-    corvane::pipelines::mark_compute_api_selected();
-  }
-};
+using OpenCL = pm_test::OpenCLTest;
 
 template <typename T>
 void to_device_and_back(Buffer<T> &out) {

@@ -44,6 +44,13 @@ class PipelineTest : public ::testing::Test {
   RuntimeErrors errors;
 };
 
+// Runs only with PM_COMPUTE_API=OpenCL and a working device; stands in for the
+// compute-API selection with OpenCL chosen (CUDA refused).
+class OpenCLTest : public PipelineTest {
+ protected:
+  void SetUp() override;
+};
+
 // Fills with uniform random values in [lo, hi], reproducibly.
 template <typename T>
 void fill_random(Buffer<T> &b, uint32_t seed, int lo, int hi) {
