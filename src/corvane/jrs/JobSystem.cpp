@@ -179,9 +179,10 @@ void JobSystem::make_ready_locked(const std::shared_ptr<Job> &job, Lock &lock) {
     const bool cpu = job->kind == Job::CPU;
     schedule(lock, cpu && job->cost == 0.0f, job->kind == Job::HALIDE, cpu);
   }
-  if (job->kind == Job::GPU && cb_wake_up && !is_gpu_thread()) {
+  if (job->kind != Job::GPU || is_gpu_thread()) return;
+  if (auto wake_up = cb_wake_up.load()) {
     try {
-      cb_wake_up();
+      (*wake_up)();
     } catch (...) {
       log::jrs().error("Wake-up callback threw.");
     }
@@ -376,9 +377,10 @@ Job::Status JobSystem::run_job(const std::shared_ptr<Job> &job, int mode) {
 }
 
 void JobSystem::notify_finished(const std::shared_ptr<Job> &job, Job::Status status) {
-  if (!cb_job_finished) return;
+  const auto finished = cb_job_finished.load();
+  if (!finished) return;
   try {
-    cb_job_finished(job, status);
+    (*finished)(job, status);
   } catch (const std::exception &e) {
     log::jrs().error("Job-finished callback threw for '{}': {}", job->name, e.what());
   } catch (...) {

@@ -16,6 +16,7 @@
 #include <concurrentqueue.h>
 
 #include "corvane/common/result.h"
+#include "corvane/jrs/AtomicCallback.h"
 #include "corvane/jrs/Job.h"
 #include "corvane/jrs/SemaphoreToken.h"
 
@@ -138,8 +139,9 @@ class JobSystem {
   static bool on_job_system_thread();
 
   std::atomic<std::thread::id> m_gpu_thread_id{};
-  std::function<void(std::shared_ptr<Job>, Job::Status)> cb_job_finished;
-  std::function<void()> cb_wake_up;
+  // Installed while workers already run jobs, so set and read atomically.
+  AtomicCallback<void(std::shared_ptr<Job>, Job::Status)> cb_job_finished;
+  AtomicCallback<void()> cb_wake_up;
   std::atomic<bool> halide_has_device{false};
 
  private:
