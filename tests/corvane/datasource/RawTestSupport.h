@@ -1,0 +1,131 @@
+// Shared pieces of the raw data-source tests: files, environment, log capture.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "DngWriter.h"
+#include "Scene.h"
+#include "corvane/image_processing/ImageBuffers.h"
+#include "corvane/compute/Halide_GPU_Selector.h"
+#include "pipelines/runtime_error.h"
+
+namespace pm_test {
+
+// As the engine does at start: pipeline errors come back as codes, and the
+// compute API is chosen (PM_COMPUTE_API=None in tests) before any step runs.
+inline const bool engine_start_up = (corvane::pipelines::install_runtime_error_handler(),
+                                     corvane::select_compute_api(corvane::ComputeAPI::None), true);
+
+inline std::filesystem::path fixture_cameras_xml() {
+  return std::filesystem::path(PM_SOURCE_DIR) / "tests/corvane/datasource/cameras.xml";
+}
+inline std::filesystem::path samples_dir() { return std::filesystem::path(PM_SOURCE_DIR "/../shared/samples"); }
+inline std::filesystem::path canon_cr2() { return "/usr/share/doc/rawtran/IMG_5952.CR2"; }
+
+inline int width_of(const corvane::ds::ImageU16 &image) { return image.dim[0].extent; }
+inline int height_of(const corvane::ds::ImageU16 &image) { return image.dim[1].extent; }
+inline int channels_of(const corvane::ds::ImageU16 &image) { return image.dim[2].extent; }
+inline uint16_t px(const corvane::ds::ImageU16 &image, int x, int y, int c) {
+  return image.data()[x * image.dim[0].stride + y * image.dim[1].stride + c * image.dim[2].stride];
+}
+inline bool same_pixels(const corvane::ds::ImageU16 &a, const corvane::ds::ImageU16 &b) {
+  return a.host_bytes() == b.host_bytes() && std::memcmp(a.data(), b.data(), a.host_bytes()) == 0;
+}
+
+// Sets (or unsets, for null) an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { old_.empty() ? unsetenv(name_) : setenv(name_, old_.c_str(), 1); }
+
+ private:
+  const char *name_;
+  std::string old_;
+};
+
+// Everything the given loggers write while it lives, one text per line.
+class CapturedLog {
+ public:
+  explicit CapturedLog(std::vector<spdlog::logger *> loggers) : loggers_(std::move(loggers)) {
+    sink_ = std::make_shared<Sink>();
+    for (spdlog::logger *l : loggers_) {
+      saved_.push_back({l->sinks(), l->level()});
+      l->sinks() = {sink_};
+      l->set_level(spdlog::level::trace);
+    }
+  }
+  ~CapturedLog() {
+    for (size_t i = 0; i < loggers_.size(); ++i) {
+      loggers_[i]->sinks() = saved_[i].sinks;
+      loggers_[i]->set_level(saved_[i].level);
+    }
+  }
+  bool contains(const std::string &part) const {
+    for (const std::string &t : sink_->texts)
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  }
+  // Index of the first line containing `part`, or -1.
+  int index_of(const std::string &part) const {
+    for (size_t i = 0; i < sink_->texts.size(); ++i)
+      if (sink_->texts[i].find(part) != std::string::npos) return int(i);
+    return -1;
+  }
+  const std::vector<std::string> &texts() const { return sink_->texts; }
+
+ private:
+  struct Sink : spdlog::sinks::base_sink<std::mutex> {
+    std::vector<std::string> texts;
+    void sink_it_(const spdlog::details::log_msg &m) override {
+      texts.emplace_back(m.payload.data(), m.payload.size());
+    }
+    void flush_() override {}
+  };
+  struct Saved {
+    std::vector<spdlog::sink_ptr> sinks;
+    spdlog::level::level_enum level;
+  };
+  std::vector<spdlog::logger *> loggers_;
+  std::vector<Saved> saved_;
+  std::shared_ptr<Sink> sink_;
+};
+
+// A DNG of the generated scene in the test's temporary folder.
+inline std::filesystem::path write_dng(const dngwrite::DngParams &params, const std::string &file_name) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / file_name;
+  if (!dngwrite::write_scene_dng(params, path)) throw std::runtime_error("cannot write " + path.string());
+  return path;
+}
+
+inline std::filesystem::path write_bytes(const std::vector<uint8_t> &bytes, const std::string &file_name) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / file_name;
+  dngwrite::write_file(path, bytes);
+  return path;
+}
+
+// The params of the usual test DNG: 128 x 128, levels 512..16383, one matrix.
+inline dngwrite::DngParams standard_params(dngwrite::Cfa cfa = dngwrite::Cfa::GRBG) {
+  dngwrite::DngParams s;
+  s.width = s.height = 128;
+  s.cfa = cfa;
+  s.black_level = 512;
+  s.white_level = 16383;
+  s.color_matrix_1 = {{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6}};
+  s.calibration_illuminant_1 = 21;
+  s.as_shot_neutral = {{0.5, 1.0, 0.7}};
+  return s;
+}
+
+}  // namespace pm_test

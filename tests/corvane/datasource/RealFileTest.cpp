@@ -1,0 +1,95 @@
+// Real camera files through both back-ends, checked against LibRaw's own values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <libraw/libraw.h>
+
+#include "RawTestSupport.h"
+#include "corvane/datasource/BitRange.h"
+#include "corvane/datasource/DataSourceNew.h"
+#include "platform/rawspeed/CameraMetaData.h"
+
+namespace corvane::ds {
+namespace {
+
+using pm_test::ScopedEnv;
+
+struct LibRawBlack : LibRaw {
+  using LibRaw::adjust_bl;
+};
+
+const rawspeed::CameraMetaData *real_meta() {
+  static std::unique_ptr<rawspeed::CameraMetaData> meta = [] {
+    const auto path = std::filesystem::path(PM_SOURCE_DIR) / "res/corvane/cameras.xml";
+    return std::filesystem::exists(path) ? std::make_unique<rawspeed::CameraMetaData>(path.c_str()) : nullptr;
+  }();
+  return meta.get();
+}
+
+// Every site's own colour equals (LibRaw's sample - its black) << shift.
+void check_against_libraw(const std::filesystem::path &path, const char *force, Decoder want) {
+  SCOPED_TRACE(::testing::Message() << path << " " << force);
+  auto ref = std::make_unique<LibRawBlack>();
+  ASSERT_EQ(ref->open_file(path.c_str()), 0);
+  ASSERT_EQ(ref->unpack(), 0);
+  ref->adjust_bl();
+  const auto &s = ref->imgdata.sizes;
+  const auto &c = ref->imgdata.color;
+
+  ScopedEnv env("PM_FORCE_RAW_DECODER", force);
+  DataSource ds(real_meta(), path);
+  auto image = run_all_steps(ds);
+  ASSERT_TRUE(image.has_value()) << image.error();
+  EXPECT_EQ(ds.decoder, want);
+  const ImageU16 &out = image.value();
+  ASSERT_EQ(pm_test::width_of(out), s.width);
+  ASSERT_EQ(pm_test::height_of(out), s.height);
+  ASSERT_TRUE(ds.color_info.has_value());
+  EXPECT_EQ(ds.color_info->width, s.width);
+  EXPECT_EQ(ds.color_info->height, s.height);
+  EXPECT_TRUE(ds.color_info->illuminant_xy.allFinite());
+
+  const int black = int(*std::max_element(c.cblack, c.cblack + 4));
+  const int white = c.linear_max[0] ? int(c.linear_max[0]) : int(c.maximum);
+  const int shift = bit_range(white, black).shift;
+  const int limit = (1 << (16 - shift)) - 1;
+  int mismatches = 0;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const int col = ref->COLOR(y, x);
+      const int v = std::min<int>(ref->imgdata.rawdata.raw_image[size_t(y + s.top_margin) * s.raw_width + x + s.left_margin], limit);
+      const int plane = col == 3 ? 1 : col;
+      const int bl = int(c.cblack[plane]);
+      mismatches += pm_test::px(out, x, y, plane) != (std::max(0, v - bl) << shift);
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(RealFiles, ColourChartDng) {
+  const auto path = pm_test::samples_dir() / "colorchart.dng";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  check_against_libraw(path, "libraw", Decoder::LIBRAW);
+  if (!real_meta()) GTEST_SKIP() << "no res/corvane/cameras.xml (scripts/setup.sh fetches it)";
+  check_against_libraw(path, "rawspeed", Decoder::RAWSPEED);
+
+  // The multipliers LibRaw reports for this file: 1 : 0.403714 : 0.683995.
+  ScopedEnv env("PM_FORCE_RAW_DECODER", nullptr);
+  DataSource ds(real_meta(), path);
+  ASSERT_TRUE(run_all_steps(ds).has_value());
+  const ColorInfo &ci = *ds.color_info;
+  EXPECT_NEAR(ci.wb_coeffs[1] / ci.wb_coeffs[0], 0.403714f, 1e-4);
+  EXPECT_NEAR(ci.wb_coeffs[2] / ci.wb_coeffs[0], 0.683995f, 1e-4);
+  EXPECT_EQ(ci.calibration_illuminant_1, 21);
+}
+
+TEST(RealFiles, CanonCr2) {
+  const auto path = pm_test::canon_cr2();
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  check_against_libraw(path, "libraw", Decoder::LIBRAW);
+  if (!real_meta()) GTEST_SKIP() << "no res/corvane/cameras.xml (scripts/setup.sh fetches it)";
+  check_against_libraw(path, "rawspeed", Decoder::RAWSPEED);
+}
+
+}  // namespace
+}  // namespace corvane::ds

@@ -1,0 +1,232 @@
+// Synthetic DNGs through both back-ends: the mosaic, the level-0 image and the colour record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RawTestSupport.h"
+#include "corvane/common/log.h"
+#include "corvane/datasource/DataSourceNew.h"
+#include "platform/rawspeed/CameraMetaData.h"
+
+#include <libraw/libraw.h>
+
+namespace corvane::ds {
+namespace {
+
+using dngwrite::Cfa;
+using pm_test::CapturedLog;
+using pm_test::ScopedEnv;
+
+class SyntheticDecode : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    meta_ = new rawspeed::CameraMetaData(pm_test::fixture_cameras_xml().c_str());
+  }
+  static void TearDownTestSuite() { delete meta_; }
+
+  struct Decoded {
+    DataSource ds;
+    Result<ImageU16> image;
+  };
+  static Decoded decode(const std::filesystem::path &path, const char *force) {
+    ScopedEnv env("PM_FORCE_RAW_DECODER", force);
+    Decoded d{DataSource(meta_, path), Error()};
+    d.image = run_all_steps(d.ds);
+    return d;
+  }
+
+  static rawspeed::CameraMetaData *meta_;
+};
+rawspeed::CameraMetaData *SyntheticDecode::meta_ = nullptr;
+
+// Every site's own colour is (sample - black of that colour) << shift.
+void expect_own_colour_planes(const dngwrite::DngParams &params, const ImageU16 &image, int shift) {
+  const std::vector<uint16_t> mosaic = dngwrite::scene_mosaic(params);
+  int mismatches = 0;
+  for (uint32_t y = 0; y < params.height; ++y)
+    for (uint32_t x = 0; x < params.width; ++x) {
+      const int c = dngwrite::cfa_color(params, x, y);
+      const int black = params.black_levels_2x2 ? (*params.black_levels_2x2)[(y & 1) * 2 + (x & 1)] : params.black_level;
+      const int v = mosaic[y * params.width + x];
+      const int want = std::max(0, v - black) << shift;
+      mismatches += pm_test::px(image, int(x), int(y), c) != want;
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(SyntheticDecode, EveryBayerPhaseGivesTheSameImageThroughBothBackEnds) {
+  for (Cfa cfa : {Cfa::RGGB, Cfa::GRBG, Cfa::GBRG, Cfa::BGGR}) {
+    SCOPED_TRACE(int(cfa));
+    const auto params = pm_test::standard_params(cfa);
+    const auto path = pm_test::write_dng(params, "phase.dng");
+    Decoded libraw = decode(path, "libraw");
+    Decoded rawspeed = decode(path, nullptr);
+    ASSERT_TRUE(libraw.image.has_value()) << libraw.image.error();
+    ASSERT_TRUE(rawspeed.image.has_value()) << rawspeed.image.error();
+    EXPECT_EQ(libraw.ds.decoder, Decoder::LIBRAW);
+    EXPECT_EQ(rawspeed.ds.decoder, Decoder::RAWSPEED);
+    const ImageU16 &a = libraw.image.value(), &b = rawspeed.image.value();
+    ASSERT_EQ(pm_test::width_of(a), 128);
+    ASSERT_EQ(pm_test::height_of(a), 128);
+    ASSERT_EQ(pm_test::channels_of(a), 3);
+    EXPECT_TRUE(pm_test::same_pixels(a, b));
+    expect_own_colour_planes(params, a, 2);
+  }
+}
+
+TEST_F(SyntheticDecode, ColourRecordOfTheLibRawPathAndTheExifPathAgree) {
+  const auto path = pm_test::write_dng(pm_test::standard_params(), "colour.dng");
+  CapturedLog logged({&log::ds(), &log::cv()});
+  Decoded libraw = decode(path, "libraw");
+  ASSERT_TRUE(libraw.image.has_value()) << libraw.image.error();
+  EXPECT_TRUE(logged.contains("Demosaic GRBG 2 bit extra"));
+  EXPECT_TRUE(logged.contains("Bitrange: 13.95"));
+  EXPECT_TRUE(logged.contains("Shift: 2  Expansion factor: 1.032"));
+  Decoded rawspeed = decode(path, nullptr);
+  ASSERT_TRUE(rawspeed.image.has_value()) << rawspeed.image.error();
+
+  for (const DataSource *ds : {&libraw.ds, &rawspeed.ds}) {
+    ASSERT_TRUE(ds->color_info.has_value());
+    const ColorInfo &c = *ds->color_info;
+    EXPECT_EQ(c.width, 128);
+    EXPECT_EQ(c.height, 128);
+    ASSERT_EQ(c.wb_coeffs.size(), 3);
+    EXPECT_NEAR(c.wb_coeffs[0], 2.0f, 1e-4);
+    EXPECT_NEAR(c.wb_coeffs[1], 1.0f, 1e-4);
+    EXPECT_NEAR(c.wb_coeffs[2], 1.4286f, 1e-4);
+    EXPECT_EQ(c.calibration_illuminant_1, 21);
+    EXPECT_EQ(c.calibration_illuminant_2, 0);
+    EXPECT_NEAR(c.expansion_factor, 1.03232f, 1e-4);
+    EXPECT_EQ(c.reserved, 0);
+  }
+  const ColorInfo &a = *libraw.ds.color_info, &b = *rawspeed.ds.color_info;
+  EXPECT_TRUE(a.color_matrix_1.isApprox(b.color_matrix_1, 1e-4f));
+  EXPECT_NEAR(a.illuminant_xy.x(), b.illuminant_xy.x(), 1e-5);
+  EXPECT_NEAR(a.illuminant_xy.y(), b.illuminant_xy.y(), 1e-5);
+}
+
+TEST_F(SyntheticDecode, XTransPatternIsFoundAtItsOriginThroughBothBackEnds) {
+  auto params = pm_test::standard_params(Cfa::XTRANS);
+  params.xtrans_offset_x = 2;
+  params.xtrans_offset_y = 1;
+  const auto path = pm_test::write_dng(params, "xtrans.dng");
+  CapturedLog logged({&log::ds(), &log::cv()});
+  Decoded libraw = decode(path, "libraw");
+  ASSERT_TRUE(libraw.image.has_value()) << libraw.image.error();
+  EXPECT_TRUE(logged.contains("Found XTrans filter at offset 2,1"));
+  EXPECT_TRUE(logged.contains("X-Trans offset: 2 1"));
+  EXPECT_EQ(libraw.ds.steps[2].queue, 1);
+  Decoded rawspeed = decode(path, nullptr);
+  ASSERT_TRUE(rawspeed.image.has_value()) << rawspeed.image.error();
+  const ImageU16 &a = libraw.image.value(), &b = rawspeed.image.value();
+  EXPECT_TRUE(pm_test::same_pixels(a, b));
+
+  // The own colour is (v - black) * 65535 / (white - black).
+  const std::vector<uint16_t> mosaic = dngwrite::scene_mosaic(params);
+  const float normalize = 65535.0f / (16383 - 512);
+  int off = 0;
+  for (uint32_t y = 8; y < 120; ++y)
+    for (uint32_t x = 8; x < 120; ++x) {
+      const int c = dngwrite::cfa_color(params, x, y);
+      const float want = (mosaic[y * 128 + x] - 512) * normalize;
+      off += std::abs(pm_test::px(a, int(x), int(y), c) - want) > 1.0f;
+    }
+  EXPECT_EQ(off, 0);
+}
+
+TEST_F(SyntheticDecode, ActiveAreaMarginsKeepTheBayerPhaseAndOddSizes) {
+  auto params = pm_test::standard_params(Cfa::RGGB);
+  params.width = params.height = 130;
+  params.active_area = {{2, 4, 128, 129}};  // odd width 125
+  const auto path = pm_test::write_dng(params, "margins.dng");
+  // LibRaw's own margins and visible size for this file.
+  auto lr = std::make_unique<LibRaw>();
+  ASSERT_EQ(lr->open_file(path.c_str()), 0);
+  const int left = lr->imgdata.sizes.left_margin, top = lr->imgdata.sizes.top_margin;
+  const int w = lr->imgdata.sizes.width, h = lr->imgdata.sizes.height;
+
+  Decoded libraw = decode(path, "libraw");
+  Decoded rawspeed = decode(path, nullptr);
+  ASSERT_TRUE(libraw.image.has_value()) << libraw.image.error();
+  ASSERT_TRUE(rawspeed.image.has_value()) << rawspeed.image.error();
+  const ImageU16 &a = libraw.image.value(), &b = rawspeed.image.value();
+  ASSERT_EQ(pm_test::width_of(a), w);
+  ASSERT_EQ(pm_test::height_of(a), h);
+  EXPECT_TRUE(pm_test::same_pixels(a, b));
+  const std::vector<uint16_t> mosaic = dngwrite::scene_mosaic(params);
+  int mismatches = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int c = dngwrite::cfa_color(params, uint32_t(x + left), uint32_t(y + top));
+      mismatches += pm_test::px(a, x, y, c) != (mosaic[size_t(y + top) * 130 + x + left] - 512) << 2;
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(SyntheticDecode, UnequalBlacksPerPositionLandOnTheirOwnColours) {
+  // RGGB: red 510, greens 512, blue 520 (last in memory order).
+  auto params = pm_test::standard_params(Cfa::RGGB);
+  params.black_levels_2x2 = {{510, 512, 512, 520}};
+  const auto path = pm_test::write_dng(params, "blacks.dng");
+  for (const char *force : {"libraw", "rawspeed"}) {
+    SCOPED_TRACE(force);
+    CapturedLog logged({&log::ds(), &log::cv()});
+    Decoded d = decode(path, force);
+    ASSERT_TRUE(d.image.has_value()) << d.image.error();
+    expect_own_colour_planes(params, d.image.value(), 2);
+    // The factor uses the largest black.
+    EXPECT_FLOAT_EQ(d.ds.color_info->expansion_factor,
+                    float(std::pow(2.0, std::ceil(std::log2(16383.0 - 520)) - std::log2(16383.0 - 520))));
+    EXPECT_TRUE(logged.contains("Black levels: 510 512 520 512"));
+  }
+}
+
+TEST_F(SyntheticDecode, DatabaseMatrixWithoutEmbeddedNeutralStartsFromOnes) {
+  auto params = pm_test::standard_params();
+  params.model = "Synthetic Matrix";
+  params.as_shot_neutral.reset();
+  const auto path = pm_test::write_dng(params, "dbmatrix.dng");
+  Decoded d = decode(path, "rawspeed");
+  ASSERT_TRUE(d.image.has_value()) << d.image.error();
+  const ColorInfo &c = *d.ds.color_info;
+  EXPECT_EQ(c.calibration_illuminant_1, 21);
+  ASSERT_EQ(c.color_matrix_1.rows(), 3);
+  EXPECT_TRUE(c.illuminant_xy.allFinite());
+  for (int i = 0; i < 3; ++i) EXPECT_GT(c.wb_coeffs[i], 0.0f);
+  // The database matrix, normalised: its proportions stay.
+  EXPECT_NEAR(c.color_matrix_1(0, 1) / c.color_matrix_1(0, 0), -3000.0 / 9000.0, 1e-5);
+}
+
+TEST_F(SyntheticDecode, IlluminantCodesOutsideTheTableGiveAFiniteRecord) {
+  struct Case {
+    std::optional<uint16_t> ill1, ill2;
+    bool second_matrix;
+    uint16_t want1, want2;
+  };
+  const Case cases[] = {
+      {17, 21, true, 17, 21},                    // two matrices
+      {21, std::nullopt, true, 21, 0},           // matrix 2 without its light: one matrix
+      {std::nullopt, std::nullopt, false, 21, 0},  // no light named: D65
+      {255, 255, true, 255, 255},                // "other light source"
+  };
+  for (const Case &k : cases) {
+    for (const char *force : {"libraw", "rawspeed"}) {
+      SCOPED_TRACE(::testing::Message() << force << " " << k.want1 << "/" << k.want2);
+      auto params = pm_test::standard_params();
+      params.calibration_illuminant_1 = k.ill1;
+      params.calibration_illuminant_2 = k.ill2;
+      if (k.second_matrix) params.color_matrix_2 = {{1.0, -0.4, -0.1, -0.3, 1.3, 0.1, -0.05, 0.15, 0.7}};
+      const auto path = pm_test::write_dng(params, "ill.dng");
+      Decoded d = decode(path, force);
+      ASSERT_TRUE(d.image.has_value()) << d.image.error();
+      const ColorInfo &c = *d.ds.color_info;
+      EXPECT_EQ(c.calibration_illuminant_1, k.want1);
+      EXPECT_EQ(c.calibration_illuminant_2, k.want2);
+      EXPECT_TRUE(c.illuminant_xy.allFinite());
+      EXPECT_TRUE(c.color_matrix_1.allFinite());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::ds
