@@ -1,0 +1,79 @@
+// Opening a 6000 x 4000 photo: time until level 3 is ready, and until all ten levels are.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "DngWriter.h"
+#include "corvane/engine.h"
+
+namespace {
+
+// Written once per run, removed at exit.
+struct BenchPhoto {
+  std::filesystem::path path;
+  ~BenchPhoto() { std::filesystem::remove(path); }
+};
+
+const std::filesystem::path &photo() {
+  static const BenchPhoto photo{[] {
+    auto p = std::filesystem::temp_directory_path() /
+             ("pm_engine_bench_6000x4000_" + std::to_string(::getpid()) + ".dng");
+    dngwrite::DngParams params;
+    params.width = 6000;
+    params.height = 4000;
+    params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+    params.calibration_illuminant_1 = 21;
+    dngwrite::write_scene_dng(params, p);
+    return p;
+  }()};
+  return photo.path;
+}
+
+corvane::Engine &engine() {
+  static corvane::EngineMemoryPools pools;
+  const std::filesystem::path res = std::filesystem::path(PM_SOURCE_DIR) / "res/corvane";
+  static corvane::Engine e(
+      pools, {res / "cameras.xml", res / "phase5_ms_denoise_sfb_ifs7_gfs3_2taps_quadruple_snrbuckets_soebucket.blade"});
+  return e;
+}
+
+void wait_ready(const corvane::LodRef &ref) {
+  while (ref.state() != corvane::jrs::ResourceState::READY) std::this_thread::yield();
+}
+
+std::shared_ptr<corvane::EngineDataFrame> open_photo(corvane::Engine &e) {
+  auto meta = e.get_camera_metadata();
+  return std::shared_ptr<corvane::EngineDataFrame>(
+      e.create_data_frame(corvane::ds::DataSource(meta.has_value() ? meta.value() : nullptr, photo())));
+}
+
+void BM_OpenToLevel3(benchmark::State &state) {
+  corvane::Engine &e = engine();
+  photo();
+  for (auto _ : state) {
+    auto frame = open_photo(e);
+    corvane::LodRef level3 = e.get_lod(frame, 3, e.job_system.make_semaphore_token(uint8_t(e.photo_semaphore)));
+    wait_ready(level3);
+    if (!level3.get().has_value()) state.SkipWithError("level 3 failed");
+  }
+}
+BENCHMARK(BM_OpenToLevel3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenToAllLevels(benchmark::State &state) {
+  corvane::Engine &e = engine();
+  photo();
+  for (auto _ : state) {
+    auto frame = open_photo(e);
+    auto chain = e.get_lod_chain(frame, 0, e.job_system.make_semaphore_token(uint8_t(e.photo_semaphore)));
+    for (const corvane::LodRef &level : chain) wait_ready(level);
+    for (const corvane::LodRef &level : chain)
+      if (!level.get().has_value()) state.SkipWithError("a level failed");
+  }
+}
+BENCHMARK(BM_OpenToAllLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,111 @@
+// corvane::Engine: the raw engine: job system, start-up loads, data frames, engine frames and their levels of detail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/common/result.h"
+#include "corvane/datasource/DataSourceNew.h"
+#include "corvane/engine_data_frame.h"
+#include "corvane/engine_data_frame_lod.h"
+#include "corvane/engine_frame.h"
+#include "corvane/engine_memory_pools.h"
+#include "corvane/integer_memory_usage.h"
+#include "corvane/jrs/JRS.h"
+
+namespace rawspeed {
+class CameraMetaData;
+}
+
+namespace corvane {
+
+using FilterBankArrays = std::vector<FilterBankArrayPtr>;
+
+// Where the start-up loads read from, relative to the working directory.
+struct EngineResources {
+  std::filesystem::path camera_database = "res/corvane/cameras.xml";
+  std::filesystem::path denoising_filters =
+      "res/corvane/phase5_ms_denoise_sfb_ifs7_gfs3_2taps_quadruple_snrbuckets_soebucket.blade";
+};
+
+// Job priorities of the two start-up loads: ahead of everything else.
+inline constexpr int32_t k_priority_load_cameras = 2147483647;
+inline constexpr int32_t k_priority_load_filters = 2147483646;
+
+// Limit of "semaphore photos": max(2, workers / 2), or PM_MAX_CONCURRENT_PHOTOS clamped to 1..32.
+int32_t max_concurrent_photos_from_environment(int32_t workers);
+
+class alignas(64) Engine {
+ public:
+  explicit Engine(EngineMemoryPools &pools, EngineResources resources = {});
+  ~Engine();
+  Engine(const Engine &) = delete;
+  Engine &operator=(const Engine &) = delete;
+
+  // Waits until no launched job is unfinished, then stops every thread.
+  void shutdown();
+  // Marks the calling thread as the job system's GPU thread.
+  void init_gpu();
+  void set_pipeline(pipeline::Pipeline *pipeline_) { pipeline = pipeline_; }
+
+  // Wait for their start-up load; a failed load is returned as its Error.
+  Result<const rawspeed::CameraMetaData *> get_camera_metadata();
+  Result<const FilterBankArrays *> get_denoising_filter_banks();
+
+  // Main thread, between two reset_view_ids.
+  uint16_t next_view_id(const char *name);
+  void reset_view_ids() { view_counter = 0; }
+
+  // Builds a data frame; launches nothing.
+  std::unique_ptr<EngineDataFrame> create_data_frame(ds::DataSource &&source);
+  std::unique_ptr<EngineFrame> create_frame(std::shared_ptr<EngineDataFrame> &&data_frame,
+                                            int data_frame_lod_level, std::string &&name);
+
+  // Levels of detail: a reference to level i, creating its jobs when this call claims it.
+  LodRef get_lod(const std::shared_ptr<EngineDataFrame> &frame, size_t i,
+                 std::shared_ptr<jrs::SemaphoreToken> token);
+  // For a caller that has claimed slot i itself.
+  void create_lod_job(const std::shared_ptr<EngineDataFrame> &frame, const LodRef &lod, size_t i,
+                      std::shared_ptr<jrs::SemaphoreToken> token);
+  void load_base_lod(const std::shared_ptr<EngineDataFrame> &frame, const LodRef &lod,
+                     std::shared_ptr<jrs::SemaphoreToken> token);
+  // Set up, not launched; owns `by_product` from now on.
+  std::shared_ptr<jrs::Job> create_loading_step_job(const std::shared_ptr<EngineDataFrame> &frame,
+                                                    const LodRef &lod, int step,
+                                                    std::unique_ptr<ds::LoadingByProduct> by_product,
+                                                    std::shared_ptr<jrs::SemaphoreToken> token);
+  void create_next_lod(const std::shared_ptr<EngineDataFrame> &frame, size_t i, const LodRef &lod,
+                       std::shared_ptr<jrs::SemaphoreToken> token);
+  // Levels starting_lod to 9; from level 3 on through denoised_data_frame_lod.
+  std::vector<LodRef> get_lod_chain(const std::shared_ptr<EngineDataFrame> &frame, size_t starting_lod,
+                                    std::shared_ptr<jrs::SemaphoreToken> token);
+
+  // Denoised level i while denoising is due for it, else the plain level.
+  LodRef denoised_data_frame_lod(const std::shared_ptr<EngineDataFrame> &frame, size_t i,
+                                 std::shared_ptr<jrs::SemaphoreToken> token);
+
+  EngineMemoryPools &pools;
+  jrs::ResSlot<std::unique_ptr<rawspeed::CameraMetaData>> camera_metadata_slot;
+  jrs::ResRef<std::unique_ptr<rawspeed::CameraMetaData>> camera_metadata;
+  int32_t max_concurrent_photos = 1;
+  uint16_t view_counter = 0;
+  pipeline::Pipeline *pipeline = nullptr;
+  jrs::ResSlot<FilterBankArrays> denoising_filter_banks_slot;
+  jrs::ResRef<FilterBankArrays> denoising_filter_banks;
+  jrs::JobSystem job_system;
+  int32_t photo_semaphore = -1;
+
+ private:
+  void launch_start_up_loads();
+
+  EngineResources m_resources;
+};
+
+// Denoised levels due for (array, amplitude), at most the number of denoised slots.
+size_t denoised_lod_count(const BLADE::BLADE_Multiscale_FilterBank_Array *filter_banks, float noise_amplitude);
+
+}  // namespace corvane

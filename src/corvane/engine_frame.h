@@ -1,0 +1,62 @@
+// corvane::EngineFrame: one edit's view of a data frame for one purpose (develop, export, thumbnail).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "corvane/adjustments/AdjustmentsModel.h"
+#include "corvane/adjustments/CropGeometry.h"
+#include "corvane/common/halide_buffer.h"
+#include "corvane/common/instance_tracker.h"
+#include "corvane/common/timer_suite.h"
+#include "corvane/engine_data_frame.h"
+#include "corvane/jrs/ResRef.h"
+
+namespace corvane::pipeline {
+class Pipeline;
+}
+
+namespace corvane {
+
+// Slots of the develop pipeline that an engine frame can feed.
+inline constexpr size_t NUM_FRAME_LOD_SLOTS = 6;
+inline constexpr size_t NUM_QUAD_SLOTS = 14;
+
+// A render parameter in the adjustment model's order: default, minimum, maximum, value.
+struct QuadSlot {
+  float default_value = 1.0f;
+  float minimum = 0.0f;
+  float maximum = 1.0f;
+  float value = 1.0f;
+};
+
+// Members go in reverse order: the pipeline's buffers (last to first) after the
+// adjustments and before the data frame they came from.
+struct EngineFrame : InstanceTracker<EngineFrame> {
+  EngineFrame(std::shared_ptr<EngineDataFrame> &&data_frame_, int32_t data_frame_lod_level_, std::string &&name_);
+  EngineFrame(const EngineFrame &) = delete;
+  EngineFrame &operator=(const EngineFrame &) = delete;
+
+  std::shared_ptr<EngineDataFrame> data_frame;
+  int32_t data_frame_lod_level = 0;  // first level the frame renders from
+  std::array<jrs::ResRef<HalideBuffer<uint16_t, 3>>, NUM_FRAME_LOD_SLOTS> lod_buffers;
+  pipeline::Pipeline *pipeline = nullptr;
+  std::shared_ptr<AdjustmentsModel> adjustments;
+  std::array<QuadSlot, NUM_QUAD_SLOTS> quad_slots{};
+  std::string name;
+  float gpu_cost = 1.0f;
+  std::function<int()> priority;
+  CropGeometry crop;  // refreshed from `adjustments` before every render
+  uint8_t geometry_flag = 8;
+  int64_t render_width = 0;
+  int64_t render_height = 0;
+  int64_t max_render_width = 0;  // 0: no limit
+  int64_t max_render_height = 0;
+  float fit_factor = 1.0f;
+  TimerSuite timers;
+};
+
+}  // namespace corvane
