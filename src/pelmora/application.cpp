@@ -1,0 +1,120 @@
+#include "pelmora/application.h"
+
+#include <stdexcept>
+#include <thread>
+#include <typeinfo>
+
+#include "corvane/engine.h"
+#include "pelmora/application_services.h"
+#include "pelmora/bgfx_callbacks.h"
+#include "pelmora/event_bus.h"
+#include "pelmora/logging.h"
+#include "pelmora/plugin.h"
+
+namespace pelmora {
+
+Application::Application(ApplicationInit *init) : m_timing(SDL_GetPerformanceFrequency()) {
+  icon_slot.setup("app_icon", "");
+  settings = std::make_unique<ApplicationSettings>(this);
+  settings->debug_rerender_indicator.set(init->frame_counter);
+
+  if (!SDL_Init(SDL_INIT_EVENTS)) {
+    log::pm().critical("SDL_Init(EVENTS) failed.");
+    throw std::runtime_error("SDL_Init(EVENTS) failed!");
+  }
+
+  SDL_SetHint(SDL_HINT_KEYCODE_OPTIONS, "none");
+  if (init->video_driver != nullptr) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, init->video_driver);
+  if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
+    log::pm().critical("SDL_Init(VIDEO) failed: {}.", SDL_GetError());
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger> &l) { l->flush(); });
+    std::abort();
+  }
+  SDL_SetEventEnabled(SDL_EVENT_DROP_FILE, true);
+
+  engine = new corvane::Engine(*init->memory_pools);
+  corvane::jrs::JobSystem &js = engine->job_system;
+  {
+    // The engine's start-up jobs already run: both callbacks go in as early as possible. The
+    // scheduler reads the wake-up callback under its lock; until the event type exists the
+    // job-finished one only queues.
+    corvane::jrs::JobSystem::Lock lock(js);
+    js.cb_wake_up = [this] { push_user_event(k_event_wake_up); };
+    js.cb_job_finished = [this](std::shared_ptr<corvane::jrs::Job> job, corvane::jrs::Job::Status) {
+      on_job_finished(job);
+    };
+  }
+
+  auto make_semaphore = [&js](const char *name) {
+    corvane::Result<uint8_t> idx = js.create_semaphore(1, name);
+    CV_ASSERT(idx.has_value(), "Application semaphore could not be created.");
+    return int(idx.value());
+  };
+  thumbdb_semaphore = make_semaphore("semaphore thumbdb");
+  ai_semaphore = make_semaphore("semaphore ai");
+
+  resource_tracker = init->resource_tracker;
+  js.m_gpu_thread_id.store(std::this_thread::get_id());
+
+  if (init->include_jpeg) settings->photo_include_jpeg.set(true);
+}
+
+void Application::push_user_event(int32_t code) {
+  const uint32_t type = user_event_type.load(std::memory_order_acquire);
+  if (type == 0) return;  // the loop then collects finished jobs on its own, see run_pass
+  SDL_Event event{};
+  event.type = type;
+  event.user.type = type;
+  event.user.code = code;
+  SDL_PushEvent(&event);  // a full queue wakes the loop anyway; the job stays queued
+}
+
+void Application::on_job_finished(const std::shared_ptr<corvane::jrs::Job> &job) {
+  main_thread_queue.enqueue(job);
+  push_user_event(k_event_jobs_finished);
+}
+
+std::string Application::get_app_data_path() {
+  char *path = SDL_GetPrefPath("Brightfold", "Pelmora");
+  if (path == nullptr) return {};
+  std::string result = path;
+  SDL_free(path);
+  return result;
+}
+
+uint32_t Application::get_bgfx_reset_flags() const {
+  // HIDPI | FLIP_AFTER_RENDER; the graphics layer ignores the flip-order bit.
+  uint32_t flags = bgfx::RESET_HIDPI | 0x4000u;
+  if (settings->graphics_swapchain_vsync.get()) flags |= bgfx::RESET_VSYNC;
+  return flags;
+}
+
+void Application::post_status_message(std::string text) {
+  status_text = std::move(text);
+  status_time = SDL_GetTicks();
+  // The toolbar plugin shows it once it exists.
+}
+
+int Application::current_workspace() const {
+  return 1;  // the grid, where the program starts, until the main window switches workspaces
+}
+
+void Application::save_jrs_snapshot() {
+  log::pm().error("Cannot save snapshot: Compiled without JRS instrumentation!");
+}
+
+void Application::relayout(bool reset_swapchain) {
+  if (reset_swapchain && m_gfx_running)
+    bgfx::reset(m_back_buffer_width, m_back_buffer_height, get_bgfx_reset_flags());
+  request_redraw();
+}
+
+// The services that plugins, commands and settings reach through application_services.h.
+int current_workspace(const Application *app) { return app->current_workspace(); }
+ApplicationSettings &application_settings(Application *app) { return *app->settings; }
+EventBus *event_bus(Application *app) { return app->event_bus; }
+void post_status_message(Application *app, std::string text) { app->post_status_message(std::move(text)); }
+int &animating_plugins(Application *app) { return app->animating_plugins; }
+void relayout_after_setting_change(Application *app, bool reset_swapchain) { app->relayout(reset_swapchain); }
+
+}  // namespace pelmora

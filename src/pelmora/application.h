@@ -1,0 +1,125 @@
+// pelmora::Application: the running program: settings, engine, window, graphics, plugins and the frame loop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <concurrentqueue.h>
+
+#include "corvane/jrs/JRS.h"
+#include "pelmora/application_frame_timing.h"
+#include "pelmora/application_init.h"
+#include "pelmora/application_startup_jobs.h"
+#include "pelmora/settings.h"
+#include "platform/gfx/gfx.h"
+#include "platform/sdl/sdl3.h"
+
+namespace corvane {
+class Engine;
+class ResourceTracker;
+}  // namespace corvane
+
+namespace pelmora {
+
+class EventBus;
+class Plugin;
+class PelmoraBGFXCallbacks;
+
+class Application {
+ public:
+  // Codes of the Application's SDL user event.
+  static constexpr int32_t k_event_jobs_finished = 0;
+  static constexpr int32_t k_event_wake_up = 1;
+
+  // Settings, SDL events and video, the Engine with its job system. Throws
+  // std::runtime_error when SDL's event subsystem does not start.
+  explicit Application(ApplicationInit *init);
+  // Saves "config.json", then takes everything down in dependency order.
+  ~Application();
+  Application(const Application &) = delete;
+  Application &operator=(const Application &) = delete;
+
+  // Window, graphics, event bus and plugins, settings. Main thread, once.
+  void initialize_sdl_and_bgfx_and_ui(ApplicationInit *init);
+
+  // Until the quit event.
+  void main_loop();
+
+  // The steps of the loop, public so that the loop can be driven step by step.
+  void render_frame();
+  enum class PassEnd { NOT_DUE, DUE, QUIT };
+  PassEnd run_pass();
+  // Dispatch of one event; true for the quit event, after it was routed.
+  bool handle_event(SDL_Event &event);
+  void drain_main_thread_queue();
+
+  // Draws the UI into `view`. Until the main window exists, that is a cleared window.
+  void render_ui(bgfx::ViewId view);
+  bool needs_redraw() const { return m_redraw_requested; }
+  void request_redraw() { m_redraw_requested = true; }
+
+  // The per-user preferences folder, with a trailing separator.
+  static std::string get_app_data_path();
+  uint32_t get_bgfx_reset_flags() const;
+  void post_status_message(std::string text);
+  // 1 grid, 2 develop, 4 configuration.
+  int current_workspace() const;
+  bool in_grid_workspace() const { return current_workspace() == 1; }
+  bool in_develop_workspace() const { return current_workspace() == 2; }
+  bool in_configuration_workspace() const { return current_workspace() == 4; }
+  void save_jrs_snapshot();
+  // After a live setting change: a new layout, and with `reset_swapchain` a swap-chain reset.
+  void relayout(bool reset_swapchain);
+
+  corvane::Engine *engine = nullptr;
+  int thumbdb_semaphore = -1;
+  int ai_semaphore = -1;
+  EventBus *event_bus = nullptr;
+  corvane::jrs::ResRef<Icon> icon;
+  int last_frame_number = -1;
+  std::vector<Plugin *> plugins;  // owned, in creation order
+  std::vector<std::function<void(Application *)>> after_render_listeners;
+  corvane::ResourceTracker *resource_tracker = nullptr;
+  std::string status_text;
+  uint64_t status_time = 0;
+  std::unique_ptr<ApplicationSettings> settings;
+  // Read by the job system's callbacks on any thread; 0 until registered or when SDL had none left.
+  std::atomic<uint32_t> user_event_type{0};
+  corvane::jrs::ResSlot<Icon> icon_slot;
+  moodycamel::ConcurrentQueue<std::shared_ptr<corvane::jrs::Job>> main_thread_queue{1024};
+  Plugin *user_input_visualizer = nullptr;  // not owned: it is also in `plugins`
+  int animating_plugins = 0;
+
+  SDL_Window *window = nullptr;  // owned until a main window takes it over
+  bgfx::RendererType::Enum renderer = bgfx::RendererType::Noop;
+
+ private:
+  void on_job_finished(const std::shared_ptr<corvane::jrs::Job> &job);
+  void push_user_event(int32_t code);
+  void setup_graphics(ApplicationInit *init);
+  void create_window(ApplicationInit *init);
+  // GPU jobs of one pass; true when one was left waiting for budget.
+  bool run_gpu_jobs(uint16_t view_limit);
+  void wait_for_events();
+  void flush_frame();
+  void update_plugins();
+  bool due();
+
+  std::unique_ptr<PelmoraBGFXCallbacks> m_bgfx_callbacks;
+  std::vector<std::shared_ptr<corvane::jrs::Job>> m_start_up_jobs;  // jobs without products need an owner
+  bool m_headless = false;      // a video driver without windows on screen: render off screen
+  bool m_gfx_running = false;
+  bool m_redraw_requested = true;
+  bool m_capture_next = false;
+  float m_budget_used = 0.0f;
+  uint64_t m_last_update = 0;
+  FrameTiming m_timing;
+  uint32_t m_back_buffer_width = 0;
+  uint32_t m_back_buffer_height = 0;
+};
+
+}  // namespace pelmora

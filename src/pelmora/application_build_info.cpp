@@ -1,0 +1,10 @@
+#include "pelmora/application_build_info.h"
+
+namespace pelmora {
+
+const BuildInfo &build_info() {
+  static constexpr BuildInfo k_info{PM_BUILD_VERSION, PM_BUILD_BRANCH, PM_BUILD_TAG, PM_BUILD_COMMIT};
+  return k_info;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,251 @@
+// The frame loop of a real Application on SDL's dummy video driver, rendering off screen.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "corvane/engine.h"
+#include "corvane/engine_memory_pools.h"
+#include "pelmora/application.h"
+#include "pelmora/event_bus.h"
+#include "pelmora/plugin.h"
+
+namespace pelmora {
+namespace {
+
+using corvane::jrs::Job;
+
+// Writes what reaches it into a shared log; optionally consumes input.
+struct Recorder : Plugin {
+  Recorder(Application *app, const char *name, std::vector<std::string> *log, uint8_t layer, bool consume,
+           uint64_t mask)
+      : Plugin(app, name), log(log), consume(consume) {
+    input_layer = layer;
+    event_mask = mask;
+  }
+  bool input_event(const SDL_Event &event) override {
+    log->push_back(name);
+    if (throws) throw std::runtime_error("receiver failed");
+    if (event.type == SDL_EVENT_MOUSE_WHEEL) wheel_y = event.wheel.y;
+    return consume;
+  }
+  void e_jobs_job_finished(const std::shared_ptr<Job> &job) override {
+    finished.push_back(job);
+    off_main_thread += std::this_thread::get_id() != main_thread;
+  }
+  void e_jobs_gpu_batch_done() override { ++gpu_batches; }
+  void e_app_quit_requested() override { log->push_back("quit requested"); }
+
+  bool saw_finished(const std::string &job_name) const {
+    for (const auto &job : finished)
+      if (job->name == job_name) return true;
+    return false;
+  }
+
+  std::vector<std::string> *log;
+  bool consume;
+  bool throws = false;
+  float wheel_y = 0.0f;
+  int gpu_batches = 0;
+  int off_main_thread = 0;
+  std::vector<std::shared_ptr<Job>> finished;
+  std::thread::id main_thread = std::this_thread::get_id();
+};
+
+constexpr uint64_t k_all_input = EVENT_INPUT_KEYBOARD | EVENT_INPUT_MOUSE | EVENT_INPUT_OTHER;
+
+class FrameLoopTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::filesystem::temp_directory_path() / ("pelmora-loop-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    init.video_driver = "dummy";
+    init.memory_pools = &pools;
+    init.renderer = bgfx::RendererType::OpenGL;
+    app = std::make_unique<Application>(&init);
+    app->initialize_sdl_and_bgfx_and_ui(&init);
+  }
+  void TearDown() override {
+    app.reset();
+    std::filesystem::remove_all(home);
+  }
+
+  // The Application owns its plugins; subscribe() hands them to the bus once, as the start-up does.
+  Recorder *add(const char *name, uint8_t layer, bool consume, uint64_t mask) {
+    auto *r = new Recorder(app.get(), name, &log, layer, consume, mask);
+    app->plugins.push_back(r);
+    return r;
+  }
+  void subscribe() { app->event_bus->set_plugins(app->plugins); }
+  void run_passes_until(const std::function<bool()> &done) {
+    for (int i = 0; i < 100000 && !done(); ++i) ASSERT_NE(app->run_pass(), Application::PassEnd::QUIT);
+    ASSERT_TRUE(done());
+  }
+  std::shared_ptr<Job> gpu_job(const std::string &name, float cost, std::vector<std::string> *ran) {
+    auto job = app->engine->job_system.create_job(name);
+    job->kind = Job::GPU;
+    job->cost = cost;
+    job->set_fixed_priority(100);
+    job->set_task([ran, name] {
+      ran->push_back(name);
+      return Job::Status::SUCCESS;
+    });
+    return job;
+  }
+
+  std::filesystem::path home;
+  corvane::EngineMemoryPools pools;
+  ApplicationInit init;
+  std::unique_ptr<Application> app;
+  std::vector<std::string> log;
+};
+
+TEST_F(FrameLoopTest, GpuJobsRunWithinTheBudgetOfEachFrame) {
+  Recorder *jobs = add("jobs", 0, false, EVENT_GROUP_JOBS);
+  subscribe();
+  // The start-up's own GPU job ("set icon", cost 1) must not share the budget under test.
+  run_passes_until([&] { return jobs->saw_finished("set icon"); });
+  app->render_frame();
+  jobs->gpu_batches = 0;
+
+  std::vector<std::string> ran;
+  std::vector<std::shared_ptr<Job>> owned;
+  for (const char *name : {"a", "b", "c", "d", "e"}) owned.push_back(gpu_job(name, 0.5f, &ran));
+  for (auto &job : owned) job->launch();
+
+  app->run_pass();
+  // 0.5 + 0.5 fit into 1.1; the third would not, so it waits for the flush frame.
+  EXPECT_EQ(ran.size(), 2u);
+  EXPECT_EQ(jobs->gpu_batches, 2);
+
+  size_t before = ran.size();
+  for (int pass = 0; pass < 10 && ran.size() < owned.size(); ++pass) {
+    app->run_pass();
+    EXPECT_LE(ran.size() - before, 2u) << "more than 1.1 of cost in one budget";
+    before = ran.size();
+  }
+  EXPECT_EQ(ran.size(), owned.size());
+  EXPECT_EQ(jobs->gpu_batches, int(owned.size()));
+}
+
+TEST_F(FrameLoopTest, JobsFinishedOnWorkersReachTheBusOnTheMainThreadOnce) {
+  Recorder *jobs = add("jobs", 0, false, EVENT_GROUP_JOBS);
+  subscribe();
+  std::vector<std::shared_ptr<Job>> owned;
+  for (int i = 0; i < 16; ++i) {
+    auto job = app->engine->job_system.create_job("worker job " + std::to_string(i));
+    job->set_task([] { return Job::Status::SUCCESS; });
+    owned.push_back(job);
+  }
+  auto failing = app->engine->job_system.create_job("failing job");
+  failing->set_task([] { return Job::Status::FAILED; });
+  owned.push_back(failing);
+  for (auto &job : owned) job->launch();
+
+  auto delivered = [&](const std::shared_ptr<Job> &job) {
+    return std::count(jobs->finished.begin(), jobs->finished.end(), job);
+  };
+  run_passes_until([&] {
+    for (auto &job : owned)
+      if (delivered(job) == 0) return false;
+    return true;
+  });
+  for (auto &job : owned) EXPECT_EQ(delivered(job), 1) << job->name;
+  EXPECT_EQ(jobs->off_main_thread, 0);
+}
+
+// Without an event type of its own the loop cannot be woken by finished jobs; it must
+// still deliver them, and never block for good.
+TEST_F(FrameLoopTest, FinishedJobsArriveWithoutAnEventTypeOfOurOwn) {
+  Recorder *jobs = add("jobs", 0, false, EVENT_GROUP_JOBS);
+  subscribe();
+  app->user_event_type = 0;
+  auto job = app->engine->job_system.create_job("late job");
+  job->set_task([] { return Job::Status::SUCCESS; });
+  job->launch();
+  run_passes_until([&] { return jobs->saw_finished("late job"); });
+}
+
+SDL_Event key_down(SDL_Scancode scancode, Uint16 mod) {
+  SDL_Event e{};
+  e.type = SDL_EVENT_KEY_DOWN;
+  e.key.scancode = scancode;
+  e.key.key = SDL_GetKeyFromScancode(scancode, mod, true);
+  e.key.mod = mod;
+  e.key.down = true;
+  return e;
+}
+
+TEST_F(FrameLoopTest, InputIsRoutedVisualiserThenLayerOneThenLayerZero) {
+  struct Case {
+    const char *name;
+    SDL_Event event;
+    bool layer_one_consumes;
+    bool layer_one_throws;
+    std::vector<std::string> log;
+    bool quits;
+  };
+  SDL_Event wheel{};
+  wheel.type = SDL_EVENT_MOUSE_WHEEL;
+  wheel.wheel.y = 2.0f;
+  SDL_Event drop{};
+  drop.type = SDL_EVENT_DROP_FILE;
+  drop.drop.data = "/tmp/photo.nef";
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  const Case cases[] = {
+      {"key", key_down(SDL_SCANCODE_A, 0), false, false, {"visualiser", "layer 1", "layer 0"}, false},
+      {"key consumed before the UI", key_down(SDL_SCANCODE_A, 0), true, false, {"visualiser", "layer 1"}, false},
+      {"Alt+F11 is never routed", key_down(SDL_SCANCODE_F11, SDL_KMOD_LALT), false, false, {}, false},
+      {"F11 alone is routed", key_down(SDL_SCANCODE_F11, 0), false, false, {"visualiser", "layer 1", "layer 0"}, false},
+      {"wheel", wheel, false, false, {"visualiser", "layer 1", "layer 0"}, false},
+      {"a dropped path is not routed", drop, false, false, {}, false},
+      {"quit is routed, then announced", quit, false, false, {"visualiser", "layer 1", "layer 0", "quit requested"}, true},
+      {"a throwing receiver does not swallow a quit", quit, false, true, {"visualiser", "layer 1", "quit requested"}, true},
+  };
+  Recorder *visualiser = add("visualiser", 0, false, 0);
+  app->user_input_visualizer = visualiser;
+  Recorder *layer_one = add("layer 1", 1, false, k_all_input);
+  Recorder *layer_zero = add("layer 0", 0, false, k_all_input | EVENT_GROUP_APP);
+  subscribe();
+  app->settings->bindings_global_scroll_multiplier.set(3.0f);
+
+  for (const Case &c : cases) {
+    log.clear();
+    layer_one->consume = c.layer_one_consumes;
+    layer_one->throws = c.layer_one_throws;
+    SDL_Event event = c.event;
+    EXPECT_EQ(app->handle_event(event), c.quits) << c.name;
+    EXPECT_EQ(log, c.log) << c.name;
+  }
+  // Every receiver saw the wheel already scaled.
+  EXPECT_FLOAT_EQ(visualiser->wheel_y, 6.0f);
+  EXPECT_FLOAT_EQ(layer_one->wheel_y, 6.0f);
+  EXPECT_FLOAT_EQ(layer_zero->wheel_y, 6.0f);
+}
+
+TEST_F(FrameLoopTest, QuitEventEndsTheLoopAfterFramesWereSubmitted) {
+  add("listener", 0, false, EVENT_GROUP_APP | EVENT_INPUT_OTHER);
+  subscribe();
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  ASSERT_TRUE(SDL_PushEvent(&quit));
+  app->main_loop();
+  EXPECT_GE(app->last_frame_number, 1);
+  // Window events may come first; the quit event is routed, then announced, and ends the loop.
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "listener");
+  EXPECT_EQ(log.back(), "quit requested");
+}
+
+}  // namespace
+}  // namespace pelmora
