@@ -8,4 +8,6 @@ for a in "$@"; do
   if [ -e "$a" ]; then args+=("$(realpath "$a")"); else args+=("$a"); fi
 done
 bash "$here/scripts/build.sh"
-exec "$here/${PM_BUILD_DIR:-build}/pelmora" "${args[@]}"
+build=${PM_BUILD_DIR:-build}
+case "$build" in /*) ;; *) build="$here/$build" ;; esac
+exec "$build/pelmora" "${args[@]}"
