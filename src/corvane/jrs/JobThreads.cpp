@@ -89,7 +89,9 @@ void JobSystem::start_workers(int32_t worker_count) {
 }
 
 void JobSystem::wake(Worker &worker) {
-  { std::lock_guard<std::mutex> g(*worker.wake_mutex); }
+  // The worker checks for work and waits under its own mutex: passing through
+  // that mutex means a notify never falls between its check and its wait.
+  { std::lock_guard<std::mutex> g(worker.mutex); }
   worker.wake.notify_one();
 }
 

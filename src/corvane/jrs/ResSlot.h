@@ -107,10 +107,11 @@ class ResSlot {
 
  private:
   // Loads the block and takes a temporary weak hold on it; `readers` tells a
-  // renewer that a thread is between the load and the hold.
+  // renewer that a thread is between the load and the hold. Both sides store,
+  // then load the other's variable: only sequential consistency orders that.
   ResControlBlock<T> *hold() {
-    readers.fetch_add(1, std::memory_order_acq_rel);
-    ResControlBlock<T> *cb = control_block.load(std::memory_order_acquire);
+    readers.fetch_add(1);
+    ResControlBlock<T> *cb = control_block.load();
     CV_ASSERT(cb != nullptr, "Resource not set up");
     cb->incr_weak();
     readers.fetch_sub(1, std::memory_order_acq_rel);
@@ -118,16 +119,16 @@ class ResSlot {
   }
 
   void renew() {
-    readers.fetch_add(1, std::memory_order_acq_rel);
-    ResControlBlock<T> *old_cb = control_block.load(std::memory_order_acquire);
+    readers.fetch_add(1);
+    ResControlBlock<T> *old_cb = control_block.load();
     CV_ASSERT(old_cb != nullptr, "what?");
     old_cb->incr_weak();
     readers.fetch_sub(1, std::memory_order_acq_rel);
     ResControlBlock<T> *fresh = ResControlBlock<T>::create(old_cb->name, old_cb->description, old_cb->allocator);
     fresh->weak_refs.store(1, std::memory_order_relaxed);
     ResControlBlock<T> *expected = old_cb;
-    control_block.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel);
-    while (readers.load(std::memory_order_acquire) != 0) _mm_pause();
+    control_block.compare_exchange_strong(expected, fresh);
+    while (readers.load() != 0) _mm_pause();
     old_cb->decr_weak();  // the slot's reference
     renewing.store(0);
     old_cb->decr_weak();  // the temporary hold

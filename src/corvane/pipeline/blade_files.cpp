@@ -1,5 +1,7 @@
 #include "corvane/pipeline/blade_files.h"
 
+#include <climits>
+
 #include <cstdio>
 #include <fstream>
 
@@ -156,6 +158,10 @@ Result<void> load_checkpoint(const std::filesystem::path &path, BLADE_Checkpoint
   const int64_t count = header.filter_count_wide();
   if (reader.ok() && int64_t(stored_count) != count) reader.fail_read_error("Number of filters mismatch.");
   const int64_t per_filter = BLADE_Checkpoint::accumulator_count(header.weights_per_filter());
+  // The buffers are indexed in 32 bits: a header beyond that is corrupt.
+  if (reader.ok() && count > 65536) reader.fail_read_error(fmt::format("Number of filters {} exceeds 65536", count));
+  if (reader.ok() && per_filter > INT32_MAX / 2)
+    reader.fail_read_error(fmt::format("Number of accumulators {} per filter is too large", per_filter));
   // Every stored number has its own symbol, so a short list means a short file:
   // refuse before sizing buffers by the header.
   if (reader.ok() && uint64_t(count) * uint64_t(per_filter + 1) > reader.symbols_left())
@@ -166,7 +172,7 @@ Result<void> load_checkpoint(const std::filesystem::path &path, BLADE_Checkpoint
   loaded.initialize(header);
   loaded.progress_counter = progress;
   uint64_t *samples = loaded.sample_counts.data();
-  for (int64_t j = 0; j < count; ++j) samples[j] = reader.read_u64();
+  for (int64_t j = 0; j < count && reader.ok(); ++j) samples[j] = reader.read_u64();
   double *sums = loaded.accumulators.data();
   for (int64_t j = 0; j < count && reader.ok(); ++j)
     for (int64_t k = 0; k < per_filter; ++k) sums[j * per_filter + k] = reader.read_f64();

@@ -99,7 +99,6 @@ struct Context {
   Resolution resolution;
   uint32_t frame_number = 0;
   uint32_t sequence = 0;
-  int frame_depth = 0;
   int64_t last_frame_ns = 0;
 
   HandlePool shader_pool, program_pool, texture_pool, fb_pool, uniform_pool;
@@ -415,7 +414,6 @@ uint32_t frame(uint8_t flags) {
   GFX_API_R("frame", 0);
   Context &c = *g_ctx;
   const int64_t begin = now_ns();
-  ++c.frame_depth;
 
   FrameData frame;
   frame.number = ++c.frame_number;
@@ -443,7 +441,6 @@ uint32_t frame(uint8_t flags) {
   c.backend->execute(frame, exec);
   for (auto &d : destroys) d();
 
-  --c.frame_depth;
   const int64_t end = now_ns();
   Stats &s = c.stats;
   s.cpuTimeFrame = begin - c.last_frame_ns;
@@ -808,7 +805,9 @@ FrameBufferHandle createFrameBuffer(uint16_t width, uint16_t height, TextureForm
   TextureHandle tex = createTexture2D(width, height, false, 1, format,
                                       (texture_flags & ~TEXTURE_RT_WRITE_ONLY) | TEXTURE_RT);
   if (!isValid(tex)) return {};
-  return createFrameBuffer(1, &tex, true);
+  FrameBufferHandle fb = createFrameBuffer(1, &tex, true);
+  if (!isValid(fb)) destroy(tex);  // nobody else holds it
+  return fb;
 }
 
 FrameBufferHandle createFrameBuffer(uint8_t num, const TextureHandle *handles,

@@ -383,7 +383,8 @@ TEST(WorkerCountTest, UnusableEnvironmentValuesFallBackToTheDefault) {
     int32_t expected;
   };
   for (Case c : {Case{nullptr, fallback}, Case{"3", 3}, Case{"12", 12}, Case{"abc", fallback}, Case{"0", fallback},
-                 Case{"-4", fallback}, Case{"", fallback}}) {
+                 Case{"-4", fallback}, Case{"", fallback}, Case{"4x", fallback},
+                 Case{"99999999999", fallback}}) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     if (c.value)
       setenv("PM_WORKER_THREADS", c.value, 1);

@@ -236,8 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Hand-made files: a header with two filters and a chosen number of filter records.
 void write_bank_file(const std::filesystem::path &path, uint8_t kind, size_t filters,
-                     const std::function<void(BladeWriter &)> &after = {}) {
+                     const std::function<void(BladeWriter &)> &after = {},
+                     const std::function<void(BLADE_FilterBank &)> &edit_header = {}) {
   BLADE_FilterBank bank = blade_test::small_bank();
+  if (edit_header) edit_header(bank);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   BladeWriter w(out);
   w.write_u32(k_blade_magic);
@@ -385,6 +387,19 @@ TEST(BladeCheckpointChecks, RefusedFilesAndVerification) {
     w.write_u64(0);
     w.write_u32(3);
   });
+  // Counts whose products would overflow the size check and the 32-bit buffers.
+  const auto huge_count = temp_path("huge.blade");
+  write_bank_file(
+      huge_count, k_kind_checkpoint, 0,
+      [](BladeWriter &w) {
+        w.write_u64(0);
+        w.write_u32(255u * 255u * 255u);
+      },
+      [](BLADE_FilterBank &b) {
+        b.num_orientations = b.num_strengths = b.num_coherences = 255;
+        b.use_snr_buckets = b.use_soe_buckets = false;
+        b.quadruple = false;
+      });
   std::vector<uint8_t> old_version = read_bytes(path);
   put<uint32_t>(old_version, 9, 4);
   const auto version_path = temp_path("version.blade");
@@ -396,6 +411,7 @@ TEST(BladeCheckpointChecks, RefusedFilesAndVerification) {
       {bank_path, "ERROR: File read error: Not a BLADE checkpoint.\n"},
       {version_path, "ERROR: File read error: BLADE checkpoint version mismatch.\n"},
       {wrong_count, "ERROR: File read error: Number of filters mismatch..\n"},
+      {huge_count, "ERROR: File read error: Number of filters 16581375 exceeds 65536.\n"},
   };
   for (const auto &c : file_cases) {
     BLADE_Checkpoint target;

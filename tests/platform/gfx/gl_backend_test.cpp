@@ -580,6 +580,15 @@ TEST_F(GlTest, ShaderErrorsGiveInvalidHandles) {
   EXPECT_FALSE(gfx::isValid(gfx::createProgram(gfx::ShaderHandle{}, gfx::ShaderHandle{})));
 }
 
+TEST_F(GlTest, FailedFrameBufferLeavesNoTexture) {
+  const uint16_t before = gfx::getStats()->numTextures;
+  // A shared-exponent format cannot be rendered to here.
+  const gfx::FrameBufferHandle fb = gfx::createFrameBuffer(64, 64, gfx::TextureFormat::RGB9E5F, 0);
+  EXPECT_FALSE(gfx::isValid(fb));
+  gfx::frame();
+  EXPECT_EQ(gfx::getStats()->numTextures, before);
+}
+
 TEST_F(GlTest, DestroyOffTheGraphicsThreadIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   gfx::TextureHandle tex = gfx::createTexture2D(4, 4, false, 1, gfx::TextureFormat::RGBA8);
