@@ -17,6 +17,24 @@ function(pm_add_subdirectories dir)
   endforeach()
 endfunction()
 
+# Sanitizer settings of every test: findings fail the test; the files under
+# tests/sanitizers/ suppress those in code that is not ours.
+set(PM_SANITIZER_ENV "")
+if(PM_SANITIZE STREQUAL "address")
+  set(PM_SANITIZER_ENV
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/ubsan.supp")
+elseif(PM_SANITIZE STREQUAL "thread")
+  set(PM_SANITIZER_ENV
+    "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp")
+endif()
+# For tests that open a GL window through SDL: SDL_Quit unloads the system GL
+# driver, and what the driver still held then is reported as leaked from an
+# unknown module, which no suppression can name.
+set(PM_SANITIZER_ENV_SDL_GL "")
+if(PM_SANITIZE STREQUAL "address")
+  set(PM_SANITIZER_ENV_SDL_GL LSAN_OPTIONS=detect_leaks=0)
+endif()
+
 # pm_add_test(<name> SOURCES ... LIBS ... [ENV VAR=VALUE ...] [LABELS ...])
 # One GoogleTest executable; each test case becomes a CTest test. Tests never
 # see a display (no modal box can block them) and pin the CPU compute path.
@@ -28,8 +46,8 @@ function(pm_add_test name)
     PM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Every test runs through `env`, both when listed and when run: properties
   # handed through gtest_discover_tests lose all list entries but the first.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;-u;DISPLAY;-u;WAYLAND_DISPLAY;PM_COMPUTE_API=None;${T_ENV}")
+  set(launcher env -u DISPLAY -u WAYLAND_DISPLAY PM_COMPUTE_API=None ${PM_SANITIZER_ENV} ${T_ENV})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}

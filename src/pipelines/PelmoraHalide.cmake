@@ -12,6 +12,19 @@ set(PM_HALIDE_TARGET_avx2 x86-64-linux-avx-avx2-f16c-fma-sse41-no_bounds_query-n
 set(PM_HALIDE_TARGET_opencl x86-64-linux-opencl-no_bounds_query-no_runtime)
 set(PM_HALIDE_TARGET_cuda x86-64-linux-cuda-no_bounds_query-no_runtime)
 
+# A sanitized build instruments the runtime, so the sanitizer sees its memory
+# and its own locks, and under ASan the variants too. Under TSan the variants stay
+# plain: tiles shifted inward at the edge overlap, and two threads write the same
+# values there by design.
+set(PM_HALIDE_RUNTIME_SANITIZER "")
+set(PM_HALIDE_VARIANT_SANITIZER "")
+if(PM_SANITIZE STREQUAL "address")
+  set(PM_HALIDE_RUNTIME_SANITIZER -asan)
+  set(PM_HALIDE_VARIANT_SANITIZER -asan)
+elseif(PM_SANITIZE STREQUAL "thread")
+  set(PM_HALIDE_RUNTIME_SANITIZER -tsan)
+endif()
+
 # pm_halide_generator(<target> <source>...): a generator executable. It is a
 # build tool, so sanitizer flags of a sanitized build stay out of it.
 function(pm_halide_generator name)
@@ -33,7 +46,7 @@ function(pm_halide_runtime name)
   set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
   add_custom_command(OUTPUT ${obj}
     COMMAND $<TARGET_FILE:${R_GENERATOR}> -r ${name} -o ${CMAKE_CURRENT_BINARY_DIR}
-            -e object target=${R_TARGET}
+            -e object target=${R_TARGET}${PM_HALIDE_RUNTIME_SANITIZER}
     DEPENDS ${R_GENERATOR}
     COMMENT "Halide runtime ${name} (${R_TARGET})"
     VERBATIM)
@@ -55,7 +68,7 @@ function(pm_halide_variants fn)
     set(out ${fn}__${variant})
     add_custom_command(OUTPUT ${outdir}/${out}.o ${outdir}/${out}.h
       COMMAND $<TARGET_FILE:${V_GENERATOR}> -g ${V_GENERATOR_NAME} -f ${out} -o ${outdir}
-              -e object,c_header target=${PM_HALIDE_TARGET_${variant}} ${V_PARAMS}
+              -e object,c_header target=${PM_HALIDE_TARGET_${variant}}${PM_HALIDE_VARIANT_SANITIZER} ${V_PARAMS}
       DEPENDS ${V_GENERATOR}
       COMMENT "Halide ${out}"
       VERBATIM)
