@@ -44,6 +44,21 @@ class CallbackI {
 
 inline CallbackI::~CallbackI() = default;
 
+// A callback that only handles fatal errors and traces; everything else is "nothing".
+class TraceCallback : public CallbackI {
+ public:
+  void profilerBegin(const char *, uint32_t, const char *, uint16_t) override {}
+  void profilerBeginLiteral(const char *, uint32_t, const char *, uint16_t) override {}
+  void profilerEnd() override {}
+  uint32_t cacheReadSize(uint64_t) override { return 0; }
+  bool cacheRead(uint64_t, void *, uint32_t) override { return false; }
+  void cacheWrite(uint64_t, const void *, uint32_t) override {}
+  void screenShot(const char *, uint32_t, uint32_t, uint32_t, const void *, uint32_t, bool) override {}
+  void captureBegin(uint32_t, uint32_t, uint32_t, TextureFormat::Enum, bool) override {}
+  void captureEnd() override {}
+  void captureFrame(const void *, uint32_t) override {}
+};
+
 }  // namespace gfx
 
 namespace bgfx = gfx;

@@ -18,7 +18,7 @@ using namespace gfx_test;
 namespace {
 
 // Collects the driver's error reports, which no test may cause.
-class GlErrors : public gfx::CallbackI {
+class GlErrors : public gfx::TraceCallback {
  public:
   std::vector<std::string> errors;
   void fatal(const char *, uint16_t, gfx::Fatal::Enum, const char *text) override {
@@ -30,17 +30,6 @@ class GlErrors : public gfx::CallbackI {
     std::vsnprintf(text, sizeof text, format, args);
     errors.emplace_back(text);
   }
-  void profilerBegin(const char *, uint32_t, const char *, uint16_t) override {}
-  void profilerBeginLiteral(const char *, uint32_t, const char *, uint16_t) override {}
-  void profilerEnd() override {}
-  uint32_t cacheReadSize(uint64_t) override { return 0; }
-  bool cacheRead(uint64_t, void *, uint32_t) override { return false; }
-  void cacheWrite(uint64_t, const void *, uint32_t) override {}
-  void screenShot(const char *, uint32_t, uint32_t, uint32_t, const void *, uint32_t,
-                  bool) override {}
-  void captureBegin(uint32_t, uint32_t, uint32_t, gfx::TextureFormat::Enum, bool) override {}
-  void captureEnd() override {}
-  void captureFrame(const void *, uint32_t) override {}
 };
 
 class GlTest : public ::testing::Test {
