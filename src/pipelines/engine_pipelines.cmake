@@ -2,9 +2,7 @@
 # variants. Included by CMakeLists.txt before the generated-variants header is
 # written, so these objects join the list.
 foreach(family nazari_demosaic histogram color_transform bilateral_grid highlight_fields)
-  add_executable(pm_gen_${family} ${CMAKE_CURRENT_SOURCE_DIR}/generators/${family}.cpp)
-  target_link_libraries(pm_gen_${family} PRIVATE Halide::Generator)
-  target_include_directories(pm_gen_${family} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  pm_halide_generator(pm_gen_${family} ${CMAKE_CURRENT_SOURCE_DIR}/generators/${family}.cpp)
 endforeach()
 
 pm_pipeline(demosaic_bayer_nazari_uint16 nazari_demosaic bayer_nazari PM_HALIDE_VARIANTS)
