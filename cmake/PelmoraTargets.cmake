@@ -42,6 +42,7 @@ function(pm_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     PM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Every test runs through `env`, both when listed and when run: properties

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pelmora/command_text.h"
+#include "support/log_capture.h"
 #include "test_application.h"
 
 namespace {
@@ -141,7 +142,7 @@ TEST(RunProcess, CapturesTheOutputOfAFixedCommand) {
   EXPECT_EQ(run_process_capture_output("printf 'one\\ntwo'"), "one\ntwo");
   // Longer than the 127-byte read buffer.
   EXPECT_EQ(run_process_capture_output("head -c 1000 /dev/zero | tr '\\0' x").size(), 1000u);
-  pelmora_test::LogCapture log;
+  pm_test::LogCapture log;
   EXPECT_EQ(run_process_capture_output("echo partial; exit 3"), "partial\n");
   EXPECT_EQ(log.count("ended with status 3"), 1u);
 }

@@ -10,6 +10,7 @@
 
 #include "pelmora/event_bus.h"
 #include "pelmora/settings.h"
+#include "support/log_capture.h"
 #include "test_application.h"
 
 namespace {
@@ -46,7 +47,7 @@ class ConfigJson : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  pelmora_test::LogCapture log;
+  pm_test::LogCapture log;
   pelmora_test::TestApplication app;
   pelmora::EventBus bus{app.app()};
   SettingListener listener{app.app()};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_capture.h"
 #include "test_application.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(ErrorReport, DialogButtonsAndTitle) {
 }
 
 TEST(ErrorReport, LogsAlwaysAndShowsWhenThereIsAUi) {
-  pelmora_test::LogCapture log;
+  pm_test::LogCapture log;
   const corvane::Error e("presets", "Cannot rename preset");
   pelmora::report_error(e, {}, nullptr);
   EXPECT_EQ(log.count("error Error{presets, Cannot rename preset}"), 1u);

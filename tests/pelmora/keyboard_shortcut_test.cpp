@@ -9,6 +9,7 @@
 #include "pelmora/command.h"
 #include "pelmora/keybinding_conflicts.h"
 #include "pelmora/plugin.h"
+#include "support/log_capture.h"
 #include "test_application.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST(KeyboardShortcut, ReadableForm) {
 }
 
 TEST(KeyboardShortcut, WarnsOnlyForLayoutDependentCombinations) {
-  pelmora_test::LogCapture log;
+  pm_test::LogCapture log;
   KeyboardShortcut::warn_if_non_portable(by_key('1', kCtrl));
   EXPECT_EQ(log.count("Non-portable keyboard shortcut defined: Ctrl+1"), 1u);
   const KeyCombination quiet[] = {by_key(SDLK_z, kCtrl), by_key(SDLK_UP, kCtrl),      by_key('1', kAlt),
@@ -137,7 +138,7 @@ struct ShortcutPlugin : Plugin {
 };
 
 TEST(PluginShortcuts, FirstMatchRunsPostsItsStatusAndConsumes) {
-  pelmora_test::LogCapture log;
+  pm_test::LogCapture log;
   pelmora_test::TestApplication app;
   ShortcutPlugin plugin(app.app(), "RatingBindings");
   std::vector<std::string> ran;
@@ -184,7 +185,7 @@ TEST(PluginContinuousUpdates, CountOncePerPlugin) {
 }
 
 TEST(KeybindingConflicts, EachConflictingPairIsLoggedOnce) {
-  pelmora_test::LogCapture log;
+  pm_test::LogCapture log;
   pelmora_test::TestApplication app;
   ShortcutPlugin grid(app.app(), "GridBindings"), rating(app.app(), "RatingBindings"), dev(app.app(), "DevelopBindings");
   auto add = [](Plugin &p, uint32_t context, KeyCombination c) {

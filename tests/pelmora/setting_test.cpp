@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_capture.h"
 #include "test_application.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST(Setting, FailedParseThrowsAndKeepsTheValue) {
 }
 
 TEST(Setting, TextFromOutsideIsClampedToTheRange) {
-  pelmora_test::LogCapture log;
+  pm_test::LogCapture log;
   IntSetting fps("graphics_swapchain_fps_limit", 60, 15, 144);
   const std::pair<const char *, int> int_cases[] = {{"0", 15}, {"-5", 15}, {"1000", 144}, {"90", 90}};
   for (const auto &[text, value] : int_cases) {

@@ -10,6 +10,7 @@
 
 #include "pelmora/murmur_hash.h"
 #include "pelmora/settings.h"
+#include "support/log_capture.h"
 #include "test_application.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST(SettingsHelpFile, DocumentsRegisteredSettingsInOrder) {
 }
 
 TEST(SettingsHelpFile, FailedWriteIsReported) {
-  pelmora_test::LogCapture log;
+  pm_test::LogCapture log;
   pelmora_test::TestApplication app;
   EXPECT_FALSE(app.settings.write_help_file("/nonexistent-dir-pm/pelmora_settings_help.json"));
   EXPECT_EQ(log.count("Could not write the settings help file"), 1u);

@@ -20,24 +20,3 @@ void relayout_after_setting_change(Application *app, bool reset_swapchain) {
 }
 
 }  // namespace pelmora
-
-namespace pelmora_test {
-
-LogCapture::LogCapture() : m_previous(spdlog::default_logger()) {
-  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(m_stream);
-  sink->set_pattern("%l %v");
-  auto logger = std::make_shared<spdlog::logger>("capture", sink);
-  logger->set_level(spdlog::level::trace);
-  spdlog::set_default_logger(logger);
-}
-
-LogCapture::~LogCapture() { spdlog::set_default_logger(m_previous); }
-
-size_t LogCapture::count(const std::string &needle) const {
-  const std::string s = text();
-  size_t n = 0;
-  for (size_t pos = s.find(needle); pos != std::string::npos; pos = s.find(needle, pos + needle.size())) ++n;
-  return n;
-}
-
-}  // namespace pelmora_test

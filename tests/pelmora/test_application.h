@@ -1,13 +1,8 @@
-// Test stand-in for the Application's services, and a capture of what the default logger writes.
+// Test stand-in for the Application's services.
 #pragma once
 
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "pelmora/settings.h"
 
@@ -28,19 +23,6 @@ struct TestApplication {
   int animating = 0;
   std::vector<bool> relayouts;  // one entry per relayout: whether the swap chain was reset
   pelmora::ApplicationSettings settings;
-};
-
-// Makes a logger over a string stream the default one for the life of the object.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  std::string text() const { return m_stream.str(); }
-  size_t count(const std::string &needle) const;
-
- private:
-  std::ostringstream m_stream;
-  std::shared_ptr<spdlog::logger> m_previous;
 };
 
 }  // namespace pelmora_test

@@ -8,7 +8,7 @@
 #include "corvane/adjustments/AdjustmentsModel.h"
 #include "corvane/adjustments/Base64Json.h"
 #include "corvane/adjustments/VectorJson.h"
-#include "corvane/color/LogCapture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(AdjustmentsJson, FreshModelText) {
 
 TEST(AdjustmentsJson, EmptyObjectChangesNothing) {
   for (const json &j : {json::object(), json(), json::array(), json(3)}) {
-    corvane::testing::LogCapture log;
+    pm_test::LogCapture log;
     AdjustmentsModel m;
     EXPECT_EQ(m.from_json(j), 0u);
     EXPECT_EQ(m.m_modified_groups, 0u);
@@ -146,7 +146,7 @@ TEST(AdjustmentsJson, FullRoundTripIsExact) {
   changed["tca"] = {1.001, 0, 0, 0.999, 0, 0};
 
   AdjustmentsModel a;
-  corvane::testing::LogCapture log;
+  pm_test::LogCapture log;
   EXPECT_EQ(a.from_json(changed), g::ALL_GROUPS & ~g::STYLE_EXPOSURE);
   EXPECT_TRUE(log.lines().empty());
   const json first = written(a);
@@ -265,7 +265,7 @@ TEST(AdjustmentsJson, BadValuesKeepTheMember) {
   };
   const AdjustmentsModel fresh;
   for (const Case &c : cases) {
-    corvane::testing::LogCapture log;
+    pm_test::LogCapture log;
     AdjustmentsModel m;
     EXPECT_EQ(m.from_json(c.object), 0u) << c.object;
     const auto errors = log.texts(Level::err);
@@ -277,7 +277,7 @@ TEST(AdjustmentsJson, BadValuesKeepTheMember) {
   }
 
   // A bad element inside a list or record fails only that field.
-  corvane::testing::LogCapture log;
+  pm_test::LogCapture log;
   AdjustmentsModel m;
   EXPECT_EQ(m.from_json(json{{"spot_healing", {{{"pos", {NAN, 1}}, {"seed", 3}}}},
                              {"linear_gradients", {{{"delta", {{"exposure", INFINITY}, {"tint", 0.5}}}}}},
@@ -301,7 +301,7 @@ TEST(AdjustmentsJson, BadValuesKeepTheMember) {
 
 TEST(AdjustmentsJson, PointListsAfterAFailedElement) {
   AdjustmentsModel m;
-  corvane::testing::LogCapture log;
+  pm_test::LogCapture log;
   // The points before the bad one stay (unclamped); a tone curve keeps a segment.
   EXPECT_EQ(m.from_json(json::parse(R"({"homomorphic_curve": [[-9, 1], "x", [1, 1]],
                                         "smart_curve": [[0.2, 0.2], [0.4]]})")),
@@ -320,7 +320,7 @@ TEST(AdjustmentsJson, PointListsAfterAFailedElement) {
 }
 
 TEST(AdjustmentsJson, RecordDebugLinesForAbsentFields) {
-  corvane::testing::LogCapture log;
+  pm_test::LogCapture log;
   AdjustmentsModel m;
   m.from_json(json::parse(R"({"spot_healing": [{}]})"));
   std::vector<std::string> fields;

@@ -6,8 +6,8 @@
 #include "corvane/adjustments/AdjustmentsModel.h"
 #include "corvane/adjustments/ContrastBezier.h"
 #include "corvane/adjustments/PointListCurves.h"
-#include "corvane/color/LogCapture.h"
 #include "corvane/curves/HorizontalCurve.h"
+#include "support/log_capture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -273,7 +273,7 @@ TEST(ContrastBezier, ControlPoints) {
   // Across the slider, including the two values whose cubic term vanishes,
   // the contrast table stays finite with nothing logged; up to where the
   // control points leave the unit square (about 1.45) it is monotone.
-  corvane::testing::LogCapture log;
+  pm_test::LogCapture log;
   for (float c : {-1.0f, -2.0f / 2.1f, -0.5f, 0.0f, 0.5f, 2.0f / 3.9f, 1.0f, 1.4f, 2.0f, 4.0f}) {
     curves::BezierCurve b;
     set_contrast_bezier(b, c);

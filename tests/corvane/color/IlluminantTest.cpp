@@ -8,9 +8,9 @@
 #include "corvane/color/Constants.h"
 #include "corvane/color/Conversions.h"
 #include "corvane/color/IlluminantGuess.h"
-#include "corvane/color/LogCapture.h"
 #include "corvane/color/PseudoInverse.h"
 #include "corvane/common/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ TEST(ColorInfoInterpolation, EqualCameraResponseHasUnitLuminance) {
 }
 
 TEST(IlluminantGuess, OneMatrix) {
-  corvane::testing::LogCapture log(corvane::get_or_create_logger("cv", spdlog::level::info));
+  pm_test::LogCapture log(*corvane::get_or_create_logger("cv", spdlog::level::info));
   ColorInfo info;
   info.calibration_illuminant_2 = 17;
   ColorMatrix identity = ColorMatrix::Identity(3, 3);
@@ -180,7 +180,7 @@ TEST(IlluminantGuess, ZeroMultiplierFallsBackToD65) {
 }
 
 TEST(IlluminantGuess, TwoMatricesRefineInThreeRounds) {
-  corvane::testing::LogCapture log(corvane::get_or_create_logger("cv", spdlog::level::info));
+  pm_test::LogCapture log(*corvane::get_or_create_logger("cv", spdlog::level::info));
   // Matrices given at different scales, as files carry them.
   const ColorMatrix m1 = camera_matrix(0.5f), m2 = camera_matrix(1.7f);
   // Multipliers of a scene lit near 4000 K.

@@ -4,17 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "../jrs/JrsTestSupport.h"
 #include "corvane/common/halide_buffer.h"
 #include "corvane/common/log.h"
 #include "corvane/compute/ComputeApi.h"
 #include "corvane/compute/DeviceMemory.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
+#include "support/log_capture.h"
 
 namespace corvane {
 namespace {
-
-using jrs::testing::LogLines;
 
 TEST(ComputeApiTest, NamesAreReadWithoutRegardToCase) {
   struct Case {
@@ -28,7 +26,7 @@ TEST(ComputeApiTest, NamesAreReadWithoutRegardToCase) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_compute_api(c.text), c.api);
   }
-  LogLines lines(log::halide());
+  pm_test::LogCapture lines(log::halide());
   EXPECT_EQ(parse_compute_api("open cl"), ComputeAPI::Auto);
   EXPECT_TRUE(lines.contains("Compute API value passed 'open cl' is not understood."));
 }
@@ -81,7 +79,7 @@ class SelectionTest : public ::testing::Test {
 TEST_F(SelectionTest, FirstWorkingApiInTableOrderWinsAndLaterOnesAreNotProbed) {
   g_fake_cuda.major = 8;
   g_fake_opencl.major = 3;
-  LogLines lines(*spdlog::default_logger());
+  pm_test::LogCapture lines(*spdlog::default_logger());
   select(ComputeAPI::Auto);
   EXPECT_EQ(selected_compute_api(), int(ComputeAPI::CUDA));
   EXPECT_EQ(selected_compute_api_device_interface(), &k_fake_cuda);
@@ -100,7 +98,7 @@ TEST_F(SelectionTest, AFailingProbeFallsThroughWithoutEndingTheProgram) {
   g_fake_opencl.major = 1;
   halide_error_handler_t before = halide_set_error_handler(nullptr);
   halide_set_error_handler(before);
-  LogLines halide_lines(log::halide());
+  pm_test::LogCapture halide_lines(log::halide());
   select(ComputeAPI::Auto);
   EXPECT_EQ(selected_compute_api(), int(ComputeAPI::OpenCL));
   EXPECT_EQ(compute_api_crop_alignment(int(ComputeAPI::OpenCL)), 4096);
@@ -127,8 +125,8 @@ TEST_F(SelectionTest, RequestsThatLeaveOnlyTheCpu) {
     g_fake_opencl = {0, 2};
     if (c.env) setenv("PM_COMPUTE_API", c.env, 1);
     else unsetenv("PM_COMPUTE_API");
-    LogLines halide_lines(log::halide());
-    LogLines lines(*spdlog::default_logger());
+    pm_test::LogCapture halide_lines(log::halide());
+    pm_test::LogCapture lines(*spdlog::default_logger());
     select(c.requested);
     EXPECT_EQ(selected_compute_api(), int(ComputeAPI::None));
     EXPECT_EQ(selected_compute_api_device_interface(), nullptr);

@@ -5,25 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include "../jrs/JrsTestSupport.h"
 #include "corvane/common/halide_buffer.h"
 #include "corvane/common/log.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/jrs/JobSystem.h"
 #include "pipelines/entry_points.h"
 #include "pipelines/generated_variants.h"
+#include "support/log_capture.h"
 
 namespace corvane {
 namespace {
-
-using jrs::testing::LogLines;
 
 TEST(OpenClSelectionTest, SelectsOpenClAndRunsAPipelineOnIt) {
   ASSERT_STREQ(std::getenv("PM_COMPUTE_API"), "OpenCL");  // set by the test's environment
   jrs::JobSystem js(2);
   const halide_do_par_for_t previous = halide_set_custom_do_par_for(&jrs::JobSystem::halide_do_par_for);
-  LogLines lines(*spdlog::default_logger());
-  LogLines halide_lines(log::halide());
+  pm_test::LogCapture lines(*spdlog::default_logger());
+  pm_test::LogCapture halide_lines(log::halide());
   select_compute_api(ComputeAPI::Auto);
   EXPECT_TRUE(halide_lines.contains("Disabled CUDA as Compute API."));
   ASSERT_EQ(selected_compute_api(), int(ComputeAPI::OpenCL)) << "PoCL's device was refused";
@@ -54,7 +52,7 @@ TEST(OpenClSelectionTest, SelectsOpenClAndRunsAPipelineOnIt) {
 // Auto probes the absent CUDA driver first; its failure only makes CUDA unsupported.
 TEST(OpenClSelectionTest, AutoTriesCudaFirstThenKeepsOpenCl) {
   unsetenv("PM_COMPUTE_API");
-  LogLines halide_lines(log::halide());
+  pm_test::LogCapture halide_lines(log::halide());
   select_compute_api(ComputeAPI::Auto);
   EXPECT_TRUE(halide_lines.contains("Testing CUDA support for Halide..."));
   EXPECT_TRUE(halide_lines.contains("Tried CUDA, but not available."));

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/color/LogCapture.h"
 #include "corvane/curves/BezierCurve.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(BezierCurve, SolvedParameterReproducesX) {
 // A cubic term of zero (x2 - x1 = 1/3) must still give a monotone, finite
 // curve and no NaN flood in the log.
 TEST(BezierCurve, DegenerateCubicTerm) {
-  corvane::testing::LogCapture log;
+  pm_test::LogCapture log;
   for (const auto &[x1, x2] : {std::pair{0.2f, 0.2f + 1.0f / 3.0f}, std::pair{0.1f, 0.1f + 1.0f / 3.0f},
                                std::pair{1.0f / 3.0f, 2.0f / 3.0f}}) {
     BezierCurve c;

@@ -6,11 +6,11 @@
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/datasource/LBP_MappedFile.h"
 #include "platform/rawspeed/CameraMetaData.h"
+#include "support/log_capture.h"
 
 namespace corvane::ds {
 namespace {
 
-using pm_test::CapturedLog;
 using pm_test::ScopedEnv;
 
 rawspeed::CameraMetaData &fixture_meta() {
@@ -65,7 +65,7 @@ TEST(DecoderChoice, UnknownCameraFallsBackToLibRawWithTheReasonLogged) {
   params.model = "Not Listed";
   const auto path = pm_test::write_dng(params, "unknown.dng");
   ScopedEnv env("PM_FORCE_RAW_DECODER", nullptr);
-  CapturedLog logged({&log::ds()});
+  pm_test::LogCapture logged({&log::ds()});
   DataSource ds(&fixture_meta(), path);
   auto image = run_all_steps(ds);
   ASSERT_TRUE(image.has_value()) << image.error();
@@ -102,7 +102,7 @@ TEST(DecoderChoice, WhenBothFailTheErrorIsLibRawsAndBothAreLogged) {
   for (uint8_t &b : noise) b = uint8_t((s = s * 1664525u + 1013904223u) >> 24);
   const auto path = pm_test::write_bytes(noise, "noise.nef");
   ScopedEnv env("PM_FORCE_RAW_DECODER", nullptr);
-  CapturedLog logged({&log::ds()});
+  pm_test::LogCapture logged({&log::ds()});
   DataSource ds(&fixture_meta(), path);
   auto r = load_and_decode(ds);
   ASSERT_FALSE(r.has_value());
@@ -120,7 +120,7 @@ TEST(DecoderChoice, WhenBothFailTheErrorIsLibRawsAndBothAreLogged) {
 TEST(DecoderChoice, ForcedRawSpeedReturnsRawSpeedsError) {
   const auto path = pm_test::write_bytes(std::vector<uint8_t>(1000, 7), "bad.cr3");
   ScopedEnv env("PM_FORCE_RAW_DECODER", "rawspeed");
-  CapturedLog logged({&log::ds()});
+  pm_test::LogCapture logged({&log::ds()});
   DataSource ds(&fixture_meta(), path);
   auto r = load_and_decode(ds);
   ASSERT_FALSE(r.has_value());
@@ -185,7 +185,7 @@ TEST(DecoderChoice, LayoutsThePipelinesCannotTakeGoThroughLibRawsOwnProcessing) 
   params.black_level = 0;
   const auto path = pm_test::write_dng(params, "linear.dng");
   ScopedEnv env("PM_FORCE_RAW_DECODER", nullptr);
-  CapturedLog logged({&log::ds()});
+  pm_test::LogCapture logged({&log::ds()});
   DataSource ds(&fixture_meta(), path);
   auto mapped = step_memory_map_file(&ds, nullptr);
   ASSERT_TRUE(mapped.has_value());

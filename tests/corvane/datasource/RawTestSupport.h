@@ -1,16 +1,12 @@
-// Shared pieces of the raw data-source tests: files, environment, log capture.
+// Shared pieces of the raw data-source tests: files, environment, pixels.
 #pragma once
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
-
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "DngWriter.h"
 #include "Scene.h"
@@ -53,53 +49,6 @@ class ScopedEnv {
  private:
   const char *name_;
   std::string old_;
-};
-
-// Everything the given loggers write while it lives, one text per line.
-class CapturedLog {
- public:
-  explicit CapturedLog(std::vector<spdlog::logger *> loggers) : loggers_(std::move(loggers)) {
-    sink_ = std::make_shared<Sink>();
-    for (spdlog::logger *l : loggers_) {
-      saved_.push_back({l->sinks(), l->level()});
-      l->sinks() = {sink_};
-      l->set_level(spdlog::level::trace);
-    }
-  }
-  ~CapturedLog() {
-    for (size_t i = 0; i < loggers_.size(); ++i) {
-      loggers_[i]->sinks() = saved_[i].sinks;
-      loggers_[i]->set_level(saved_[i].level);
-    }
-  }
-  bool contains(const std::string &part) const {
-    for (const std::string &t : sink_->texts)
-      if (t.find(part) != std::string::npos) return true;
-    return false;
-  }
-  // Index of the first line containing `part`, or -1.
-  int index_of(const std::string &part) const {
-    for (size_t i = 0; i < sink_->texts.size(); ++i)
-      if (sink_->texts[i].find(part) != std::string::npos) return int(i);
-    return -1;
-  }
-  const std::vector<std::string> &texts() const { return sink_->texts; }
-
- private:
-  struct Sink : spdlog::sinks::base_sink<std::mutex> {
-    std::vector<std::string> texts;
-    void sink_it_(const spdlog::details::log_msg &m) override {
-      texts.emplace_back(m.payload.data(), m.payload.size());
-    }
-    void flush_() override {}
-  };
-  struct Saved {
-    std::vector<spdlog::sink_ptr> sinks;
-    spdlog::level::level_enum level;
-  };
-  std::vector<spdlog::logger *> loggers_;
-  std::vector<Saved> saved_;
-  std::shared_ptr<Sink> sink_;
 };
 
 // A DNG of the generated scene in the test's temporary folder.

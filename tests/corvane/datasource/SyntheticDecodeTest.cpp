@@ -7,6 +7,7 @@
 #include "corvane/common/log.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "platform/rawspeed/CameraMetaData.h"
+#include "support/log_capture.h"
 
 #include <libraw/libraw.h>
 
@@ -14,7 +15,6 @@ namespace corvane::ds {
 namespace {
 
 using dngwrite::Cfa;
-using pm_test::CapturedLog;
 using pm_test::ScopedEnv;
 
 class SyntheticDecode : public ::testing::Test {
@@ -76,7 +76,7 @@ TEST_F(SyntheticDecode, EveryBayerPhaseGivesTheSameImageThroughBothBackEnds) {
 
 TEST_F(SyntheticDecode, ColourRecordOfTheLibRawPathAndTheExifPathAgree) {
   const auto path = pm_test::write_dng(pm_test::standard_params(), "colour.dng");
-  CapturedLog logged({&log::ds(), &log::cv()});
+  pm_test::LogCapture logged({&log::ds(), &log::cv()});
   Decoded libraw = decode(path, "libraw");
   ASSERT_TRUE(libraw.image.has_value()) << libraw.image.error();
   EXPECT_TRUE(logged.contains("Demosaic GRBG 2 bit extra"));
@@ -110,7 +110,7 @@ TEST_F(SyntheticDecode, XTransPatternIsFoundAtItsOriginThroughBothBackEnds) {
   params.xtrans_offset_x = 2;
   params.xtrans_offset_y = 1;
   const auto path = pm_test::write_dng(params, "xtrans.dng");
-  CapturedLog logged({&log::ds(), &log::cv()});
+  pm_test::LogCapture logged({&log::ds(), &log::cv()});
   Decoded libraw = decode(path, "libraw");
   ASSERT_TRUE(libraw.image.has_value()) << libraw.image.error();
   EXPECT_TRUE(logged.contains("Found XTrans filter at offset 2,1"));
@@ -170,7 +170,7 @@ TEST_F(SyntheticDecode, UnequalBlacksPerPositionLandOnTheirOwnColours) {
   const auto path = pm_test::write_dng(params, "blacks.dng");
   for (const char *force : {"libraw", "rawspeed"}) {
     SCOPED_TRACE(force);
-    CapturedLog logged({&log::ds(), &log::cv()});
+    pm_test::LogCapture logged({&log::ds(), &log::cv()});
     Decoded d = decode(path, force);
     ASSERT_TRUE(d.image.has_value()) << d.image.error();
     expect_own_colour_planes(params, d.image.value(), 2);

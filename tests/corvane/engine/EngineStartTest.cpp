@@ -5,10 +5,10 @@
 #include "corvane/common/log.h"
 #include "corvane/pipeline/blade_multiscale_array.h"
 #include "platform/rawspeed/CameraMetaData.h"
+#include "support/log_capture.h"
 
 namespace {
 
-using engine_test::CapturedLog;
 using engine_test::ScopedEnv;
 using engine_test::TestEngine;
 
@@ -32,7 +32,7 @@ TEST(EngineLimits, PhotoLimitFollowsWorkersOrItsVariable) {
 TEST(EngineLimits, WorkerVariableSetsWorkersAndPhotoSemaphore) {
   ScopedEnv workers("PM_WORKER_THREADS", "10");
   ScopedEnv photos("PM_MAX_CONCURRENT_PHOTOS", nullptr);
-  CapturedLog log(corvane::log::cv());
+  pm_test::LogCapture log(corvane::log::cv());
   TestEngine t;
   EXPECT_EQ(t.engine.job_system.worker_count(), 10);
   EXPECT_EQ(t.engine.max_concurrent_photos, 5);
@@ -62,7 +62,7 @@ TEST(EngineStartUp, LoadsTheCameraDatabaseAndTheFilterBank) {
   EXPECT_EQ(banks.value()->front()->banks.size(), 1u);
 
   // Once loaded, a getter returns at once and says nothing about waiting.
-  CapturedLog log(*spdlog::default_logger());
+  pm_test::LogCapture log(*spdlog::default_logger());
   EXPECT_TRUE(t.engine.get_camera_metadata().has_value());
   EXPECT_TRUE(t.engine.get_denoising_filter_banks().has_value());
   EXPECT_EQ(log.count("Spinned"), 0);
@@ -83,7 +83,7 @@ TEST(EngineStartUp, MissingResourcesFailTheirGettersInsteadOfStopping) {
       {"bad filter bank", {engine_test::cameras_xml(), dir / "bad.blade"}, true, false},
   };
   for (const auto &c : cases) {
-    CapturedLog denoise_log(corvane::log::denoise());
+    pm_test::LogCapture denoise_log(corvane::log::denoise());
     testing::internal::CaptureStdout();
     TestEngine t(c.resources);
     auto meta = t.engine.get_camera_metadata();

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "DngWriter.h"
 #include "blade_synth.h"
@@ -69,42 +67,6 @@ class ScopedEnv {
   const char *m_name;
   std::string m_old;
   bool m_had = false;
-};
-
-// Everything a logger writes while it lives.
-class CapturedLog {
- public:
-  explicit CapturedLog(spdlog::logger &logger) : m_logger(logger), m_sink(std::make_shared<Sink>()) {
-    m_sinks = logger.sinks();
-    m_level = logger.level();
-    logger.sinks() = {m_sink};
-    logger.set_level(spdlog::level::trace);
-  }
-  ~CapturedLog() {
-    m_logger.sinks() = m_sinks;
-    m_logger.set_level(m_level);
-  }
-  int count(const std::string &part) const {
-    std::lock_guard<std::mutex> lock(m_sink->texts_mutex);
-    int n = 0;
-    for (const std::string &t : m_sink->texts) n += t.find(part) != std::string::npos;
-    return n;
-  }
-
- private:
-  struct Sink : spdlog::sinks::base_sink<std::mutex> {
-    mutable std::mutex texts_mutex;
-    std::vector<std::string> texts;
-    void sink_it_(const spdlog::details::log_msg &m) override {
-      std::lock_guard<std::mutex> lock(texts_mutex);
-      texts.emplace_back(m.payload.data(), m.payload.size());
-    }
-    void flush_() override {}
-  };
-  spdlog::logger &m_logger;
-  std::shared_ptr<Sink> m_sink;
-  std::vector<spdlog::sink_ptr> m_sinks;
-  spdlog::level::level_enum m_level;
 };
 
 // Waits, without a fixed sleep, until `done` holds; a generous limit turns a hang into a failure.

@@ -3,47 +3,16 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
-
-#include <spdlog/sinks/base_sink.h>
 
 #include "corvane/common/log.h"
 #include "corvane/image_processing/Demosaic.h"
 #include "pipelines/runtime_error.h"
+#include "support/log_capture.h"
 
 namespace corvane::image_processing {
 namespace {
 
 const bool runtime_errors_return = (pipelines::install_runtime_error_handler(), true);
-
-struct Lines : spdlog::sinks::base_sink<std::mutex> {
-  std::vector<std::string> texts;
-  void sink_it_(const spdlog::details::log_msg &m) override { texts.emplace_back(m.payload.data(), m.payload.size()); }
-  void flush_() override {}
-  bool has(const std::string &part) const {
-    for (const auto &t : texts)
-      if (t.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
-
-// What the "cv" logger writes while it lives.
-class CvCapture {
- public:
-  CvCapture() : saved_(log::cv().sinks()), level_(log::cv().level()) {
-    log::cv().sinks() = {lines};
-    log::cv().set_level(spdlog::level::trace);
-  }
-  ~CvCapture() {
-    log::cv().sinks() = saved_;
-    log::cv().set_level(level_);
-  }
-  std::shared_ptr<Lines> lines = std::make_shared<Lines>();
-
- private:
-  std::vector<spdlog::sink_ptr> saved_;
-  spdlog::level::level_enum level_;
-};
 
 struct Task {
   std::vector<uint16_t> samples;
@@ -74,11 +43,11 @@ TEST(DemosaicDriver, VariantFollowsTheWhitePointsHeadroom) {
                         {0, 4095, "GRBG 2 bit extra", 4}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.white);
-    CvCapture cap;
+    pm_test::LogCapture cap(log::cv());
     Task t(100, 100, 3000, {ds::CfaLayout::BAYER, 1, 0}, k.black, k.white);
     ASSERT_TRUE(demosaic_uint16(t.task, "p").has_value());
-    EXPECT_TRUE(cap.lines->has(std::string("p Demosaic ") + k.line));
-    EXPECT_TRUE(cap.lines->has("p Bitshift: " + std::to_string(k.shift) + ","));
+    EXPECT_TRUE(cap.contains(std::string("p Demosaic ") + k.line));
+    EXPECT_TRUE(cap.contains("p Bitshift: " + std::to_string(k.shift) + ","));
     // A uniform mosaic comes out as (v - black) << shift in every plane.
     for (int c = 0; c < 3; ++c) EXPECT_EQ(t.out(50, 50, c), (3000 - k.black) << k.shift);
   }
@@ -91,10 +60,10 @@ TEST(DemosaicDriver, PhaseFromOffsets) {
   };
   const Case cases[] = {{0, 0, "RGGB"}, {1, 0, "GRBG"}, {0, 1, "GBRG"}, {1, 1, "BGGR"}, {2, 3, "GBRG"}, {-1, 0, "GRBG"}};
   for (const Case &k : cases) {
-    CvCapture cap;
+    pm_test::LogCapture cap(log::cv());
     Task t(100, 100, 1000, {ds::CfaLayout::BAYER, k.ox, k.oy}, 0, 16383);
     ASSERT_TRUE(demosaic_uint16(t.task, "p").has_value());
-    EXPECT_TRUE(cap.lines->has(std::string("Demosaic ") + k.phase)) << k.ox << "," << k.oy;
+    EXPECT_TRUE(cap.contains(std::string("Demosaic ") + k.phase)) << k.ox << "," << k.oy;
   }
   Task far(100, 100, 1000, {ds::CfaLayout::BAYER, -1001, 0}, 0, 16383);
   auto r = demosaic_uint16(far.task, "p");
@@ -130,14 +99,14 @@ TEST(DemosaicDriver, NazariGetsTheGreenOfTheRedRowAndPositionBlacks) {
 
 TEST(DemosaicDriver, Refusals) {
   {
-    CvCapture cap;
+    pm_test::LogCapture cap(log::cv());
     Task t(100, 100, 1000, {ds::CfaLayout::OTHER, 0, 0}, 0, 16383);
     auto r = demosaic_uint16(t.task, "p");
     ASSERT_FALSE(r.has_value());
     EXPECT_STREQ(r.error().category, "demosaic");
     EXPECT_EQ(r.error().message, "Demosaic failed");
     EXPECT_EQ(r.error().reason, "Unsupported CFA");
-    EXPECT_TRUE(cap.lines->texts.empty());  // before any level message
+    EXPECT_TRUE(cap.texts().empty());  // before any level message
   }
   // White at or below black has no shift: an error, not an all-zero "success".
   for (int kind : {ds::CfaLayout::BAYER, ds::CfaLayout::XTRANS}) {

@@ -11,12 +11,12 @@
 #include "corvane/common/log.h"
 #include "corvane/jrs/JRS.h"
 #include "corvane/jrs/WorkerCount.h"
+#include "support/log_capture.h"
 
 namespace corvane::jrs {
 namespace {
 
 using testing::Gate;
-using testing::LogLines;
 using testing::simple_job;
 
 TEST(JobSystemTest, MicroJobRunsInsideLaunchAndCpuJobGoesStraightToAWorker) {
@@ -316,7 +316,7 @@ TEST(JobSystemTest, WaitUntilIdleFromAnotherThreadLeavesGpuJobsToTheGpuThread) {
 }
 
 TEST(JobSystemTest, FailedAndCancelledJobsAreLoggedAndStillReported) {
-  LogLines lines(log::jrs());  // before the threads start logging
+  pm_test::LogCapture lines(log::jrs());  // before the threads start logging
   JobSystem js(1);
   std::mutex mutex;
   std::vector<Job::Status> reported;
@@ -396,7 +396,7 @@ TEST(WorkerCountTest, UnusableEnvironmentValuesFallBackToTheDefault) {
 }
 
 TEST(JobSystemTest, ThreadsAreLoggedByName) {
-  LogLines lines(log::jrs());
+  pm_test::LogCapture lines(log::jrs());
   {
     JobSystem js(3);
     js.wait_until_idle();

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "JrsTestSupport.h"
 #include "corvane/common/log.h"
 #include "corvane/jrs/JRS.h"
+#include "support/log_capture.h"
 
 namespace corvane::jrs {
 namespace {
-
-using testing::LogLines;
 
 template <typename... T>
 using Deps = TypeSpec<detail::Types<T...>, detail::Uints<uint8_t(0 * sizeof(T))...>>;
@@ -182,7 +180,7 @@ const Case k_cases[] = {
 TEST(JobTaskTest, WrapperOutcomes) {
   for (const Case &c : k_cases) {
     SCOPED_TRACE(c.name);
-    LogLines lines(corvane::log::jrs());  // before the threads start logging
+    pm_test::LogCapture lines(corvane::log::jrs());  // before the threads start logging
     Fixture f;
     ResRef<int> p1 = f.pending(f.out1), p2 = f.pending(f.out2);
     std::shared_ptr<Job> job = c.build(f, p1, p2);

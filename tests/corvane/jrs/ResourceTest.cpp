@@ -9,11 +9,11 @@
 #include "corvane/common/log.h"
 #include "corvane/common/resource_tracker.h"
 #include "corvane/jrs/JRS.h"
+#include "support/log_capture.h"
 
 namespace corvane::jrs {
 namespace {
 
-using testing::LogLines;
 using testing::simple_job;
 
 using NoDeps = TypeSpec<detail::Types<>, detail::Uints<>>;
@@ -100,7 +100,7 @@ TEST(ResourceTest, FailedResourceReturnsItsErrorFromGet) {
   ResSlot<int> slot;
   slot.setup("failing", "desc");
   auto [ref, op] = slot.acquire(nullptr, true);
-  LogLines lines(corvane::log::jrs());
+  pm_test::LogCapture lines(corvane::log::jrs());
   ref.set_failed(Error("lensfun", "database missing"));
   Result<const int *> r = ref.get();
   ASSERT_TRUE(r.is_error());
@@ -152,7 +152,7 @@ struct GpuObject {
 };
 
 TEST(ResourceTest, GpuFlaggedValuesAreDestroyedOnTheGpuThread) {
-  LogLines lines(corvane::log::jrs());  // before the threads start logging
+  pm_test::LogCapture lines(corvane::log::jrs());  // before the threads start logging
   JobSystem js(1);
   js.m_gpu_thread_id = std::this_thread::get_id();
   std::thread::id destroyed_on;
