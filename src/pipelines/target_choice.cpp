@@ -1,5 +1,7 @@
 #include "pipelines/target_choice.h"
 
+#include "pipelines/runtime_error.h"
+
 #include <atomic>
 
 #include <HalideRuntime.h>
@@ -64,3 +66,11 @@ const char *variant_name(Variant variant) {
 }
 
 }  // namespace corvane::pipelines
+
+namespace {
+// The runtime's own handler ends the process; every entry point links this
+// file, so until the engine installs its hook a failing call logs and returns
+// its code.
+[[maybe_unused]] const bool error_handler_installed =
+    (corvane::pipelines::install_runtime_error_handler(), true);
+}  // namespace

@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "engine_references.h"
+#include "references.h"
 #include "pipeline_test_support.h"
-#include "pipelines/entry_points_engine.h"
+#include "pipelines/develop_entry_points.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine_references.h"
+#include "references.h"
 #include "pipeline_test_support.h"
-#include "pipelines/entry_points_engine.h"
+#include "pipelines/statistics_entry_points.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The OpenCL variants through PoCL, run with PM_COMPUTE_API=OpenCL: the same
 // references as the processor tests, results read back from the device.
-#include <cstdlib>
-#include <functional>
-#include <string>
-
 #include <HalideRuntime.h>
 #include <HalideRuntimeOpenCL.h>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
 
 #include "pipeline_test_support.h"
 #include "pipelines/entry_points.h"
@@ -13,6 +14,7 @@
 #include "references.h"
 
 namespace {
+
 
 using pm_test::Buffer;
 
@@ -165,6 +167,174 @@ TEST_F(OpenCL, PackingMatchesReference) {
   EXPECT_EQ(pm_test::count_mismatches<uint16_t>(
                 rgba, [&](int x, int y, int c) { return c < 3 ? in(x, y, c) : uint16_t(0); }, "rgba"),
             0);
+}
+
+
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+
+template <typename T>
+void back_to_host(Buffer<T> &out, const char *what = "") {
+  EXPECT_TRUE(out.device_dirty()) << what << ": a GPU result stays on the device";
+  ASSERT_EQ(out.copy_to_host(), 0);
+}
+
+TEST_F(OpenCL, NazariMatchesReference) {
+  const int w = 45, h = 38;
+  Buffer<uint16_t> raw(w + 2, h);
+  pm_test::fill_random(raw, 17, 0, 16383);
+  const std::array<int, 4> black = {500, 520, 540, 560};
+  Buffer<uint16_t> want = pm_test::nazari_reference(raw, w, h, 3.9f, black, 0, 1);
+  Buffer<uint16_t> out(w, h, 3);
+  ASSERT_EQ(corvane_demosaic_bayer_nazari_uint16(raw, 3.9f, black[0], black[1], black[2], black[3], 0, 1, out), 0)
+      << errors.last();
+  back_to_host(out, "out");
+  EXPECT_EQ(pm_test::count_off_by_more(out, want, 1, "rgb"), 0);
+  Buffer<uint16_t> small_raw(15, 16), small(15, 16, 3);
+  small_raw.fill(0);
+  EXPECT_EQ(corvane_demosaic_bayer_nazari_uint16__opencl(small_raw, 1.0f, 0, 0, 0, 0, 1, 0, small),
+            halide_error_code_access_out_of_bounds);
+}
+
+TEST_F(OpenCL, HistogramsMatchReference) {
+  Buffer<uint16_t> in(53, 70, 3);
+  pm_test::fill_random(in, 5, 0, 65535);
+  // Weights exact in binary, so that a fused multiply-add cannot move a bin.
+  const std::array<float, 3> lum = {0.25f, 0.625f, 0.125f};
+  Buffer<uint32_t> want = pm_test::histogram_reference(in, lum);
+  Buffer<uint32_t> hist(4, 1024);
+  ASSERT_EQ(corvane_histogram_u16(in, lum[0], lum[1], lum[2], hist), 0) << errors.last();
+  back_to_host(hist, "hist");
+  EXPECT_EQ(pm_test::count_off_by_more(hist, want, 0, "count"), 0);
+  Buffer<uint16_t> small(16, 17, 3);
+  small.fill(0);
+  EXPECT_EQ(corvane_histogram_u16__opencl(small, 0.3f, 0.6f, 0.1f, hist), halide_error_code_requirement_failed);
+
+  Buffer<uint16_t> norm(4, 1024);
+  ASSERT_EQ(corvane_normalize_histogram_u32_u16(hist, norm), 0) << errors.last();
+  back_to_host(norm, "norm");
+  int bad = 0;
+  for (int c = 0; c < 4; c++) {
+    uint32_t largest = 0;
+    for (int b = 0; b < 1024; b++) largest = std::max(largest, want(c, b));
+    for (int b = 0; b < 1024; b++) bad += std::abs(norm(c, b) - pm_test::normalized_count(want(c, b), largest)) > 1;
+  }
+  EXPECT_EQ(bad, 0);
+}
+
+TEST_F(OpenCL, ColorTransformsMatchReference) {
+  const float m[9] = {0.9f, 0.1f, -0.05f, 0.3f, 1.1f, 0.2f, -0.1f, 0.05f, 0.7f};
+  Buffer<float> matrix(9);
+  for (int i = 0; i < 9; i++) matrix(i) = m[i];
+  Buffer<float> in(37, 21, 3), out(37, 21, 3);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> dist(-0.2f, 1.3f);
+  in.for_each_value([&](float &v) { v = dist(rng); });
+  matrix.set_host_dirty();
+  in.set_host_dirty();
+  ASSERT_EQ(corvane_linear_color_transform_sqrt_f32(in, matrix, out), 0) << errors.last();
+  back_to_host(out, "out");
+  int bad = 0;
+  out.for_each_element([&](int x, int y, int r) {
+    const float s = pm_test::color_transform_sum(m, in(x, y, 0), in(x, y, 1), in(x, y, 2), r);
+    bad += std::fabs(out(x, y, r) - std::sqrt(std::clamp(s, 0.0f, 1.0f))) > 1e-5f;
+  });
+
+  Buffer<uint16_t> in16(37, 21, 3);
+  pm_test::fill_random(in16, 2, 0, 65535);
+  Buffer<uint8_t> bytes = Buffer<uint8_t>::make_interleaved(37, 21, 3);
+  ASSERT_EQ(corvane_linear_color_transform_sqrt_interleaved_u16_to_u8__opencl(in16, matrix, bytes), 0)
+      << errors.last();
+  back_to_host(bytes, "bytes");
+  bytes.for_each_element([&](int x, int y, int r) {
+    const float s = pm_test::color_transform_sum(m, in16(x, y, 0), in16(x, y, 1), in16(x, y, 2), r);
+    const int want = int(std::sqrt(std::clamp(s * 1.5259022e-05f, 0.0f, 1.0f)) * 255.9f);
+    bad += std::abs(int(bytes(x, y, r)) - want) > 1;
+  });
+  EXPECT_EQ(bad, 0);
+  Buffer<float> small(15, 16, 3);
+  EXPECT_EQ(corvane_linear_color_transform_sqrt_f32__opencl(in, matrix, small),
+            halide_error_code_access_out_of_bounds);
+}
+
+TEST_F(OpenCL, BilateralGridMatchesReference) {
+  const std::array<float, 3> lum = {0.25f, 0.65f, 0.1f};
+  const float r_sigma = 1.0f / 51.0f;
+  Buffer<uint16_t> in(45, 30, 3);
+  pm_test::fill_random(in, 13, 0, 65535);
+  Buffer<float> want = pm_test::grid_reference(in, 6, 4, 51, r_sigma, lum);
+  Buffer<float> grid(6, 4, 51, 2);
+  ASSERT_EQ(corvane_bilateral_grid_loglum_constructor_8(in, r_sigma, lum[0], lum[1], lum[2], grid), 0)
+      << errors.last();
+  back_to_host(grid, "grid");
+  // Device logarithms differ in the last bits; a value at a plane boundary may move.
+  EXPECT_LE(pm_test::count_far(grid, want, 1e-4f, 1e-4f, "grid"), 4);
+
+  for (bool range : {true, false}) {
+    Buffer<float> blurred(6, 4, 51, 2);
+    grid.set_host_dirty();
+    auto fn = range ? corvane_bilateral_grid_blurrer_spatially_and_range : corvane_bilateral_grid_blurrer_spatially;
+    ASSERT_EQ(fn(grid, blurred), 0) << errors.last();
+    back_to_host(blurred, "blurred");
+    EXPECT_EQ(pm_test::count_far(blurred, pm_test::blur_reference(grid, range), 1e-5f, 1e-5f, "blurred"), 0);
+  }
+  Buffer<float> sums(6, 4, 52);
+  ASSERT_EQ(corvane_bilateral_grid_cumsum(grid, sums), 0) << errors.last();
+  back_to_host(sums, "sums");
+  EXPECT_EQ(pm_test::count_far(sums, pm_test::cumsum_reference(grid, 52), 1e-6f, 1e-6f, "cumsum"), 0);
+}
+
+TEST_F(OpenCL, HighlightFieldsMatchReference) {
+  const std::array<float, 3> lum = {0.3f, 0.6f, 0.1f};
+  Buffer<uint16_t> img(70, 19, 3);
+  pm_test::fill_random(img, 6, 15000, 65535);
+  const float norm = 1.02f / 65535.0f, inv = 1.04f / 65536.0f;
+  Buffer<uint8_t> conn(70, 19, 2);
+  ASSERT_EQ(corvane_connectivity_map(img, norm, conn), 0) << errors.last();
+  back_to_host(conn, "conn");
+  EXPECT_EQ(pm_test::count_off_by_more(conn, pm_test::connectivity_reference(img, norm), 1, "connectivity"), 0);
+
+  Buffer<float> ratios(70, 19, 4);
+  ASSERT_EQ(corvane_highlight_ratio_extractor(img, inv, lum[0], lum[1], lum[2], ratios), 0) << errors.last();
+  back_to_host(ratios, "ratios");
+  EXPECT_EQ(pm_test::count_far(ratios, pm_test::ratio_reference(img, inv, lum), 2e-6f, 2e-5f, "ratios"), 0);
+
+  Buffer<float> field(35, 36, 4);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f), weight(0.0f, 2.0f);
+  field.for_each_element([&](int x, int y, int c) { field(x, y, c) = c == 3 ? weight(rng) : dist(rng); });
+  field(6, 8, 1) = kNaN;
+  field.set_host_dirty();
+  Buffer<float> half(17, 18, 4);
+  ASSERT_EQ(corvane_field_mipmapper(field, half), 0) << errors.last();
+  back_to_host(half, "half");
+  EXPECT_EQ(pm_test::count_far(half, pm_test::field_mipmap_reference(field, 17, 18), 0, 0, "mipmap"), 0);
+
+  Buffer<uint8_t> links(35, 36, 2), links_half(17, 18, 2);
+  pm_test::fill_random(links, 9, 100, 255);
+  ASSERT_EQ(corvane_connectivity_mipmapper(links, links_half), 0) << errors.last();
+  back_to_host(links_half, "links_half");
+  EXPECT_EQ(pm_test::count_off_by_more(links_half, pm_test::connectivity_mipmap_reference(links, 17, 18), 1, "links"),
+            0);
+
+  Buffer<float> knowns = field.copy();
+  knowns(3, 3, 0) = kNaN;
+  knowns.set_host_dirty();
+  for (bool use_input : {true, false}) {
+    Buffer<float> out(35, 36, 4);
+    field.set_host_dirty();
+    ASSERT_EQ(corvane_field_gauss_seidel(use_input, field, knowns, 3000.0f, links, 180, out), 0) << errors.last();
+    back_to_host(out, "out");
+    Buffer<float> want = pm_test::sweep_reference(use_input, field, knowns, 3000.0f, links, 180, 35, 36);
+    EXPECT_EQ(pm_test::count_far(out, want, 1e-6f, 1e-5f, "sweep"), 0) << (use_input ? "input" : "no input");
+  }
+
+  Buffer<float> up(33, 34, 4);
+  half.set_host_dirty();
+  ASSERT_EQ(corvane_field_upsampler(half, up), 0) << errors.last();
+  back_to_host(up, "up");
+  EXPECT_EQ(pm_test::count_far(up, pm_test::upsample_reference(half, 33, 34), 0, 0, "upsample"), 0);
 }
 
 }  // namespace

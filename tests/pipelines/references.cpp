@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
 #include <gtest/gtest.h>
+#include <limits>
+
+#include "pipelines/generators/nazari_tables.h"
 
 namespace pm_test {
+
 
 // Colour of a site: 0 red, 1 green, 2 blue.
 int bayer_site_colour(int x, int y, int dx, int dy) {
@@ -141,6 +144,306 @@ uint32_t ycocg_reference(const YCoCgFormat &f, uint16_t R, uint16_t G, uint16_t 
   volatile float co = s * (r - b);
   co = co * f.cos;
   return (yc << f.y_shift) | (uint32_t(cg + f.o) << f.cg_shift) | uint32_t(co + f.o);
+}
+
+namespace {
+
+using namespace pm_gen::nazari;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+int clampi(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+
+}  // namespace
+
+Buffer<uint16_t> nazari_reference(const Buffer<uint16_t> &raw, int w, int h, float normalize,
+                                  const std::array<int, 4> &black, int ox, int oy) {
+  const int xmax = raw.dim(0).max(), ymax = raw.dim(1).max();
+  // Black-subtracted samples on the output plus a margin of 7.
+  const int m = 7;
+  auto at = [&](int x, int y) {
+    const int site = 2 * (y & 1) + (x & 1);
+    return double(raw(clampi(x, 0, xmax), clampi(y, 0, ymax))) - black[site];
+  };
+  auto filter = [&](const float (&t)[11][11], int x, int y) {
+    double s = 0;
+    for (int dy = -5; dy <= 5; dy++)
+      for (int dx = -5; dx <= 5; dx++) s += t[dy + 5][dx + 5] * at(x + dx, y + dy);
+    return s;
+  };
+  const int ew = w + 2 * m, eh = h + 2 * m;
+  std::vector<double> ex(size_t(ew) * eh), ey(size_t(ew) * eh);
+  for (int y = -2; y < h + 2; y++)
+    for (int x = -2; x < w + 2; x++) {
+      double hx = 0, hy = 0;
+      for (int d = -5; d <= 5; d++) {
+        hx += kHighPass[d + 5] * at(x + d, y);
+        hy += kHighPass[d + 5] * at(x, y + d);
+      }
+      ex[size_t(y + m) * ew + x + m] = hx * hx;
+      ey[size_t(y + m) * ew + x + m] = hy * hy;
+    }
+  Buffer<uint16_t> out(w, h, 3);
+  auto to16 = [&](double v) { return uint16_t(std::max(std::min(v * normalize, 65535.0), 0.0)); };
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const double sx = ((x + ox) & 1) == 0 ? 1 : -1, sy = ((y + oy) & 1) == 0 ? 1 : -1;
+      const double c1m = filter(kC1m, x, y), c2ma = filter(kC2ma, x, y), c2mb = filter(kC2mb, x, y);
+      double exl = 0, eyl = 0;
+      for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++) {
+          exl += ex[size_t(y + dy + m) * ew + x + dx + m];
+          eyl += ey[size_t(y + dy + m) * ew + x + dx + m];
+        }
+      const double weight = exl + eyl > 0 ? eyl / (exl + eyl) : 0.5;
+      const double c1 = c1m * sx * sy;
+      const double c2 = c2ma * weight * sx - c2mb * (1 - weight) * sy;
+      const double l = at(x, y) - c1m - c2 * (sx - sy);
+      out(x, y, 0) = to16(l - c1 - 2 * c2);
+      out(x, y, 1) = to16(l + c1);
+      out(x, y, 2) = to16(2 * c2 + l - c1);
+    }
+  return out;
+}
+
+Buffer<uint32_t> histogram_reference(const Buffer<uint16_t> &in, const std::array<float, 3> &lum) {
+  Buffer<uint32_t> hist(4, 1024);
+  hist.fill(0);
+  for (int y = in.dim(1).min(); y <= in.dim(1).max(); y++)
+    for (int x = in.dim(0).min(); x <= in.dim(0).max(); x++) {
+      for (int c = 0; c < 3; c++) hist(c, in(x, y, c) >> 6)++;
+      volatile float a = lum[0] * float(in(x, y, 0)), b = lum[1] * float(in(x, y, 1)),
+                     c = lum[2] * float(in(x, y, 2));
+      volatile float ab = a + b;
+      const float l = ab + c;
+      hist(3, int(std::clamp(l, 0.0f, 65535.0f)) >> 6)++;
+    }
+  return hist;
+}
+
+uint16_t normalized_count(uint32_t count, uint32_t largest) {
+  if (largest == 0) return 0;
+  volatile float q = 65535.0f / float(largest);
+  return uint16_t(q * float(count));
+}
+
+float color_transform_sum(const float *m, float p0, float p1, float p2, int r) {
+  return (m[r] * p0 + m[r + 3] * p1) + m[r + 6] * p2;
+}
+
+Buffer<float> grid_reference(const Buffer<uint16_t> &in, int GX, int GY, int GZ, float r_sigma,
+                             const std::array<float, 3> &lum) {
+  const float ln = 9.7039995f, inv_ln = 0.10305029f;
+  const float s = 1.0f / r_sigma;
+  const int C = int(s);
+  Buffer<float> g(GX, GY, GZ, 2);
+  const int W = in.dim(0).extent(), H = in.dim(1).extent();
+  for (int gy = 0; gy < GY; gy++)
+    for (int gx = 0; gx < GX; gx++) {
+      for (int z = 0; z < GZ; z++) {
+        g(gx, gy, z, 0) = (((float(z) + 0.5f) * r_sigma) * ln - ln) * r_sigma * 0.1f;
+        g(gx, gy, z, 1) = r_sigma * 0.1f;
+      }
+      for (int ry = 0; ry < 8; ry++)
+        for (int rx = 0; rx < 8; rx++) {
+          const int x = std::min(8 * gx + rx, W - 1), y = std::min(8 * gy + ry, H - 1);
+          const float Y = lum[2] * float(in(x, y, 2)) + (lum[0] * float(in(x, y, 0)) + lum[1] * float(in(x, y, 1)));
+          const float l = std::max(std::min(Y * 1.5259022e-05f, 1.0f), 1.0f / 16383.0f);
+          const float L = std::log(l);
+          const float t = L * inv_ln + 1.0f;
+          const int z = std::max(std::min(int(t * s), C - 1), 0);
+          g(gx, gy, z, 0) += L * 0.015625f;
+          g(gx, gy, z, 1) += 0.015625f;
+        }
+    }
+  return g;
+}
+
+Buffer<float> blur_reference(const Buffer<float> &grid, bool range) {
+  const int GX = grid.dim(0).extent(), GY = grid.dim(1).extent(), GZ = grid.dim(2).extent();
+  auto F = [](float m2, float m1, float c0, float p1, float p2) {
+    return (p2 + (4.0f * p1 + (6.0f * c0 + (m2 + 4.0f * m1)))) * 0.0625f;
+  };
+  Buffer<float> bz(GX, GY, GZ, 2), bx(GX, GY, GZ, 2), out(GX, GY, GZ, 2);
+  bz.for_each_element([&](int x, int y, int z, int c) {
+    auto in = [&](int zz) { return grid(x, y, clampi(zz, 0, GZ - 1), c); };
+    bz(x, y, z, c) = range ? F(in(z - 2), in(z - 1), in(z), in(z + 1), in(z + 2)) : in(z);
+  });
+  bx.for_each_element([&](int x, int y, int z, int c) {
+    auto in = [&](int xx) { return bz(clampi(xx, 0, GX - 1), y, z, c); };
+    bx(x, y, z, c) = F(in(x - 2), in(x - 1), in(x), in(x + 1), in(x + 2));
+  });
+  out.for_each_element([&](int x, int y, int z, int c) {
+    auto in = [&](int yy) { return bx(x, clampi(yy, 0, GY - 1), z, c); };
+    out(x, y, z, c) = F(in(y - 2), in(y - 1), in(y), in(y + 1), in(y + 2));
+  });
+  return out;
+}
+
+Buffer<float> cumsum_reference(const Buffer<float> &grid, int oz) {
+  const int GX = grid.dim(0).extent(), GY = grid.dim(1).extent(), NZ = grid.dim(2).extent();
+  Buffer<float> out(GX, GY, oz);
+  std::vector<float> S(NZ + 1);
+  for (int y = 0; y < GY; y++)
+    for (int x = 0; x < GX; x++) {
+      S[0] = 0;
+      for (int k = 0; k < NZ; k++) S[k + 1] = S[k] + grid(x, y, k, 1);
+      for (int k = 0; k < oz; k++) out(x, y, k) = (k <= NZ ? S[k] : 0.0f) / S[NZ];
+    }
+  return out;
+}
+
+Buffer<uint8_t> connectivity_reference(const Buffer<uint16_t> &in, float norm) {
+  const int W = in.dim(0).extent(), H = in.dim(1).extent();
+  auto s = [&](int x, int y, int c) { return std::sqrt(std::sqrt(std::min(norm * float(in(x, y, c)), 1.0f))); };
+  auto energy = [&](int x, int y, int x2, int y2) {
+    float t[3];
+    for (int c = 0; c < 3; c++) {
+      const float d = s(x2, y2, c) - s(x, y, c);
+      t[c] = d * d;
+    }
+    return t[2] + (t[0] + t[1]);
+  };
+  auto strength = [](float e) { return uint8_t((1.0f / (e * 1000.0f + 1.0f)) * 255.0f); };
+  Buffer<uint8_t> out(W, H, 2);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      out(x, y, 0) = strength(energy(x, y, std::min(x + 1, W - 1), y));
+      out(x, y, 1) = strength(energy(x, y, x, std::min(y + 1, H - 1)));
+    }
+  return out;
+}
+
+float fastlog_reference(float u) {
+  int32_t B;
+  std::memcpy(&B, &u, 4);
+  const int32_t m = B & int32_t(0x807FFFFF);
+  const int32_t e = m >> 22;
+  const int32_t fb = (0x3F800000 - e * (1 << 23)) | m;
+  float f;
+  std::memcpy(&f, &fb, 4);
+  f -= 1.0f;
+  const int32_t k = (B >> 23) + e - 127;
+  const float f2 = f * f;
+  return float(k) * 0.693147182f +
+         ((((f2 * 0.0764031857f + 0.206252187f) * f2 + 0.333204657f) * f2 + 1.0f) * f +
+          ((f2 * -0.162529618f + -0.251102597f) * f2 + -0.499975145f) * f2);
+}
+
+Buffer<float> ratio_reference(const Buffer<uint16_t> &in, float inv, const std::array<float, 3> &lum) {
+  const int x0 = in.dim(0).min(), x1 = in.dim(0).max(), y0 = in.dim(1).min(), y1 = in.dim(1).max();
+  auto v = [&](int x, int y, int c) { return in(clampi(x, x0, x1), clampi(y, y0, y1), c); };
+  Buffer<float> out(in.dim(0).extent(), in.dim(1).extent(), 4);
+  out.set_min(x0, y0, 0);
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) {
+      float val[3], clip[3], var[3];
+      for (int c = 0; c < 3; c++) {
+        val[c] = float(in(x, y, c)) * inv;
+        int M = 0;
+        for (int dy = -1; dy <= 1; dy++)
+          for (int dx = -1; dx <= 1; dx++) M = std::max<int>(M, v(x + dx, y + dy, c));
+        clip[c] = float(M) * inv;
+        uint32_t sum = 0;
+        float sq = 0;
+        for (int dy = -2; dy <= 2; dy++)
+          for (int dx = -2; dx <= 2; dx++) {
+            const uint32_t s = v(x + dx, y + dy, c);
+            sum += s;
+            sq += float(s * s);
+          }
+        const float E = float(sum) * inv * 0.04f, Q = sq * (inv * inv) * 0.04f;
+        var[c] = std::max(Q - E * E, 0.0f);
+      }
+      const float r = val[0], g = val[1], b = val[2];
+      const float l = ((std::max({r, g, b}) + lum[0] * r) + lum[1] * g) + lum[2] * b;
+      const float a = std::max(l, 0.3f) - 0.3f;
+      const float weight = 100.0f * (a * a * a) / (160.0f * std::max({var[0], var[1], var[2]}) + 1.0f);
+      auto lg = [](float u) { return fastlog_reference(u + 0.000001f); };
+      out(x, y, 0) = std::max(clip[0], clip[1]) < 1 ? lg(r) - lg(g) : kNaN;
+      out(x, y, 1) = std::max(clip[1], clip[2]) < 1 ? lg(g) - lg(b) : kNaN;
+      out(x, y, 2) = std::max(clip[0], clip[2]) < 1 ? lg(b) - lg(r) : kNaN;
+      out(x, y, 3) = std::max({clip[0], clip[1], clip[2]}) < 1 ? weight : 0.0f;
+    }
+  return out;
+}
+
+Buffer<float> field_mipmap_reference(const Buffer<float> &in, int ow, int oh) {
+  Buffer<float> out(ow, oh, in.dim(2).extent());
+  out.for_each_element([&](int x, int y, int c) {
+    out(x, y, c) = (in(2 * x + 1, 2 * y + 1, c) + (in(2 * x, 2 * y + 1, c) + (in(2 * x, 2 * y, c) + in(2 * x + 1, 2 * y, c)))) *
+                   0.25f;
+  });
+  return out;
+}
+
+Buffer<uint8_t> connectivity_mipmap_reference(const Buffer<uint8_t> &in, int ow, int oh) {
+  Buffer<uint8_t> out(ow, oh, 2);
+  out.for_each_element([&](int x, int y, int c) {
+    const float p = ((float(in(2 * x, 2 * y, c)) * float(in(2 * x + 1, 2 * y, c))) * float(in(2 * x, 2 * y + 1, c))) *
+                    float(in(2 * x + 1, 2 * y + 1, c));
+    out(x, y, c) = uint8_t(std::sqrt(p) * (1.0f / 255.0f));
+  });
+  return out;
+}
+
+Buffer<float> sweep_reference(bool use_input, const Buffer<float> &in, const Buffer<float> &knowns, float lambda,
+                              const Buffer<uint8_t> &conn, int threshold, int ow, int oh) {
+  const int W = in.dim(0).extent(), H = in.dim(1).extent();
+  const float inv255 = 1.0f / 255.0f;
+  Buffer<float> out(ow, oh, 4);
+  for (int y = 0; y < oh; y++)
+    for (int x = 0; x < ow; x++) {
+      const int xr = std::min(x + 1, W - 1), xl = std::max(x - 1, 0), yd = std::min(y + 1, H - 1), yu = std::max(y - 1, 0);
+      auto cn = [&](int X, int Y, int ch) {
+        const int v = conn(X, Y, ch);
+        return float(v < threshold ? 0 : v);
+      };
+      const float cR = cn(x, y, 0), cL = cn(xl, y, 0), cD = cn(x, y, 1), cU = cn(x, yu, 1);
+      for (int c = 0; c < 3; c++) {
+        const float k = knowns(x, y, c);
+        const bool known = !std::isnan(k);
+        const float wK = known ? knowns(x, y, 3) * lambda : 0.0f;
+        const float kK = known ? k * wK : 0.0f;
+        auto present = [&](int X, int Y) { return use_input && !std::isnan(in(X, Y, c)); };
+        auto w = [&](int X, int Y, float cc) { return present(X, Y) ? cc * inv255 : 0.0f; };
+        auto t = [&](int X, int Y, float ww) { return present(X, Y) ? in(X, Y, c) * ww : 0.0f; };
+        const float wS = present(x, y) ? 1.0f : 0.0f;
+        const float wR = w(xr, y, cR), wL = w(xl, y, cL), wD = w(x, yd, cD), wU = w(x, yu, cU);
+        const float tS = present(x, y) ? in(x, y, c) : 0.0f;
+        const float D = ((((wK + wS) + wR) + wL) + wD) + wU;
+        const float N = t(x, yu, wU) + (t(x, yd, wD) + (t(xl, y, wL) + (t(xr, y, wR) + (tS + kK))));
+        out(x, y, c) = D > 0 ? N / D : kNaN;
+      }
+      float k3 = lambda * knowns(x, y, 3);
+      if (std::isnan(k3)) k3 = 0;
+      auto u = [&](int X, int Y, float cc) { return use_input ? (in(X, Y, 3) * cc) * inv255 : 0.0f; };
+      const float self = use_input ? in(x, y, 3) : 0.0f;
+      const float S = u(x, yu, cU) + (u(x, yd, cD) + (u(xl, y, cL) + (u(xr, y, cR) + (self + k3))));
+      out(x, y, 3) = S / (S + 1.0f);
+    }
+  return out;
+}
+
+Buffer<float> upsample_reference(const Buffer<float> &in, int ow, int oh) {
+  Buffer<float> out(ow, oh, 4);
+  const int W = in.dim(0).extent(), H = in.dim(1).extent();
+  out.for_each_element(
+      [&](int x, int y, int c) { out(x, y, c) = in(std::min(x / 2, W - 1), std::min(y / 2, H - 1), c); });
+  return out;
+}
+
+int count_far(const Buffer<float> &got, const Buffer<float> &want, float abs, float rel, const char *what) {
+  int bad = 0;
+  got.for_each_element([&](const int *pos) {
+    const float g = got(pos), w = want(pos);
+    const bool ok = std::isnan(w) ? std::isnan(g) : std::fabs(g - w) <= abs + rel * std::fabs(w);
+    if (!ok && ++bad <= 5) {
+      ADD_FAILURE() << what << " at (" << pos[0] << ", " << pos[1] << ", " << pos[2] << "): got " << g << ", want "
+                    << w;
+    }
+  });
+  return bad;
 }
 
 }  // namespace pm_test

@@ -5,7 +5,6 @@
 
 #include "corvane/common/log.h"
 #include "pipelines/entry_points.h"
-#include "pipelines/entry_points_engine.h"
 
 namespace corvane::image_processing {
 namespace {

@@ -1,36 +1,7 @@
-#include "pipelines/entry_points_engine.h"
+#include "pipelines/develop_entry_points.h"
 
 #include "pipelines/generated_variants.h"
 #include "pipelines/entry_point_macros.h"
-
-PM_SLOT(corvane_demosaic_bayer_nazari_uint16, All, PM_ALL);
-extern "C" int corvane_demosaic_bayer_nazari_uint16(halide_buffer_t *raw_buffer, float normalize,
-                                                    uint16_t black_levels_0, uint16_t black_levels_1,
-                                                    uint16_t black_levels_2, uint16_t black_levels_3,
-                                                    int32_t offset_x, int32_t offset_y, halide_buffer_t *output) {
-  return corvane_demosaic_bayer_nazari_uint16_slot.get()(raw_buffer, normalize, black_levels_0, black_levels_1,
-                                                         black_levels_2, black_levels_3, offset_x, offset_y, output);
-}
-
-PM_SLOT(corvane_histogram_u16, All, PM_ALL);
-extern "C" int corvane_histogram_u16(halide_buffer_t *input, float lum_coeffs_0, float lum_coeffs_1,
-                                     float lum_coeffs_2, halide_buffer_t *histogram) {
-  return corvane_histogram_u16_slot.get()(input, lum_coeffs_0, lum_coeffs_1, lum_coeffs_2, histogram);
-}
-PM_SLOT(corvane_normalize_histogram_u32_u16, All, PM_ALL);
-PM_BUFFER_PAIR(corvane_normalize_histogram_u32_u16)
-
-PM_SLOT(corvane_linear_color_transform_sqrt_f32, All, PM_ALL);
-extern "C" int corvane_linear_color_transform_sqrt_f32(halide_buffer_t *buffer, halide_buffer_t *matrix,
-                                                       halide_buffer_t *output) {
-  return corvane_linear_color_transform_sqrt_f32_slot.get()(buffer, matrix, output);
-}
-PM_SLOT(corvane_linear_color_transform_sqrt_interleaved_u16_to_u8, All, PM_ALL);
-extern "C" int corvane_linear_color_transform_sqrt_interleaved_u16_to_u8(halide_buffer_t *buffer,
-                                                                         halide_buffer_t *matrix,
-                                                                         halide_buffer_t *output) {
-  return corvane_linear_color_transform_sqrt_interleaved_u16_to_u8_slot.get()(buffer, matrix, output);
-}
 
 PM_SLOT(corvane_bilateral_grid_loglum_constructor_8, All, PM_ALL);
 extern "C" int corvane_bilateral_grid_loglum_constructor_8(halide_buffer_t *input, float r_sigma, float lum_r,

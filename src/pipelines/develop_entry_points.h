@@ -1,5 +1,6 @@
-// The corvane_<name> entry points of the Nazari demosaic, the histograms and
-// colour transforms, the bilateral grid and the highlight-recovery fields.
+// The corvane_<name> entry points of the develop pipeline's maps: the bilateral
+// grid and the highlight-recovery fields.
+// Each returns 0 or a negative Halide error code.
 #pragma once
 
 #include <cstdint>
@@ -7,21 +8,6 @@
 #include <HalideRuntime.h>
 
 extern "C" {
-
-// Edge-adaptive Bayer demosaic; (offset_x, offset_y) is the green sample of a red row.
-int corvane_demosaic_bayer_nazari_uint16(halide_buffer_t *raw_buffer, float normalize, uint16_t black_levels_0,
-                                         uint16_t black_levels_1, uint16_t black_levels_2,
-                                         uint16_t black_levels_3, int32_t offset_x, int32_t offset_y,
-                                         halide_buffer_t *output);
-
-// Image statistics and detector inputs.
-int corvane_histogram_u16(halide_buffer_t *input, float lum_coeffs_0, float lum_coeffs_1, float lum_coeffs_2,
-                          halide_buffer_t *histogram);
-int corvane_normalize_histogram_u32_u16(halide_buffer_t *input_histogram, halide_buffer_t *output_histogram);
-int corvane_linear_color_transform_sqrt_f32(halide_buffer_t *buffer, halide_buffer_t *matrix,
-                                            halide_buffer_t *output);
-int corvane_linear_color_transform_sqrt_interleaved_u16_to_u8(halide_buffer_t *buffer, halide_buffer_t *matrix,
-                                                              halide_buffer_t *output);
 
 // Log-luminance bilateral grid.
 int corvane_bilateral_grid_loglum_constructor_8(halide_buffer_t *input, float r_sigma, float lum_r, float lum_g,

@@ -16,7 +16,6 @@
 #include <stb_image.h>
 
 #include "pipelines/entry_points.h"
-#include "pipelines/entry_points_engine.h"
 
 namespace {
 
