@@ -18,6 +18,20 @@ class ByteReader {
   bool contains(uint64_t offset, uint64_t length) const {
     return offset <= size_ && length <= size_ - offset;
   }
+  // The bytes at [offset, offset + length), or null when they are not all inside:
+  // the pointer is formed only after the check.
+  const uint8_t *at(uint64_t offset, uint64_t length) const {
+    return contains(offset, length) ? data_ + offset : nullptr;
+  }
+  // A reader over [offset, offset + length) with its own offsets, or an empty one.
+  ByteReader sub(uint64_t offset, uint64_t length, bool big_endian) const {
+    const uint8_t *p = at(offset, length);
+    return p ? ByteReader(p, size_t(length), big_endian) : ByteReader(data_, 0, big_endian);
+  }
+  std::optional<uint8_t> u8(uint64_t offset) const {
+    if (!contains(offset, 1)) return std::nullopt;
+    return data_[offset];
+  }
 
   std::optional<uint16_t> u16(uint64_t offset) const {
     if (!contains(offset, 2)) return std::nullopt;

@@ -1,9 +1,11 @@
 // taglore::ExifData: the EXIF fields of one file, self-contained and copyable.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace taglore {
@@ -57,10 +59,16 @@ struct ImageDescriptor {
   Field<uint32_t> image_height;
   Field<uint16_t> bits_per_sample;
   Field<uint16_t> compression;
+  Field<uint16_t> orientation;
   Field<uint32_t> strip_offsets;      // first value
   Field<uint32_t> strip_byte_counts;  // first value
 };
 
+// Up to eight lens names, the most likely first; empty where there are fewer.
+using LensNames = std::array<std::string, 8>;
+
+// Texts are kept as read, less what follows the first NUL and trailing blanks;
+// they are bytes from the file and need not be valid UTF-8.
 struct ExifData {
   static constexpr size_t POOL_SIZE = 4095;
   static constexpr size_t MAX_IMAGES = 5;
@@ -72,11 +80,34 @@ struct ExifData {
 
   Field<PoolSpan> make;
   Field<PoolSpan> model;
+  Field<PoolSpan> artist;
+  // The first Orientation tag met in the main IFD chain (a JPEG's IFD0 has no image size).
+  Field<uint16_t> orientation;
   Field<uint16_t> iso_speed;
+  Field<Rational> exposure_time;
+  Field<Rational> f_number;
+  Field<Rational> focal_length;
+  // "YYYY:MM:DD HH:MM:SS" as the file gives them.
+  Field<PoolSpan> date_time_original;   // 0x9003
+  Field<PoolSpan> date_time_digitized;  // 0x9004
+  Field<PoolSpan> date_time;            // 0x0132
+  Field<PoolSpan> lens_make;            // 0xA433
+  Field<PoolSpan> lens_model;           // 0xA434
+  Field<uint32_t> pixel_x_dimension;    // 0xA002
+  Field<uint32_t> pixel_y_dimension;    // 0xA003
 
   MakerNoteKind maker_note_kind = MakerNoteKind::NONE;
   // Nikon maker note tag 150: the raw bytes of the linearisation table.
   Field<PoolSpan> linearization_table;
+  // Nikon 0x0084: shortest and longest focal length, widest aperture at each.
+  Field<FixedArray<Rational, 4>> nikon_lens;
+  // Canon camera settings: the lens type number and the focal range in mm.
+  Field<uint16_t> canon_lens_type;
+  Field<uint16_t> canon_min_focal;
+  Field<uint16_t> canon_max_focal;
+  Field<PoolSpan> canon_lens_model;  // Canon 0x0095
+  // Set when the maker note's lens number stands for a known set of lenses.
+  bool lens_id_candidates = false;
 
   Field<FixedArray<SRational, 12>> color_matrix_1;
   Field<FixedArray<SRational, 12>> color_matrix_2;
@@ -96,11 +127,21 @@ struct ExifData {
   // Copies bytes into the pool; false (nothing stored) when they do not fit.
   bool store(const void *data, size_t length, Field<PoolSpan> &out) {
     if (length > POOL_SIZE - pool_used) return false;
-    std::memcpy(pool + pool_used, data, length);
+    if (length > 0) std::memcpy(pool + pool_used, data, length);
     out.set(PoolSpan{pool_used, uint16_t(length)});
     pool_used = uint16_t(pool_used + length);
     return true;
   }
+  bool store(std::string_view text, Field<PoolSpan> &out) { return store(text.data(), text.size(), out); }
+
+  // The orientation of the largest image that has one, else the file's first,
+  // else 1; values outside 1..8 count as 1.
+  uint16_t largest_image_orientation() const;
+
+  // The lens as the file names it: the EXIF lens model, else the maker note's
+  // lens model, else the names the maker note's lens number stands for, else a
+  // name made from the focal and aperture range.
+  LensNames resolve_lens_name() const;
 };
 
 }  // namespace taglore

@@ -2,7 +2,11 @@
 // and damaged input.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "DngWriter.h"
 #include "Scene.h"
@@ -143,7 +147,7 @@ TEST(ParseBuffer, DamagedInput) {
     uint8_t code;
   };
   const Case cases[] = {
-      {"empty", {}, false, ParseError::UNKNOWN_FILE_TYPE},
+      {"empty", {}, false, ParseError::CANNOT_OPEN},
       {"short", {'I', 'I', 42}, false, ParseError::UNKNOWN_FILE_TYPE},
       {"not a TIFF", std::vector<uint8_t>(64, 'x'), false, ParseError::UNKNOWN_FILE_TYPE},
       {"bad magic", {'I', 'I', 43, 0, 8, 0, 0, 0}, false, ParseError::UNKNOWN_FILE_TYPE},
@@ -163,6 +167,185 @@ TEST(ParseBuffer, DamagedInput) {
   EXPECT_EQ(parse_buffer(nullptr, 10).error().code, ParseError::CANNOT_OPEN);
   // Every prefix of a good file parses or fails, never reads outside.
   for (size_t n = 0; n <= good.size(); n += 7) parse_buffer(good.data(), n);
+}
+
+}  // namespace
+}  // namespace taglore
+
+namespace taglore {
+namespace {
+
+using taglore_test::TiffBuilder;
+
+// Bytes that end right where an unreadable page begins, so that any read past
+// the end faults instead of passing unnoticed.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(const std::vector<uint8_t> &bytes) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    pages_ = (bytes.size() + page - 1) / page + 1;
+    base_ = static_cast<uint8_t *>(mmap(nullptr, pages_ * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base_ + (pages_ - 1) * page, page, PROT_NONE);
+    data_ = base_ + (pages_ - 1) * page - bytes.size();
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+    size_ = bytes.size();
+  }
+  ~GuardedBuffer() { munmap(base_, pages_ * size_t(sysconf(_SC_PAGESIZE))); }
+  const uint8_t *data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  uint8_t *base_ = nullptr, *data_ = nullptr;
+  size_t pages_ = 0, size_ = 0;
+};
+
+ParseResult parse_guarded(const std::vector<uint8_t> &bytes) {
+  const GuardedBuffer b(bytes);
+  return parse_buffer(b.data(), b.size());
+}
+
+void put32le(std::vector<uint8_t> &v, size_t at, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (8 * i));
+}
+
+TEST(ParseBuffer, OffsetsAtOrPastTheEndAreRefusedBeforeAnyRead) {
+  TiffBuilder t(false);
+  const int ifd0 = t.add_ifd(), exif = t.add_ifd();
+  t.add_ascii(ifd0, 0x010F, "Canon");
+  t.add_pointer(ifd0, 0x8769, exif);
+  t.add_short(exif, 0x8827, 200);
+  const std::vector<uint8_t> good = t.build();
+  const uint32_t size = uint32_t(good.size());
+  // The EXIF pointer is the second entry of IFD0 (at 8 + 2 + 12), its value at +8.
+  const size_t exif_value = 8 + 2 + 12 + 8;
+  for (uint32_t offset : {size, size - 1, size + 1, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(offset);
+    std::vector<uint8_t> first = good;
+    put32le(first, 4, offset);
+    const ParseResult r0 = parse_guarded(first);
+    ASSERT_FALSE(r0.ok());
+    EXPECT_EQ(r0.error().code, ParseError::CORRUPT_DATA);
+    EXPECT_STREQ(r0.error().message, "Skip out of bounds");
+
+    std::vector<uint8_t> sub = good;
+    put32le(sub, exif_value, offset);
+    const ParseResult r1 = parse_guarded(sub);
+    ASSERT_TRUE(r1.ok());
+    EXPECT_EQ(r1.data().string(r1.data().make), "Canon");
+    EXPECT_FALSE(r1.data().iso_speed.is_set);
+    EXPECT_FALSE(r1.warnings.empty());
+  }
+  // A header pointing into itself reads the header as an IFD, harmlessly.
+  std::vector<uint8_t> into_header = good;
+  put32le(into_header, 4, 2);
+  parse_guarded(into_header);
+  // Every prefix of the file, ending at the guard page.
+  for (size_t n = 0; n <= good.size(); ++n) parse_guarded({good.begin(), good.begin() + ptrdiff_t(n)});
+}
+
+TEST(ParseBuffer, HugeCountsAndUnknownTypesAreSkipped) {
+  TiffBuilder t(true);
+  const int ifd0 = t.add_ifd();
+  t.add(ifd0, 0x0110, 2, 0x40000000u, {'A', 'B', 'C', 0});  // 1 GiB of text claimed
+  t.add(ifd0, 0x0111, 99, 1, {0, 0, 0, 1});                 // no such type
+  t.add_ascii(ifd0, 0x010F, "SONY");
+  const ParseResult r = parse_guarded(t.build());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.data().byte_order, ByteOrder::BIG_ENDIAN_MM);
+  EXPECT_EQ(r.data().string(r.data().make), "SONY");
+  EXPECT_FALSE(r.data().model.is_set);
+}
+
+// A JPEG of markers only: SOI, APP0, APP1 with the TIFF, then SOS.
+std::vector<uint8_t> jpeg_with(const std::vector<uint8_t> &tiff, bool with_exif = true) {
+  std::vector<uint8_t> j = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0};
+  if (with_exif) {
+    const size_t length = tiff.size() + 8;
+    j.insert(j.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0});
+    j.insert(j.end(), tiff.begin(), tiff.end());
+  }
+  j.insert(j.end(), {0xFF, 0xDA, 0, 2, 1, 2, 3, 0xFF, 0xD9});
+  return j;
+}
+
+TEST(ParseBuffer, FileTypes) {
+  TiffBuilder t(false);
+  const int ifd0 = t.add_ifd();
+  t.add_ascii(ifd0, 0x010F, "FUJIFILM");
+  t.add_short(ifd0, 0x0112, 8);
+  const std::vector<uint8_t> tiff = t.build();
+  const std::vector<uint8_t> jpeg = jpeg_with(tiff);
+
+  std::vector<uint8_t> raf(100, 0);
+  std::memcpy(raf.data(), "FUJIFILMCCD-RAW ", 16);
+  const uint32_t at = uint32_t(raf.size()), length = uint32_t(jpeg.size());
+  for (int i = 0; i < 4; ++i) {
+    raf[84 + size_t(i)] = uint8_t(at >> (24 - 8 * i));
+    raf[88 + size_t(i)] = uint8_t(length >> (24 - 8 * i));
+  }
+  raf.insert(raf.end(), jpeg.begin(), jpeg.end());
+  std::vector<uint8_t> raf_cut = raf;
+  raf_cut.resize(raf.size() - 10);
+
+  std::vector<uint8_t> orf = tiff, rw2 = tiff;
+  orf[2] = 'R', orf[3] = 'O';
+  rw2[2] = 0x55;
+
+  std::vector<uint8_t> cr3 = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'c', 'r', 'x', ' '};
+  cr3.resize(64);
+
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    int code;  // -1: parsed, with the maker
+  };
+  const Case cases[] = {
+      {"TIFF", tiff, -1},
+      {"ORF header", orf, -1},
+      {"RW2 header", rw2, -1},
+      {"JPEG with EXIF", jpeg, -1},
+      {"RAF with its JPEG", raf, -1},
+      {"RAF whose JPEG is cut", raf_cut, ParseError::CORRUPT_DATA},
+      {"CR3", cr3, ParseError::UNKNOWN_FILE_TYPE},
+      {"PNG", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0}, ParseError::UNKNOWN_FILE_TYPE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParseResult r = parse_guarded(c.bytes);
+    if (c.code >= 0) {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().code, c.code);
+      continue;
+    }
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.data().string(r.data().make), "FUJIFILM");
+    EXPECT_EQ(r.data().largest_image_orientation(), 8);
+  }
+
+  // A JPEG without EXIF is readable and has nothing to say.
+  const ParseResult plain = parse_guarded(jpeg_with(tiff, false));
+  ASSERT_TRUE(plain.ok());
+  EXPECT_FALSE(plain.data().make.is_set);
+  // Every prefix of the JPEG and the RAF stays inside.
+  for (size_t n = 0; n <= raf.size(); ++n) parse_guarded({raf.begin(), raf.begin() + ptrdiff_t(n)});
+}
+
+TEST(ParseBuffer, OrientationIsThatOfTheLargestImage) {
+  TiffBuilder t(false);
+  const int ifd0 = t.add_ifd(), sub = t.add_ifd();
+  t.add_long(ifd0, 0x0100, 160);
+  t.add_long(ifd0, 0x0101, 120);
+  t.add_short(ifd0, 0x0112, 3);
+  t.add_pointer(ifd0, 0x014A, sub);
+  t.add_long(sub, 0x0100, 6000);
+  t.add_long(sub, 0x0101, 4000);
+  t.add_short(sub, 0x0112, 6);
+  EXPECT_EQ(parse_guarded(t.build()).data().largest_image_orientation(), 6);
+
+  TiffBuilder bad(false);
+  bad.add_short(bad.add_ifd(), 0x0112, 9);
+  EXPECT_EQ(parse_guarded(bad.build()).data().largest_image_orientation(), 1);
+  EXPECT_EQ(ExifData().largest_image_orientation(), 1);
 }
 
 }  // namespace
