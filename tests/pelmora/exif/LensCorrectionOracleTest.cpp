@@ -1,0 +1,225 @@
+// The lens-correction terms against liblensfun (a test-only oracle) on Debian's lens data:
+// the interpolated calibrations as functions of r, and the pixel mapping of whole images.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include <lensfun.h>
+
+#include "pelmora/exif/LensCorrection.h"
+
+namespace pelmora {
+namespace {
+
+std::filesystem::path debian_database() {
+  for (const char *p : {PM_SOURCE_DIR "/res/pelmora/lensfun", "/usr/share/lensfun/version_1"})
+    if (std::filesystem::exists(std::filesystem::path(p) / "slr-canon.xml")) return p;
+  return {};
+}
+
+class LensfunOracle : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = debian_database();
+    if (folder.empty()) return;
+    ours = new LensFunDatabase(std::move(load_lensfun_database(folder).value()));
+    theirs = new lfDatabase();
+    theirs->LoadDirectory(folder.c_str());
+  }
+  static void TearDownTestSuite() {
+    delete ours;
+    delete theirs;
+    ours = nullptr;
+    theirs = nullptr;
+  }
+  void SetUp() override {
+    if (folder.empty()) GTEST_SKIP() << "Debian's lensfun data is not installed";
+  }
+  static const LensFunLens *our_lens(const char *model) {
+    for (const LensFunLens &l : ours->lenses)
+      if (l.model == model) return &l;
+    return nullptr;
+  }
+  // The same model can be there twice, calibrated at two crop factors.
+  static const lfLens *their_lens(const LensFunLens &mine) {
+    for (const lfLens *const *l = theirs->GetLenses(); l && *l; ++l)
+      if (mine.model == (*l)->Model && mine.crop_factor == (*l)->CropFactor) return *l;
+    return nullptr;
+  }
+
+  static inline std::filesystem::path folder;
+  static inline LensFunDatabase *ours = nullptr;
+  static inline lfDatabase *theirs = nullptr;
+};
+
+double poly(const float *t, int n, double r) {
+  double v = 0;
+  for (int k = n - 1; k >= 0; --k) v = v * r + t[k];
+  return v;
+}
+
+// Rd / Ru of lensfun's model.
+double their_distortion(const lfLensCalibDistortion &c, double r) {
+  const float *k = c.Terms;
+  switch (c.Model) {
+    case LF_DIST_MODEL_POLY3: return 1 - k[0] + k[0] * r * r;
+    case LF_DIST_MODEL_POLY5: return 1 + k[0] * r * r + k[1] * r * r * r * r;
+    case LF_DIST_MODEL_PTLENS: return k[0] * r * r * r + k[1] * r * r + k[2] * r + 1 - k[0] - k[1] - k[2];
+    default: return 1;
+  }
+}
+
+// Rd / Ru of red (channel 0) or blue (1).
+double their_tca(const lfLensCalibTCA &c, int channel, double r) {
+  const float *k = c.Terms;
+  if (c.Model == LF_TCA_MODEL_LINEAR) return k[channel];
+  return k[4 + channel] * r * r + k[2 + channel] * r + k[channel];
+}
+
+struct Row {
+  const char *lens;
+  float focal, aperture, distance;
+};
+
+const Row k_rows[] = {
+    {"Canon EF-S 18-55mm f/3.5-5.6", 18, 5.6f, 3},   // a node
+    {"Canon EF-S 18-55mm f/3.5-5.6", 22, 5.6f, 3},   // between nodes
+    {"Canon EF-S 18-55mm f/3.5-5.6", 54, 8, 3},      // next to the last node
+    {"Canon EF-S 18-55mm f/3.5-5.6", 70, 8, 3},      // past the range: clamped
+    {"Canon EF-S 18-55mm f/3.5-5.6", 10, 8, 3},      // before the range
+    {"XC50-230mmF4.5-6.7 OIS", 50, 4.5f, 3},
+    {"XC50-230mmF4.5-6.7 OIS", 83, 6.3f, 1000},
+    {"XC50-230mmF4.5-6.7 OIS", 175, 11, 1.5f},
+    {"Nikon AF-S DX Nikkor 35mm f/1.8G", 35, 1.8f, 3},
+    {"Nikon AF-S DX Nikkor 35mm f/1.8G", 35, 2.8f, 0.5f},
+    {"Canon PowerShot A610 & compatibles, with CHDK's DNG", 12, 4, 3},
+    {"Canon EF-M 22mm f/2 STM", 22, 3.2f, 2},
+};
+
+TEST_F(LensfunOracle, InterpolatedTermsMatchOverTheUnitRadius) {
+  for (const Row &row : k_rows) {
+    SCOPED_TRACE(testing::Message() << row.lens << " " << row.focal << "mm f/" << row.aperture << " " << row.distance
+                                    << "m");
+    const LensFunLens *mine = our_lens(row.lens);
+    ASSERT_TRUE(mine);
+    const lfLens *ref = their_lens(*mine);
+    ASSERT_TRUE(ref);
+    EXPECT_FLOAT_EQ(mine->crop_factor, ref->CropFactor);
+    EXPECT_FLOAT_EQ(mine->aspect_ratio, ref->AspectRatio);
+    EXPECT_FLOAT_EQ(mine->min_focal, ref->MinFocal);
+    EXPECT_FLOAT_EQ(mine->max_focal, ref->MaxFocal);
+
+    lfLensCalibDistortion rd{};
+    const bool has_d = ref->InterpolateDistortion(row.focal, rd);
+    const std::optional<DistortionCalibration> d = interpolate_distortion(*mine, row.focal);
+    ASSERT_EQ(d.has_value(), has_d);
+    lfLensCalibTCA rt{};
+    const bool has_t = ref->InterpolateTCA(row.focal, rt);
+    const std::optional<TcaCalibration> t = interpolate_tca(*mine, row.focal);
+    ASSERT_EQ(t.has_value(), has_t);
+    lfLensCalibVignetting rv{};
+    const bool has_v = ref->InterpolateVignetting(row.focal, row.aperture, row.distance, rv);
+    const std::optional<VignettingCalibration> v = interpolate_vignetting(*mine, row.focal, row.aperture, row.distance);
+    ASSERT_EQ(v.has_value(), has_v);
+
+    for (int i = 0; i <= 100; ++i) {
+      const double r = i / 100.0;
+      if (d) {
+        const std::array<float, 5> terms = distortion_terms(*d, 1.0f);
+        EXPECT_NEAR(poly(terms.data(), 5, r), their_distortion(rd, r), 1e-4) << "distortion at r " << r;
+      }
+      if (t) {
+        const std::array<float, 6> terms = tca_terms(*t, 1.0f);
+        EXPECT_NEAR(poly(terms.data(), 3, r), their_tca(rt, 0, r), 1e-4) << "red at r " << r;
+        EXPECT_NEAR(poly(terms.data() + 3, 3, r), their_tca(rt, 1, r), 1e-4) << "blue at r " << r;
+      }
+      if (v) {
+        const std::array<float, 3> terms = vignetting_terms(*v, 1.0f);
+        const double r2 = r * r;
+        const double gain = 1 + terms[0] * r2 + terms[1] * r2 * r2 + terms[2] * r2 * r2 * r2;
+        const double their = 1 + rv.Terms[0] * r2 + rv.Terms[1] * r2 * r2 + rv.Terms[2] * r2 * r2 * r2;
+        EXPECT_NEAR(gain, their, 1e-4) << "vignetting at r " << r;
+      }
+    }
+  }
+}
+
+// Whole images: lensfun's own modifier maps each corrected pixel to a source
+// position and brightness; the terms in our convention (r from half the
+// diagonal, the crop ratio baked in) must give the same.
+TEST_F(LensfunOracle, ImageMappingMatchesTheModifier) {
+  struct Shot {
+    Row row;
+    float camera_crop;
+    int width, height;
+  };
+  const Shot shots[] = {
+      {{"Canon EF-S 18-55mm f/3.5-5.6", 22, 5.6f, 3}, 1.6f, 3504, 2336},
+      {{"XC50-230mmF4.5-6.7 OIS", 83, 6.3f, 1000}, 1.53f, 6000, 4000},
+      {{"Nikon AF-S DX Nikkor 35mm f/1.8G", 35, 2.8f, 3}, 1.5f, 4000, 6000},  // portrait
+      {{"Canon PowerShot A610 & compatibles, with CHDK's DNG", 12, 4, 3}, 4.8f, 2592, 1944},
+  };
+  for (const Shot &s : shots) {
+    SCOPED_TRACE(s.row.lens);
+    const LensFunLens *mine = our_lens(s.row.lens);
+    ASSERT_TRUE(mine);
+    const lfLens *ref = their_lens(*mine);
+    ASSERT_TRUE(ref);
+    corvane::AdjustmentsModelData adj;
+    LensCorrectionSettings settings;
+    settings.camera_crop_factor = s.camera_crop;
+    settings.focal = s.row.focal;
+    settings.f_number = s.row.aperture;
+    settings.distance = s.row.distance;
+    compute_lens_correction(*mine, settings, adj);
+
+    const double cx = s.width / 2.0, cy = s.height / 2.0, half_diagonal = std::hypot(s.width, s.height) / 2;
+    auto radius = [&](double x, double y) { return std::hypot(x - cx, y - cy) / half_diagonal; };
+    const float *dt = adj.distortion.terms.data(), *tt = adj.tca.terms.data(), *vt = adj.vignetting.terms.data();
+
+    lfModifier geometry(ref, s.camera_crop, s.width, s.height);
+    geometry.Initialize(ref, LF_PF_F32, s.row.focal, s.row.aperture, s.row.distance, 1.0f, ref->Type,
+                        LF_MODIFY_DISTORTION | LF_MODIFY_TCA, false);
+    lfModifier colour(ref, s.camera_crop, s.width, s.height);
+    const int colour_flags = colour.Initialize(ref, LF_PF_F32, s.row.focal, s.row.aperture, s.row.distance, 1.0f,
+                                               ref->Type, LF_MODIFY_VIGNETTING, false);
+    double worst_px = 0, worst_gain = 0;
+    for (int j = 0; j <= 8; ++j) {
+      for (int i = 0; i <= 8; ++i) {
+        // Pixel indices; their centres lie at index + 0.5 in our coordinates.
+        const float px = float(i * (s.width - 1) / 8), py = float(j * (s.height - 1) / 8);
+        float sub[6];
+        ASSERT_TRUE(geometry.ApplySubpixelGeometryDistortion(px, py, 1, 1, sub));
+        const double x = px + 0.5, y = py + 0.5;
+        const double dr = poly(dt, 5, radius(x, y));
+        const double qx = cx + (x - cx) * dr, qy = cy + (y - cy) * dr, rq = radius(qx, qy);
+        const double green[2] = {qx, qy};
+        const double red[2] = {cx + (qx - cx) * poly(tt, 3, rq), cy + (qy - cy) * poly(tt, 3, rq)};
+        const double blue[2] = {cx + (qx - cx) * poly(tt + 3, 3, rq), cy + (qy - cy) * poly(tt + 3, 3, rq)};
+        for (int c = 0; c < 3; ++c) {
+          const double *want = c == 0 ? red : c == 1 ? green : blue;
+          worst_px = std::max({worst_px, std::fabs(sub[2 * c] + 0.5 - want[0]), std::fabs(sub[2 * c + 1] + 0.5 - want[1])});
+        }
+        if (colour_flags & LF_MODIFY_VIGNETTING) {
+          alignas(16) float pixel[4] = {1, 1, 1, 1};
+          colour.ApplyColorModification(pixel, px, py, 1, 1, LF_CR_4(RED, GREEN, BLUE, UNKNOWN), 16);
+          // Lensfun's brightness counts r from the outermost pixel centres; with that grid the gains agree exactly.
+          const double r = std::hypot(px - (s.width - 1) / 2.0, py - (s.height - 1) / 2.0) /
+                           (std::hypot(s.width - 1, s.height - 1) / 2),
+                       r2 = r * r;
+          const double gain = 1 + vt[0] * r2 + vt[1] * r2 * r2 + vt[2] * r2 * r2 * r2;
+          worst_gain = std::max(worst_gain, std::fabs(pixel[1] - 1.0 / gain));
+        }
+      }
+    }
+    // Positions: lensfun counts r from the outermost pixel centres ((size - 1) / 2),
+    // we from the image's edges; that moves no sample by more than a few hundredths of a pixel.
+    EXPECT_LT(worst_px, 0.05) << "pixels";
+    EXPECT_LT(worst_gain, 1e-5) << "gain";
+  }
+}
+
+}  // namespace
+}  // namespace pelmora
