@@ -25,6 +25,9 @@ PACKAGES=(
   imagemagick libgles-dev xauth x11-utils
   # real photographs, mosaiced by the demosaic benchmarks
   lomiri-wallpapers-16.04
+  # EXIF and lens-correction test oracles (never linked into the program),
+  # and real camera JPEGs with EXIF
+  libimage-exiftool-perl liblensfun-dev golang-github-rwcarlsen-goexif-dev
 )
 
 missing=()

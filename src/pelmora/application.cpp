@@ -15,6 +15,7 @@ namespace pelmora {
 
 Application::Application(ApplicationInit *init) : m_timing(SDL_GetPerformanceFrequency()) {
   icon_slot.setup("app_icon", "");
+  lensfun_slot.setup("lensfun_db", "");
   settings = std::make_unique<ApplicationSettings>(this);
   settings->debug_rerender_indicator.set(init->frame_counter);
 

@@ -14,6 +14,7 @@
 #include "pelmora/application_frame_timing.h"
 #include "pelmora/application_init.h"
 #include "pelmora/application_startup_jobs.h"
+#include "pelmora/exif/LensFunDatabaseJob.h"
 #include "pelmora/settings.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sdl/sdl3.h"
@@ -80,6 +81,7 @@ class Application {
   int ai_semaphore = -1;
   EventBus *event_bus = nullptr;
   corvane::jrs::ResRef<Icon> icon;
+  LensFunDatabaseRef lensfun_db;  // READY with an error when the database could not be loaded
   int last_frame_number = -1;
   std::vector<Plugin *> plugins;  // owned, in creation order
   std::vector<std::function<void(Application *)>> after_render_listeners;
@@ -90,6 +92,7 @@ class Application {
   // Read by the job system's callbacks on any thread; 0 until registered or when SDL had none left.
   std::atomic<uint32_t> user_event_type{0};
   corvane::jrs::ResSlot<Icon> icon_slot;
+  corvane::jrs::ResSlot<std::unique_ptr<LensFunDatabase>> lensfun_slot;
   moodycamel::ConcurrentQueue<std::shared_ptr<corvane::jrs::Job>> main_thread_queue{1024};
   Plugin *user_input_visualizer = nullptr;  // not owned: it is also in `plugins`
   int animating_plugins = 0;

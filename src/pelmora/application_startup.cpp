@@ -169,6 +169,12 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
     icon = std::move(ref);
     launch_load_icon(js, icon);
   }
+  {
+    auto [ref, op] = lensfun_slot.acquire(&js, true);
+    CV_ASSERT(op == corvane::jrs::AcquireOp::CREATED, "Expected resource to be created.");
+    lensfun_db = std::move(ref);
+    launch_load_lensfun_database(js, lensfun_db);
+  }
 
   create_window(init);
   m_start_up_jobs.push_back(launch_set_icon(js, icon, window));
