@@ -19,6 +19,7 @@
 #include "corvane/jrs/JRS.h"
 #include "pelmora/exif/ExifData.h"
 #include "pelmora/exif/LensLookup.h"
+#include "pelmora/photo/LensChoice.h"
 
 namespace rawspeed {
 class CameraMetaData;
@@ -30,15 +31,6 @@ class Edit;
 
 using CameraMetadataRef = corvane::jrs::ResRef<std::unique_ptr<rawspeed::CameraMetaData>>;
 using ExifRef = corvane::jrs::ResRef<std::unique_ptr<pelmora::ExifData>>;
-
-// What the sidecar's "lens_correction" records.
-struct LensChoice {
-  std::string lens_maker, lens_model;  // empty: no lens chosen
-  bool distortion = false, vignetting = false, tca = false;
-  const LensFunCamera *camera = nullptr;  // the camera the last look-up found
-  float focal = 0, f_number = 0, distance = 0, crop_factor = 0;
-  float max_valid_r = 16.0f;
-};
 
 enum PrioritySlot : uint8_t { DEVELOP = 0, GRID = 1, PRELOAD = 2, SPARE = 3 };
 inline constexpr int32_t k_no_priority = -9999999;
