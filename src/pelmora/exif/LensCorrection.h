@@ -37,12 +37,13 @@
 
 namespace pelmora {
 
-// The calibration at one focal length, interpolated like the database's own
-// library does: the exact node when there is one, else a cubic Hermite spline
-// through the two nearest nodes on either side (tangents from the outer
-// neighbours where they exist) of term * focal for the terms that scale with the
-// image (all of distortion, TCA's but v), else the nearest node. Only
-// calibrations of the first model met count. Nothing when the lens has none.
+// The calibration at one focal length, interpolated as the database's own
+// library does: the exact node when there is one; between nodes a cubic
+// Hermite spline through the nearest node on either side, with tangents from
+// the outer neighbours where they exist, applied to term * focal for the terms
+// that grow with the focal length (every distortion term, TCA's c and b);
+// outside the nodes the nearest one. Only calibrations of the first model met
+// count. Nothing when the lens has none.
 std::optional<DistortionCalibration> interpolate_distortion(const LensFunLens &lens, float focal);
 std::optional<TcaCalibration> interpolate_tca(const LensFunLens &lens, float focal);
 // Inverse-distance weighting (power 3.5) in (focal over the lens's range,
