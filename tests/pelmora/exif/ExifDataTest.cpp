@@ -36,6 +36,7 @@ TEST(ToCorvaneError, KeepsCodeMessageAndReason) {
   EXPECT_EQ(e.message, "Skip out of bounds");
   EXPECT_EQ(e.reason, "first IFD");
   EXPECT_EQ(e.system_error.value(), 0);
+  EXPECT_NE(std::string(e.location.function_name()).find("to_corvane_error"), std::string::npos);
   const corvane::Error empty = to_corvane_error({taglore::ParseError::CANNOT_OPEN, nullptr, nullptr});
   EXPECT_EQ(empty.code, 0);
   EXPECT_TRUE(empty.message.empty());
