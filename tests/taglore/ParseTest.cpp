@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -110,9 +111,14 @@ TEST(ParseBuffer, ReadsTheNikonMakerNoteAndBothImages) {
   EXPECT_TRUE(std::equal(table.begin(), table.end(), d.bytes(d.linearization_table)));
   EXPECT_TRUE(r.warnings.empty());
 
-  // Copies are self-contained.
-  const ExifData copy = d;
-  EXPECT_EQ(copy.string(copy.model), "NIKON D850");
+  // Copies are self-contained: one outlives its original.
+  std::optional<ExifData> copy;
+  {
+    const ParseResult again = parse_buffer(file.data(), file.size());
+    copy = again.data();
+  }
+  EXPECT_EQ(copy->string(copy->model), "NIKON D850");
+  EXPECT_TRUE(std::equal(table.begin(), table.end(), copy->bytes(copy->linearization_table)));
 }
 
 TEST(ParseBuffer, TableLargerThanThePoolIsDroppedWithAWarning) {
