@@ -17,6 +17,9 @@ find_package(benchmark REQUIRED)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# Test oracle only: never linked into the program.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 
 add_library(pm_concurrentqueue INTERFACE)
 target_include_directories(pm_concurrentqueue SYSTEM INTERFACE /usr/include/concurrentqueue)

@@ -13,12 +13,16 @@ PACKAGES=(
   libhalide14-0-dev libcxxopts-dev nlohmann-json3-dev libpugixml-dev
   libeigen3-dev libfoonathan-memory-dev libconcurrentqueue-dev libstb-dev
   liblodepng-dev libturbojpeg0-dev libraw-dev
+  # UI fonts are rasterised by FreeType
+  libfreetype-dev
   # graphics: OpenGL 4.5 through Mesa, headless through EGL
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   # compute: OpenCL through PoCL
   pocl-opencl-icd ocl-icd-opencl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
+  # the vector-graphics tests draw the same shapes with Cairo
+  libcairo2-dev
   # resource data
   liblensfun-data-v1 rawtran-doc
   # screenshots in window tests, GLES headers, X utilities

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Fetches the UI fonts into res/pelmora/font/ (git-ignored): Hack from Debian's fonts-hack
+# package file, Fira Sans Regular and the Material Design Icons 6 font (glyphs from U+F0000)
+# from the npm registry, where Debian has neither. Only the package files are downloaded and
+# unpacked in a temporary folder; nothing is installed. Each font is checked against its
+# SHA-256 before it is put in place.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+dest=res/pelmora/font
+mkdir -p "$dest"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# install NAME SHA256 SOURCE_FILE
+install_font() {
+  local name=$1 sum=$2 src=$3
+  [ -s "$src" ] || { echo "setup: fonts: $name not found in its package" >&2; exit 1; }
+  if ! echo "$sum  $src" | sha256sum -c --status; then
+    echo "setup: fonts: $name does not have the expected checksum" >&2
+    exit 1
+  fi
+  cp "$src" "$dest/$name.tmp" && mv "$dest/$name.tmp" "$dest/$name"
+  echo "setup: installed $dest/$name"
+}
+
+have() { [ -s "$dest/$1" ] && echo "$2  $dest/$1" | sha256sum -c --status; }
+
+HACK_SUM=9f67c8a8cd28498525639437d6fac588c452e8572945c790db7641cc7907a69b
+FIRA_SUM=3dabf3d48bf4599f95cffd92f99ea426a014d5311f52a5eb5ec3af265e97cd97
+MDI_SUM=948fce5271fd6ae722464c7a5f7581bcc66d7ec01f8e7d16923bfa7ba0305419
+
+if ! have Hack-Regular.ttf $HACK_SUM; then
+  (cd "$tmp" && apt-get download -qq fonts-hack >/dev/null 2>&1) || {
+    echo "setup: fonts: apt-get download fonts-hack failed" >&2
+    exit 1
+  }
+  dpkg-deb -x "$tmp"/fonts-hack_*.deb "$tmp/hack"
+  install_font Hack-Regular.ttf $HACK_SUM "$tmp/hack/usr/share/fonts/truetype/hack/Hack-Regular.ttf"
+fi
+
+# npm pack downloads the package file only (it checks the registry's integrity hash).
+npm_unpack() {
+  local spec=$1 dir=$2
+  mkdir -p "$dir"
+  local file
+  file=$(cd "$dir" && npm pack --silent "$spec" 2>/dev/null | tail -1) || {
+    echo "setup: fonts: npm pack $spec failed" >&2
+    exit 1
+  }
+  tar xzf "$dir/$file" -C "$dir"
+}
+
+if ! have FiraSans-Regular.ttf $FIRA_SUM; then
+  npm_unpack @expo-google-fonts/fira-sans@0.4.1 "$tmp/fira"
+  install_font FiraSans-Regular.ttf $FIRA_SUM "$tmp/fira/package/400Regular/FiraSans_400Regular.ttf"
+fi
+
+if ! have materialdesignicons-webfont.ttf $MDI_SUM; then
+  npm_unpack @mdi/font@6.9.96 "$tmp/mdi"
+  install_font materialdesignicons-webfont.ttf $MDI_SUM "$tmp/mdi/package/fonts/materialdesignicons-webfont.ttf"
+fi
+exit 0

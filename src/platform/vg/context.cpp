@@ -1,0 +1,889 @@
+// The vector-graphics context: command lists, their execution into meshes and draw calls, the
+// GPU submission through the graphics layer, images and fonts.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/vg/command.h"
+#include "platform/vg/font_system.h"
+#include "platform/vg/tessellate.h"
+#include "platform/vg/vg.h"
+
+namespace vg {
+
+using detail::Mesh;
+using detail::Vec2;
+using detail::Xform;
+
+namespace {
+
+struct ListData {
+  std::vector<Command> commands;
+  std::string text;
+  uint16_t gradients = 0, patterns = 0;
+  bool alive = false;
+};
+
+struct ImageData {
+  gfx::TextureHandle texture;
+  uint16_t width = 0, height = 0;
+  uint32_t flags = 0;
+  bool owned = false, alive = false;
+};
+
+enum class Stencil : uint8_t { None, WriteNonZero, WriteEvenOdd, Outside, Inside };
+
+struct PaintData {
+  float type = 0;
+  float mat[8] = {};  // two rows of device -> paint space
+  float inner[4] = {}, outer[4] = {};
+  float extent[4] = {};
+  uint16_t image = kInvalid;
+};
+
+struct DrawCall {
+  bool paint = false;  // paint program, else the colour program
+  Stencil stencil = Stencil::None;
+  uint32_t first = 0, count = 0;
+  uint16_t scissor[4] = {0, 0, 0, 0};  // width 0: none
+  uint32_t paint_index = 0;
+};
+
+struct State {
+  Xform xf;
+  bool has_scissor = false;
+  float scissor[4] = {0, 0, 0, 0};  // device pixels: x0, y0, x1, y1
+  float alpha = 1.0f;
+};
+
+// A paint as a command list defines it, before a fill gives it a transform.
+struct PaintDef {
+  int type = 0;  // 0 linear, 1 radial, 2 box, 3 image
+  Xform user_to_paint;
+  Color inner = 0, outer = 0;
+  float extent[4] = {};
+  uint16_t image = kInvalid;
+};
+
+void to_rgba(Color c, float out[4]) {
+  out[0] = float(color_r(c)) / 255.0f;
+  out[1] = float(color_g(c)) / 255.0f;
+  out[2] = float(color_b(c)) / 255.0f;
+  out[3] = float(color_a(c)) / 255.0f;
+}
+
+bool read_file(const std::string &path, std::string &out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return !out.empty();
+}
+
+}  // namespace
+
+struct Context {
+  ContextConfig config;
+  detail::FontSystem fonts;
+  std::vector<ListData> lists;
+  std::vector<ImageData> images;
+  std::vector<RecordedList> recorded;
+
+  // Frame.
+  gfx::ViewId view = 0;
+  float width = 0, height = 0, dpr = 1;
+  bool in_frame = false;
+  Mesh mesh;
+  std::vector<DrawCall> draws;
+  std::vector<PaintData> paints;
+  FrameStats stats, last_stats;
+
+  // Execution scratch.
+  detail::PathBuilder builder;
+  detail::Path cleaned;
+  std::vector<State> stack;
+  std::vector<PaintDef> gradients, patterns;
+
+  // GPU objects.
+  gfx::ProgramHandle color_program, paint_program;
+  gfx::UniformHandle u_view_size, u_paint_mat, u_inner, u_outer, u_extent, u_paint_type;
+  gfx::UniformHandle s_atlas, s_image;
+  gfx::TextureHandle atlas;
+  gfx::DynamicVertexBufferHandle vb;
+  gfx::DynamicIndexBufferHandle ib;
+  uint32_t vb_capacity = 0, ib_capacity = 0;
+  gfx::VertexLayout layout;
+
+  explicit Context(const ContextConfig &c) : config(c), fonts(c.atlas_size, c.max_atlas_size) {}
+  bool gpu() const { return config.backend == Backend::Gpu; }
+
+  ListData *list(CommandListHandle h) {
+    return h.idx < lists.size() && lists[h.idx].alive ? &lists[h.idx] : nullptr;
+  }
+  ImageData *image(uint16_t idx) {
+    return idx < images.size() && images[idx].alive ? &images[idx] : nullptr;
+  }
+};
+
+namespace {
+
+gfx::ShaderHandle load_shader(const Context &ctx, const char *name, std::string *error) {
+  std::string text;
+  const std::string path = ctx.config.shader_dir + "/" + name;
+  if (!read_file(path, text)) {
+    if (error) *error = "cannot read shader " + path;
+    return {};
+  }
+  gfx::ShaderHandle h = gfx::createShader(gfx::copy(text.data(), uint32_t(text.size())));
+  if (!gfx::isValid(h) && error) *error = "cannot compile shader " + path;
+  return h;
+}
+
+bool create_gpu_objects(Context &ctx, std::string *error) {
+  ctx.layout.begin()
+      .add(gfx::Attrib::Position, 2, gfx::AttribType::Float)
+      .add(gfx::Attrib::TexCoord0, 2, gfx::AttribType::Float)
+      .add(gfx::Attrib::Color0, 4, gfx::AttribType::Uint8, true)
+      .add(gfx::Attrib::TexCoord1, 2, gfx::AttribType::Float)
+      .end();
+  const gfx::ShaderHandle vs = load_shader(ctx, "vg.vert", error);
+  if (!gfx::isValid(vs)) return false;
+  const gfx::ShaderHandle vs2 = load_shader(ctx, "vg.vert", error);
+  const gfx::ShaderHandle cfs = load_shader(ctx, "vg_color.frag", error);
+  const gfx::ShaderHandle pfs = load_shader(ctx, "vg_paint.frag", error);
+  if (!gfx::isValid(vs2) || !gfx::isValid(cfs) || !gfx::isValid(pfs)) return false;
+  ctx.color_program = gfx::createProgram(vs, cfs, true);
+  ctx.paint_program = gfx::createProgram(vs2, pfs, true);
+  if (!gfx::isValid(ctx.color_program) || !gfx::isValid(ctx.paint_program)) {
+    if (error) *error = "cannot link the vector-graphics programs";
+    return false;
+  }
+  ctx.u_view_size = gfx::createUniform("u_vgViewSize", gfx::UniformType::Vec4);
+  ctx.u_paint_mat = gfx::createUniform("u_paintMat", gfx::UniformType::Vec4, 2);
+  ctx.u_inner = gfx::createUniform("u_innerCol", gfx::UniformType::Vec4);
+  ctx.u_outer = gfx::createUniform("u_outerCol", gfx::UniformType::Vec4);
+  ctx.u_extent = gfx::createUniform("u_extent", gfx::UniformType::Vec4);
+  ctx.u_paint_type = gfx::createUniform("u_paintType", gfx::UniformType::Vec4);
+  ctx.s_atlas = gfx::createUniform("s_atlas", gfx::UniformType::Sampler);
+  ctx.s_image = gfx::createUniform("s_image", gfx::UniformType::Sampler);
+  return true;
+}
+
+void destroy_gpu_objects(Context &ctx) {
+  if (!gfx::getCaps()) return;  // the graphics layer is gone and took everything with it
+  for (gfx::ProgramHandle p : {ctx.color_program, ctx.paint_program})
+    if (gfx::isValid(p)) gfx::destroy(p);
+  for (gfx::UniformHandle u : {ctx.u_view_size, ctx.u_paint_mat, ctx.u_inner, ctx.u_outer,
+                               ctx.u_extent, ctx.u_paint_type, ctx.s_atlas, ctx.s_image})
+    if (gfx::isValid(u)) gfx::destroy(u);
+  if (gfx::isValid(ctx.atlas)) gfx::destroy(ctx.atlas);
+  if (gfx::isValid(ctx.vb)) gfx::destroy(ctx.vb);
+  if (gfx::isValid(ctx.ib)) gfx::destroy(ctx.ib);
+  for (ImageData &img : ctx.images)
+    if (img.alive && img.owned && gfx::isValid(img.texture)) gfx::destroy(img.texture);
+}
+
+uint64_t sampler_flags(uint32_t image_flags) {
+  uint64_t f = 0;
+  f |= (image_flags & ImageFlags::RepeatX) ? 0 : gfx::SAMPLER_U_CLAMP;
+  f |= (image_flags & ImageFlags::RepeatY) ? 0 : gfx::SAMPLER_V_CLAMP;
+  if (image_flags & ImageFlags::NearestFilter) f |= gfx::SAMPLER_MIN_POINT | gfx::SAMPLER_MAG_POINT;
+  return f | gfx::SAMPLER_MIP_POINT;
+}
+
+Command &push(Context *ctx, CommandListHandle cl, CommandType type) {
+  static Command sink;
+  ListData *l = ctx->list(cl);
+  if (!l) {
+    sink = Command{};
+    return sink;
+  }
+  l->commands.push_back(Command{});
+  Command &c = l->commands.back();
+  c.type = type;
+  return c;
+}
+
+void push_f(Context *ctx, CommandListHandle cl, CommandType type, std::initializer_list<float> f) {
+  Command &c = push(ctx, cl, type);
+  std::copy(f.begin(), f.end(), c.f);
+}
+
+// ---- Execution ---------------------------------------------------------------------------
+
+State &top(Context &ctx) { return ctx.stack.back(); }
+
+bool scissor_empty(const State &s) {
+  return s.has_scissor && (s.scissor[2] - s.scissor[0] < 0.5f || s.scissor[3] - s.scissor[1] < 0.5f);
+}
+
+void scissor_of(const State &s, uint16_t out[4]) {
+  if (!s.has_scissor) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    return;
+  }
+  const float x0 = std::max(0.0f, std::round(s.scissor[0])), y0 = std::max(0.0f, std::round(s.scissor[1]));
+  const float x1 = std::min(65535.0f, std::round(s.scissor[2])), y1 = std::min(65535.0f, std::round(s.scissor[3]));
+  out[0] = uint16_t(x0);
+  out[1] = uint16_t(y0);
+  out[2] = uint16_t(std::max(0.0f, x1 - x0));
+  out[3] = uint16_t(std::max(0.0f, y1 - y0));
+}
+
+void set_scissor(State &s, float x, float y, float w, float h, bool intersect) {
+  const Vec2 c[4] = {s.xf.apply({x, y}), s.xf.apply({x + w, y}), s.xf.apply({x + w, y + h}),
+                     s.xf.apply({x, y + h})};
+  float r[4] = {c[0].x, c[0].y, c[0].x, c[0].y};
+  for (const Vec2 &p : c) {
+    r[0] = std::min(r[0], p.x), r[1] = std::min(r[1], p.y);
+    r[2] = std::max(r[2], p.x), r[3] = std::max(r[3], p.y);
+  }
+  if (intersect && s.has_scissor) {
+    r[0] = std::max(r[0], s.scissor[0]), r[1] = std::max(r[1], s.scissor[1]);
+    r[2] = std::min(r[2], s.scissor[2]), r[3] = std::min(r[3], s.scissor[3]);
+  }
+  std::copy(r, r + 4, s.scissor);
+  s.has_scissor = true;
+}
+
+void add_draw(Context &ctx, const DrawCall &d) {
+  if (d.count == 0) return;
+  if (!ctx.draws.empty()) {
+    DrawCall &last = ctx.draws.back();
+    if (!d.paint && !last.paint && d.stencil == Stencil::None && last.stencil == Stencil::None &&
+        last.first + last.count == d.first && std::equal(d.scissor, d.scissor + 4, last.scissor)) {
+      last.count += d.count;
+      return;
+    }
+  }
+  ctx.draws.push_back(d);
+}
+
+// Paint of a gradient or pattern for the current transform.
+uint32_t make_paint(Context &ctx, const PaintDef &def) {
+  PaintData p;
+  p.type = float(def.type);
+  const Xform m = def.user_to_paint.times(top(ctx).xf.inverse());
+  p.mat[0] = m.m[0], p.mat[1] = m.m[2], p.mat[2] = m.m[4];
+  p.mat[4] = m.m[1], p.mat[5] = m.m[3], p.mat[6] = m.m[5];
+  to_rgba(def.inner, p.inner);
+  to_rgba(def.outer, p.outer);
+  std::copy(def.extent, def.extent + 4, p.extent);
+  p.image = def.image;
+  ctx.paints.push_back(p);
+  return uint32_t(ctx.paints.size() - 1);
+}
+
+// Fills or strokes the current path with a colour (paint < 0) or a paint.
+void draw_path(Context &ctx, bool fill, uint32_t flags, float width, Color color,
+               const PaintDef *paint) {
+  const State &s = top(ctx);
+  if (scissor_empty(s)) return;
+  detail::clean_path(ctx.builder.path(), ctx.cleaned);
+  if (ctx.cleaned.subpaths.empty()) return;
+  DrawCall d;
+  scissor_of(s, d.scissor);
+  if (paint) {
+    d.paint = true;
+    d.paint_index = make_paint(ctx, *paint);
+  }
+  const Color c = detail::scale_alpha(color, s.alpha);
+  const bool aa = (flags & FillFlags::AA) != 0;
+  if (!fill) {
+    d.first = uint32_t(ctx.mesh.indices.size());
+    detail::stroke(ctx.cleaned, c, width * s.xf.scale(), LineCap((flags >> 2) & 3),
+                   LineJoin(flags & 3), aa, ctx.mesh);
+    d.count = uint32_t(ctx.mesh.indices.size()) - d.first;
+    add_draw(ctx, d);
+    return;
+  }
+  if (!(flags & FillFlags::ConcaveNonZero)) {
+    d.first = uint32_t(ctx.mesh.indices.size());
+    detail::fill_convex(ctx.cleaned, c, aa, ctx.mesh);
+    d.count = uint32_t(ctx.mesh.indices.size()) - d.first;
+    add_draw(ctx, d);
+    return;
+  }
+  const detail::ConcaveFill f = detail::fill_concave(ctx.cleaned, c, aa, (flags & 2) != 0, ctx.mesh);
+  if (f.stencil_count == 0) return;
+  DrawCall part = d;
+  part.stencil = (flags & 2) ? Stencil::WriteEvenOdd : Stencil::WriteNonZero;
+  part.first = f.stencil_first, part.count = f.stencil_count;
+  ctx.draws.push_back(part);
+  part.stencil = Stencil::Outside;
+  part.first = f.outer_first, part.count = f.outer_count;
+  if (part.count) ctx.draws.push_back(part);
+  part.stencil = Stencil::Inside;
+  part.first = f.inner_first, part.count = f.inner_count;
+  if (part.count) ctx.draws.push_back(part);
+  part.first = f.cover_first, part.count = f.cover_count;
+  ctx.draws.push_back(part);
+}
+
+void draw_text(Context &ctx, const Command &c, const std::string &text) {
+  const State &s = top(ctx);
+  if (scissor_empty(s) || !ctx.fonts.valid(c.handle)) return;
+  const char *str = text.data() + c.text_offset, *end = str + c.text_length;
+  const float size = c.f[2];
+  float x = c.f[0], y = c.f[1];
+  const uint32_t h = c.flags & TextAlign::HMask, v = c.flags & TextAlign::VMask;
+  if (h != TextAlign::Left) {
+    const float w = ctx.fonts.advance(c.handle, size, str, end);
+    x -= h == TextAlign::Center ? w * 0.5f : w;
+  }
+  const TextMetrics m = ctx.fonts.metrics(c.handle, size);
+  if (v == TextAlign::Top) y += m.ascender;
+  else if (v == TextAlign::Middle) y += (m.ascender + m.descender) * 0.5f;
+  else if (v == TextAlign::Bottom) y += m.descender;
+  DrawCall d;
+  scissor_of(s, d.scissor);
+  d.first = uint32_t(ctx.mesh.indices.size());
+  ctx.stats.glyphs += ctx.fonts.layout(c.handle, size, s.xf.scale(), s.xf.apply({x, y}),
+                                       detail::scale_alpha(c.color, s.alpha), str, end, ctx.mesh);
+  d.count = uint32_t(ctx.mesh.indices.size()) - d.first;
+  add_draw(ctx, d);
+}
+
+void execute(Context &ctx, const ListData &list) {
+  ctx.stack.assign(1, State{});
+  top(ctx).xf = Xform::scaling(ctx.dpr, ctx.dpr);
+  ctx.builder.begin(top(ctx).xf);
+  ctx.gradients.clear();
+  ctx.patterns.clear();
+  for (const Command &c : list.commands) {
+    const float *f = c.f;
+    State &s = top(ctx);
+    switch (c.type) {
+      case CommandType::BeginPath: ctx.builder.begin(s.xf); break;
+      case CommandType::MoveTo: ctx.builder.move_to({f[0], f[1]}); break;
+      case CommandType::LineTo: ctx.builder.line_to({f[0], f[1]}); break;
+      case CommandType::CubicTo: ctx.builder.cubic_to({f[0], f[1]}, {f[2], f[3]}, {f[4], f[5]}); break;
+      case CommandType::QuadraticTo: ctx.builder.quadratic_to({f[0], f[1]}, {f[2], f[3]}); break;
+      case CommandType::Arc: ctx.builder.arc({f[0], f[1]}, f[2], f[3], f[4], Winding(c.flags)); break;
+      case CommandType::Rect: ctx.builder.rect(f[0], f[1], f[2], f[3]); break;
+      case CommandType::RoundedRect:
+        ctx.builder.rounded_rect(f[0], f[1], f[2], f[3], f[4], f[4], f[4], f[4]);
+        break;
+      case CommandType::RoundedRectVarying:
+        ctx.builder.rounded_rect(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]);
+        break;
+      case CommandType::Circle: ctx.builder.ellipse({f[0], f[1]}, f[2], f[2]); break;
+      case CommandType::Ellipse: ctx.builder.ellipse({f[0], f[1]}, f[2], f[3]); break;
+      case CommandType::ClosePath: ctx.builder.close(); break;
+      case CommandType::FillColor: draw_path(ctx, true, c.flags, 0, c.color, nullptr); break;
+      case CommandType::StrokeColor: draw_path(ctx, false, c.flags, f[0], c.color, nullptr); break;
+      case CommandType::FillGradient:
+      case CommandType::StrokeGradient:
+        if (c.handle < ctx.gradients.size())
+          draw_path(ctx, c.type == CommandType::FillGradient, c.flags, f[0], 0xFFFFFFFFu,
+                    &ctx.gradients[c.handle]);
+        break;
+      case CommandType::FillImagePattern:
+      case CommandType::StrokeImagePattern:
+        if (c.handle < ctx.patterns.size() && ctx.image(ctx.patterns[c.handle].image)) {
+          PaintDef p = ctx.patterns[c.handle];
+          p.inner = c.color;  // the tint
+          draw_path(ctx, c.type == CommandType::FillImagePattern, c.flags, f[0], 0xFFFFFFFFu, &p);
+        }
+        break;
+      case CommandType::LinearGradient: {
+        PaintDef p;
+        p.type = 0;
+        const float dx = f[2] - f[0], dy = f[3] - f[1], l2 = std::max(dx * dx + dy * dy, 1e-12f);
+        p.user_to_paint = {{dx / l2, -dy / l2, dy / l2, dx / l2, -(f[0] * dx + f[1] * dy) / l2,
+                            (f[0] * dy - f[1] * dx) / l2}};
+        p.inner = c.color, p.outer = c.color2;
+        ctx.gradients.push_back(p);
+        break;
+      }
+      case CommandType::RadialGradient: {
+        PaintDef p;
+        p.type = 1;
+        p.user_to_paint = Xform::translate(-f[0], -f[1]);
+        p.extent[0] = f[2], p.extent[1] = f[3];
+        p.inner = c.color, p.outer = c.color2;
+        ctx.gradients.push_back(p);
+        break;
+      }
+      case CommandType::BoxGradient: {
+        PaintDef p;
+        p.type = 2;
+        p.user_to_paint = Xform::translate(-(f[0] + f[2] * 0.5f), -(f[1] + f[3] * 0.5f));
+        p.extent[0] = f[2] * 0.5f, p.extent[1] = f[3] * 0.5f, p.extent[2] = f[4], p.extent[3] = f[5];
+        p.inner = c.color, p.outer = c.color2;
+        ctx.gradients.push_back(p);
+        break;
+      }
+      case CommandType::ImagePattern: {
+        PaintDef p;
+        p.type = 3;
+        const Xform place = Xform::translate(f[0], f[1])
+                                .times(Xform::rotate(f[4]))
+                                .times(Xform::scaling(std::max(f[2], 1e-6f), std::max(f[3], 1e-6f)));
+        p.user_to_paint = place.inverse();
+        p.image = c.handle;
+        ctx.patterns.push_back(p);
+        break;
+      }
+      case CommandType::PushState: ctx.stack.push_back(s); break;
+      case CommandType::PopState:
+        if (ctx.stack.size() > 1) ctx.stack.pop_back();
+        break;
+      case CommandType::ResetScissor: s.has_scissor = false; break;
+      case CommandType::SetScissor: set_scissor(s, f[0], f[1], f[2], f[3], false); break;
+      case CommandType::IntersectScissor: set_scissor(s, f[0], f[1], f[2], f[3], true); break;
+      case CommandType::TransformIdentity: s.xf = Xform::scaling(ctx.dpr, ctx.dpr); break;
+      case CommandType::TransformTranslate: s.xf = s.xf.times(Xform::translate(f[0], f[1])); break;
+      case CommandType::TransformScale: s.xf = s.xf.times(Xform::scaling(f[0], f[1])); break;
+      case CommandType::TransformRotate: s.xf = s.xf.times(Xform::rotate(f[0])); break;
+      case CommandType::TransformMult: s.xf = s.xf.times(Xform{{f[0], f[1], f[2], f[3], f[4], f[5]}}); break;
+      case CommandType::SetGlobalAlpha: s.alpha = std::clamp(f[0], 0.0f, 1.0f); break;
+      case CommandType::Text: draw_text(ctx, c, list.text); break;
+    }
+    // A path keeps the transform of each point as it was added.
+    ctx.builder.set_transform(top(ctx).xf);
+  }
+}
+
+uint32_t stencil_word(Stencil s) {
+  using namespace gfx;
+  auto word = [](uint32_t test, uint32_t fail_s, uint32_t fail_z, uint32_t pass_z) {
+    return test | (0xFFu << STENCIL_FUNC_RMASK_SHIFT) | (fail_s << STENCIL_OP_FAIL_S_SHIFT) |
+           (fail_z << STENCIL_OP_FAIL_Z_SHIFT) | (pass_z << STENCIL_OP_PASS_Z_SHIFT);
+  };
+  switch (s) {
+    case Stencil::WriteNonZero:
+      return word(STENCIL_TEST_ALWAYS, STENCIL_OP_KEEP, STENCIL_OP_KEEP, STENCIL_OP_INCR);
+    case Stencil::WriteEvenOdd:
+      return word(STENCIL_TEST_ALWAYS, STENCIL_OP_KEEP, STENCIL_OP_KEEP, STENCIL_OP_INVERT);
+    case Stencil::Outside:
+      return word(STENCIL_TEST_EQUAL, STENCIL_OP_KEEP, STENCIL_OP_KEEP, STENCIL_OP_KEEP);
+    case Stencil::Inside:
+      return word(STENCIL_TEST_NOTEQUAL, STENCIL_OP_KEEP, STENCIL_OP_ZERO, STENCIL_OP_ZERO);
+    case Stencil::None: break;
+  }
+  return STENCIL_NONE;
+}
+
+uint32_t back_stencil_word(Stencil s) {
+  using namespace gfx;
+  if (s != Stencil::WriteNonZero) return STENCIL_NONE;  // the front word serves both faces
+  return STENCIL_TEST_ALWAYS | (0xFFu << STENCIL_FUNC_RMASK_SHIFT) |
+         (STENCIL_OP_KEEP << STENCIL_OP_FAIL_S_SHIFT) | (STENCIL_OP_KEEP << STENCIL_OP_FAIL_Z_SHIFT) |
+         (STENCIL_OP_DECR << STENCIL_OP_PASS_Z_SHIFT);
+}
+
+void upload_atlas(Context &ctx) {
+  detail::FontSystem &fonts = ctx.fonts;
+  const uint16_t size = fonts.atlas_size();
+  uint16_t rect[4];
+  if (fonts.take_grew() || !gfx::isValid(ctx.atlas)) {
+    if (gfx::isValid(ctx.atlas)) gfx::destroy(ctx.atlas);
+    ctx.atlas = gfx::createTexture2D(size, size, false, 1, gfx::TextureFormat::R8,
+                                     gfx::SAMPLER_U_CLAMP | gfx::SAMPLER_V_CLAMP,
+                                     gfx::copy(fonts.atlas_pixels(), uint32_t(size) * size));
+    fonts.take_dirty(rect);
+    return;
+  }
+  if (!fonts.take_dirty(rect)) return;
+  const uint8_t *first = fonts.atlas_pixels() + size_t(rect[1]) * size + rect[0];
+  const uint32_t bytes = uint32_t(rect[3] - 1) * size + rect[2];
+  gfx::updateTexture2D(ctx.atlas, 0, 0, rect[0], rect[1], rect[2], rect[3],
+                       gfx::copy(first, bytes), size);
+}
+
+void submit_draws(Context &ctx) {
+  Mesh &mesh = ctx.mesh;
+  upload_atlas(ctx);
+  if (ctx.draws.empty()) return;
+  const uint32_t nv = uint32_t(mesh.vertices.size()), ni = uint32_t(mesh.indices.size());
+  if (nv > ctx.vb_capacity || !gfx::isValid(ctx.vb)) {
+    if (gfx::isValid(ctx.vb)) gfx::destroy(ctx.vb);
+    ctx.vb_capacity = std::max<uint32_t>(4096, std::bit_ceil(nv));
+    ctx.vb = gfx::createDynamicVertexBuffer(ctx.vb_capacity, ctx.layout);
+  }
+  if (ni > ctx.ib_capacity || !gfx::isValid(ctx.ib)) {
+    if (gfx::isValid(ctx.ib)) gfx::destroy(ctx.ib);
+    ctx.ib_capacity = std::max<uint32_t>(8192, std::bit_ceil(ni));
+    ctx.ib = gfx::createDynamicIndexBuffer(ctx.ib_capacity, gfx::BUFFER_INDEX32);
+  }
+  gfx::updateDynamicVertexBuffer(ctx.vb, 0, gfx::makeRef(mesh.vertices.data(), nv * sizeof(detail::Vertex)));
+  gfx::updateDynamicIndexBuffer(ctx.ib, 0, gfx::makeRef(mesh.indices.data(), ni * sizeof(uint32_t)));
+
+  const float view_size[4] = {ctx.width * ctx.dpr, ctx.height * ctx.dpr, 0, 0};
+  const uint64_t blend = gfx::STATE_WRITE_RGB | gfx::STATE_WRITE_A |
+                         gfx::blendFunc(gfx::STATE_BLEND_ONE, gfx::STATE_BLEND_INV_SRC_ALPHA);
+  for (const DrawCall &d : ctx.draws) {
+    const bool writes_stencil_only = d.stencil == Stencil::WriteNonZero || d.stencil == Stencil::WriteEvenOdd;
+    gfx::setState(writes_stencil_only ? 0 : blend);
+    if (d.stencil != Stencil::None) gfx::setStencil(stencil_word(d.stencil), back_stencil_word(d.stencil));
+    if (d.scissor[2] != 0) gfx::setScissor(d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3]);
+    gfx::setVertexBuffer(0, ctx.vb, 0, nv);
+    gfx::setIndexBuffer(ctx.ib, d.first, d.count);
+    gfx::setUniform(ctx.u_view_size, view_size);
+    if (d.paint) {
+      const PaintData &p = ctx.paints[d.paint_index];
+      const float type[4] = {p.type, 0, 0, 0};
+      gfx::setUniform(ctx.u_paint_mat, p.mat, 2);
+      gfx::setUniform(ctx.u_inner, p.inner);
+      gfx::setUniform(ctx.u_outer, p.outer);
+      gfx::setUniform(ctx.u_extent, p.extent);
+      gfx::setUniform(ctx.u_paint_type, type);
+      const ImageData *img = ctx.image(p.image);
+      gfx::setTexture(0, ctx.s_image, img ? img->texture : ctx.atlas,
+                      img && img->owned ? UINT32_MAX : uint32_t(sampler_flags(img ? img->flags : 0)));
+      gfx::submit(ctx.view, ctx.paint_program);
+    } else {
+      gfx::setTexture(0, ctx.s_atlas, ctx.atlas);
+      gfx::submit(ctx.view, ctx.color_program);
+    }
+  }
+}
+
+}  // namespace
+
+// ---- Context -------------------------------------------------------------------------------
+
+Context *createContext(const ContextConfig &config, std::string *error) {
+  auto *ctx = new Context(config);
+  if (ctx->gpu() && !create_gpu_objects(*ctx, error)) {
+    destroy_gpu_objects(*ctx);
+    delete ctx;
+    return nullptr;
+  }
+  return ctx;
+}
+
+void destroyContext(Context *ctx) {
+  if (!ctx) return;
+  if (ctx->gpu()) destroy_gpu_objects(*ctx);
+  delete ctx;
+}
+
+void begin(Context *ctx, gfx::ViewId view, uint16_t width, uint16_t height, float dpr) {
+  ctx->view = view;
+  ctx->width = width;
+  ctx->height = height;
+  ctx->dpr = dpr > 0 ? dpr : 1.0f;
+  ctx->in_frame = true;
+  ctx->mesh.vertices.clear();
+  ctx->mesh.indices.clear();
+  ctx->draws.clear();
+  ctx->paints.clear();
+  ctx->recorded.clear();
+  ctx->stats = FrameStats{};
+}
+
+void submitCommandList(Context *ctx, CommandListHandle list) {
+  ListData *l = ctx->list(list);
+  if (!l || !ctx->in_frame) return;
+  if (!ctx->gpu()) {
+    ctx->recorded.push_back({list, l->commands, l->text});
+    return;
+  }
+  execute(*ctx, *l);
+}
+
+void end(Context *ctx) {
+  if (!ctx->in_frame) return;
+  ctx->in_frame = false;
+  if (ctx->gpu()) submit_draws(*ctx);
+  ctx->stats.vertices = uint32_t(ctx->mesh.vertices.size());
+  ctx->stats.indices = uint32_t(ctx->mesh.indices.size());
+  ctx->stats.draws = uint32_t(ctx->draws.size());
+  ctx->stats.atlas_size = ctx->fonts.atlas_size();
+  ctx->last_stats = ctx->stats;
+}
+
+void frame(Context *ctx) { ctx->fonts.end_frame(); }
+
+FrameStats getFrameStats(Context *ctx) { return ctx->last_stats; }
+
+// ---- Command lists -------------------------------------------------------------------------
+
+CommandListHandle createCommandList(Context *ctx, uint32_t) {
+  for (size_t i = 0; i < ctx->lists.size(); ++i)
+    if (!ctx->lists[i].alive) {
+      ctx->lists[i] = ListData{};
+      ctx->lists[i].alive = true;
+      return {uint16_t(i)};
+    }
+  if (ctx->lists.size() >= kInvalid) return {};
+  ctx->lists.push_back(ListData{});
+  ctx->lists.back().alive = true;
+  return {uint16_t(ctx->lists.size() - 1)};
+}
+
+void destroyCommandList(Context *ctx, CommandListHandle list) {
+  if (ListData *l = ctx->list(list)) *l = ListData{};
+}
+
+void resetCommandList(Context *ctx, CommandListHandle list) {
+  if (ListData *l = ctx->list(list)) {
+    l->commands.clear();
+    l->text.clear();
+    l->gradients = l->patterns = 0;
+  }
+}
+
+void clBeginPath(Context *ctx, CommandListHandle cl) { push(ctx, cl, CommandType::BeginPath); }
+void clMoveTo(Context *ctx, CommandListHandle cl, float x, float y) { push_f(ctx, cl, CommandType::MoveTo, {x, y}); }
+void clLineTo(Context *ctx, CommandListHandle cl, float x, float y) { push_f(ctx, cl, CommandType::LineTo, {x, y}); }
+void clCubicTo(Context *ctx, CommandListHandle cl, float c1x, float c1y, float c2x, float c2y, float x, float y) {
+  push_f(ctx, cl, CommandType::CubicTo, {c1x, c1y, c2x, c2y, x, y});
+}
+void clQuadraticTo(Context *ctx, CommandListHandle cl, float cx, float cy, float x, float y) {
+  push_f(ctx, cl, CommandType::QuadraticTo, {cx, cy, x, y});
+}
+void clArc(Context *ctx, CommandListHandle cl, float cx, float cy, float r, float a0, float a1, Winding dir) {
+  Command &c = push(ctx, cl, CommandType::Arc);
+  c.f[0] = cx, c.f[1] = cy, c.f[2] = r, c.f[3] = a0, c.f[4] = a1;
+  c.flags = uint32_t(dir);
+}
+void clRect(Context *ctx, CommandListHandle cl, float x, float y, float w, float h) {
+  push_f(ctx, cl, CommandType::Rect, {x, y, w, h});
+}
+void clRoundedRect(Context *ctx, CommandListHandle cl, float x, float y, float w, float h, float r) {
+  push_f(ctx, cl, CommandType::RoundedRect, {x, y, w, h, r});
+}
+void clRoundedRectVarying(Context *ctx, CommandListHandle cl, float x, float y, float w, float h, float rtl,
+                          float rtr, float rbr, float rbl) {
+  push_f(ctx, cl, CommandType::RoundedRectVarying, {x, y, w, h, rtl, rtr, rbr, rbl});
+}
+void clCircle(Context *ctx, CommandListHandle cl, float cx, float cy, float r) {
+  push_f(ctx, cl, CommandType::Circle, {cx, cy, r});
+}
+void clEllipse(Context *ctx, CommandListHandle cl, float cx, float cy, float rx, float ry) {
+  push_f(ctx, cl, CommandType::Ellipse, {cx, cy, rx, ry});
+}
+void clPolyline(Context *ctx, CommandListHandle cl, const float *xy, uint32_t num_points) {
+  for (uint32_t i = 0; i < num_points; ++i)
+    push_f(ctx, cl, i == 0 ? CommandType::MoveTo : CommandType::LineTo, {xy[2 * i], xy[2 * i + 1]});
+}
+void clClosePath(Context *ctx, CommandListHandle cl) { push(ctx, cl, CommandType::ClosePath); }
+
+void clFillPath(Context *ctx, CommandListHandle cl, Color color, uint32_t fill_flags) {
+  Command &c = push(ctx, cl, CommandType::FillColor);
+  c.color = color, c.flags = fill_flags;
+}
+void clFillPath(Context *ctx, CommandListHandle cl, GradientHandle gradient, uint32_t fill_flags) {
+  Command &c = push(ctx, cl, CommandType::FillGradient);
+  c.handle = gradient.idx, c.flags = fill_flags;
+}
+void clFillPath(Context *ctx, CommandListHandle cl, ImagePatternHandle pattern, Color tint, uint32_t fill_flags) {
+  Command &c = push(ctx, cl, CommandType::FillImagePattern);
+  c.handle = pattern.idx, c.color = tint, c.flags = fill_flags;
+}
+void clStrokePath(Context *ctx, CommandListHandle cl, Color color, float width, uint32_t stroke_flags) {
+  Command &c = push(ctx, cl, CommandType::StrokeColor);
+  c.color = color, c.f[0] = width, c.flags = stroke_flags;
+}
+void clStrokePath(Context *ctx, CommandListHandle cl, GradientHandle gradient, float width, uint32_t stroke_flags) {
+  Command &c = push(ctx, cl, CommandType::StrokeGradient);
+  c.handle = gradient.idx, c.f[0] = width, c.flags = stroke_flags;
+}
+void clStrokePath(Context *ctx, CommandListHandle cl, ImagePatternHandle pattern, Color tint, float width,
+                  uint32_t stroke_flags) {
+  Command &c = push(ctx, cl, CommandType::StrokeImagePattern);
+  c.handle = pattern.idx, c.color = tint, c.f[0] = width, c.flags = stroke_flags;
+}
+
+namespace {
+GradientHandle push_gradient(Context *ctx, CommandListHandle cl, CommandType type, std::initializer_list<float> f,
+                             Color inner, Color outer) {
+  ListData *l = ctx->list(cl);
+  if (!l) return {};
+  Command &c = push(ctx, cl, type);
+  std::copy(f.begin(), f.end(), c.f);
+  c.color = inner, c.color2 = outer;
+  return {l->gradients++};
+}
+}  // namespace
+
+GradientHandle clCreateLinearGradient(Context *ctx, CommandListHandle cl, float sx, float sy, float ex, float ey,
+                                      Color inner, Color outer) {
+  return push_gradient(ctx, cl, CommandType::LinearGradient, {sx, sy, ex, ey}, inner, outer);
+}
+GradientHandle clCreateRadialGradient(Context *ctx, CommandListHandle cl, float cx, float cy, float inner_radius,
+                                      float outer_radius, Color inner, Color outer) {
+  return push_gradient(ctx, cl, CommandType::RadialGradient, {cx, cy, inner_radius, outer_radius}, inner, outer);
+}
+GradientHandle clCreateBoxGradient(Context *ctx, CommandListHandle cl, float x, float y, float w, float h,
+                                   float radius, float feather, Color inner, Color outer) {
+  return push_gradient(ctx, cl, CommandType::BoxGradient, {x, y, w, h, radius, feather}, inner, outer);
+}
+ImagePatternHandle clCreateImagePattern(Context *ctx, CommandListHandle cl, float cx, float cy, float w, float h,
+                                        float angle, ImageHandle image) {
+  ListData *l = ctx->list(cl);
+  if (!l) return {};
+  Command &c = push(ctx, cl, CommandType::ImagePattern);
+  c.f[0] = cx, c.f[1] = cy, c.f[2] = w, c.f[3] = h, c.f[4] = angle;
+  c.handle = image.idx;
+  return {l->patterns++};
+}
+
+void clPushState(Context *ctx, CommandListHandle cl) { push(ctx, cl, CommandType::PushState); }
+void clPopState(Context *ctx, CommandListHandle cl) { push(ctx, cl, CommandType::PopState); }
+void clResetScissor(Context *ctx, CommandListHandle cl) { push(ctx, cl, CommandType::ResetScissor); }
+void clSetScissor(Context *ctx, CommandListHandle cl, float x, float y, float w, float h) {
+  push_f(ctx, cl, CommandType::SetScissor, {x, y, w, h});
+}
+void clIntersectScissor(Context *ctx, CommandListHandle cl, float x, float y, float w, float h) {
+  push_f(ctx, cl, CommandType::IntersectScissor, {x, y, w, h});
+}
+void clTransformIdentity(Context *ctx, CommandListHandle cl) { push(ctx, cl, CommandType::TransformIdentity); }
+void clTransformTranslate(Context *ctx, CommandListHandle cl, float x, float y) {
+  push_f(ctx, cl, CommandType::TransformTranslate, {x, y});
+}
+void clTransformScale(Context *ctx, CommandListHandle cl, float x, float y) {
+  push_f(ctx, cl, CommandType::TransformScale, {x, y});
+}
+void clTransformRotate(Context *ctx, CommandListHandle cl, float angle) {
+  push_f(ctx, cl, CommandType::TransformRotate, {angle});
+}
+void clTransformMult(Context *ctx, CommandListHandle cl, const float m[6]) {
+  push_f(ctx, cl, CommandType::TransformMult, {m[0], m[1], m[2], m[3], m[4], m[5]});
+}
+void clSetGlobalAlpha(Context *ctx, CommandListHandle cl, float alpha) {
+  push_f(ctx, cl, CommandType::SetGlobalAlpha, {alpha});
+}
+
+void clText(Context *ctx, CommandListHandle cl, const TextConfig &config, float x, float y, const char *str,
+            const char *end) {
+  ListData *l = ctx->list(cl);
+  if (!l || !str) return;
+  if (!end) end = str + std::strlen(str);
+  Command &c = push(ctx, cl, CommandType::Text);
+  c.f[0] = x, c.f[1] = y, c.f[2] = config.size;
+  c.flags = config.align, c.color = config.color, c.handle = config.font.idx;
+  c.text_offset = uint32_t(l->text.size());
+  c.text_length = uint32_t(end - str);
+  l->text.append(str, end);
+}
+
+// ---- Images --------------------------------------------------------------------------------
+
+namespace {
+ImageHandle add_image(Context *ctx, const ImageData &data) {
+  for (size_t i = 0; i < ctx->images.size(); ++i)
+    if (!ctx->images[i].alive) {
+      ctx->images[i] = data;
+      return {uint16_t(i)};
+    }
+  if (ctx->images.size() >= kInvalid) return {};
+  ctx->images.push_back(data);
+  return {uint16_t(ctx->images.size() - 1)};
+}
+}  // namespace
+
+ImageHandle createImage(Context *ctx, uint16_t width, uint16_t height, uint32_t flags, const uint8_t *rgba) {
+  if (width == 0 || height == 0) return {};
+  ImageData img;
+  img.width = width, img.height = height, img.flags = flags, img.owned = true, img.alive = true;
+  if (ctx->gpu()) {
+    const uint32_t bytes = uint32_t(width) * height * 4;
+    const gfx::Memory *mem = rgba ? gfx::copy(rgba, bytes) : gfx::alloc(bytes);
+    if (!rgba) std::memset(mem->data, 0, bytes);
+    img.texture = gfx::createTexture2D(width, height, false, 1, gfx::TextureFormat::RGBA8,
+                                       sampler_flags(flags), mem);
+    if (!gfx::isValid(img.texture)) return {};
+  }
+  return add_image(ctx, img);
+}
+
+ImageHandle createImage(Context *ctx, uint32_t flags, gfx::TextureHandle texture) {
+  ImageData img;
+  img.flags = flags, img.owned = false, img.alive = true, img.texture = texture;
+  if (ctx->gpu()) {
+    const gfx::TextureInfo *info = gfx::getTextureInfo(texture);
+    if (!info) return {};
+    img.width = info->width, img.height = info->height;
+  }
+  return add_image(ctx, img);
+}
+
+bool updateImage(Context *ctx, ImageHandle image, uint16_t x, uint16_t y, uint16_t width, uint16_t height,
+                 const uint8_t *rgba) {
+  ImageData *img = ctx->image(image.idx);
+  if (!img || !img->owned || !rgba || uint32_t(x) + width > img->width || uint32_t(y) + height > img->height)
+    return false;
+  if (ctx->gpu())
+    gfx::updateTexture2D(img->texture, 0, 0, x, y, width, height, gfx::copy(rgba, uint32_t(width) * height * 4));
+  return true;
+}
+
+void deleteImage(Context *ctx, ImageHandle image) {
+  ImageData *img = ctx->image(image.idx);
+  if (!img) return;
+  if (ctx->gpu() && img->owned && gfx::isValid(img->texture)) gfx::destroy(img->texture);
+  *img = ImageData{};
+}
+
+bool isImageValid(Context *ctx, ImageHandle image) { return ctx->image(image.idx) != nullptr; }
+
+bool getImageSize(Context *ctx, ImageHandle image, uint16_t *width, uint16_t *height) {
+  const ImageData *img = ctx->image(image.idx);
+  if (!img) return false;
+  if (width) *width = img->width;
+  if (height) *height = img->height;
+  return true;
+}
+
+// ---- Fonts ---------------------------------------------------------------------------------
+
+FontHandle createFont(Context *ctx, const char *name, const std::string &path, std::string *error) {
+  const int f = ctx->fonts.add_font(name ? name : "", path, error);
+  return f < 0 ? FontHandle{} : FontHandle{uint16_t(f)};
+}
+
+FontHandle getFontByName(Context *ctx, const char *name) {
+  const int f = ctx->fonts.find(name ? name : "");
+  return f < 0 ? FontHandle{} : FontHandle{uint16_t(f)};
+}
+
+bool addFallbackFont(Context *ctx, FontHandle font, FontHandle fallback) {
+  return ctx->fonts.add_fallback(font.idx, fallback.idx);
+}
+
+TextMetrics getTextMetrics(Context *ctx, FontHandle font, float size) { return ctx->fonts.metrics(font.idx, size); }
+
+float measureText(Context *ctx, const TextConfig &config, float x, float y, const char *str, const char *end,
+                  float *bounds) {
+  if (!str) return 0;
+  if (!end) end = str + std::strlen(str);
+  const float w = ctx->fonts.advance(config.font.idx, config.size, str, end);
+  if (bounds) {
+    const TextMetrics m = ctx->fonts.metrics(config.font.idx, config.size);
+    const uint32_t h = config.align & TextAlign::HMask, v = config.align & TextAlign::VMask;
+    const float x0 = h == TextAlign::Center ? x - w * 0.5f : h == TextAlign::Right ? x - w : x;
+    float baseline = y;
+    if (v == TextAlign::Top) baseline += m.ascender;
+    else if (v == TextAlign::Middle) baseline += (m.ascender + m.descender) * 0.5f;
+    else if (v == TextAlign::Bottom) baseline += m.descender;
+    bounds[0] = x0;
+    bounds[1] = baseline - m.ascender;
+    bounds[2] = x0 + w;
+    bounds[3] = baseline - m.descender;
+  }
+  return w;
+}
+
+// ---- Recording -----------------------------------------------------------------------------
+
+const std::vector<RecordedList> &recordedLists(Context *ctx) { return ctx->recorded; }
+
+const std::vector<Command> *getCommands(Context *ctx, CommandListHandle cl) {
+  const ListData *l = ctx->list(cl);
+  return l ? &l->commands : nullptr;
+}
+
+const std::string *getCommandText(Context *ctx, CommandListHandle cl) {
+  const ListData *l = ctx->list(cl);
+  return l ? &l->text : nullptr;
+}
+
+}  // namespace vg

@@ -1,0 +1,513 @@
+// The vector layer on the GPU against Cairo: every shape of the table is drawn by both at 1x
+// and 2x; the mean difference over the pixels the shape touches stays under 2 % of full scale
+// and no pixel well inside the shape differs.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vg/vg.h"
+#include "vg_test_support.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr uint16_t kSize = 96;             // user units of the canvas
+constexpr uint32_t kBackground = 0x404040ffu;  // graphics-layer clear colour, 0xRRGGBBAA
+
+struct Shape {
+  const char *name;
+  std::function<void(vg::Context *, vg::CommandListHandle)> vg;
+  std::function<void(cairo_t *)> cairo;
+};
+
+void cairo_color(cairo_t *cr, vg::Color c) {
+  cairo_set_source_rgba(cr, vg::color_r(c) / 255.0, vg::color_g(c) / 255.0, vg::color_b(c) / 255.0,
+                        vg::color_a(c) / 255.0);
+}
+
+cairo_pattern_t *cairo_gradient_stops(cairo_pattern_t *p, vg::Color a, vg::Color b) {
+  cairo_pattern_add_color_stop_rgba(p, 0, vg::color_r(a) / 255.0, vg::color_g(a) / 255.0,
+                                    vg::color_b(a) / 255.0, vg::color_a(a) / 255.0);
+  cairo_pattern_add_color_stop_rgba(p, 1, vg::color_r(b) / 255.0, vg::color_g(b) / 255.0,
+                                    vg::color_b(b) / 255.0, vg::color_a(b) / 255.0);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  return p;
+}
+
+void star_vg(vg::Context *ctx, vg::CommandListHandle cl, float cx, float cy, float r) {
+  vg::clBeginPath(ctx, cl);
+  for (int i = 0; i < 5; ++i) {
+    const float a = -kPi / 2 + i * 4 * kPi / 5;
+    if (i == 0)
+      vg::clMoveTo(ctx, cl, cx + r * std::cos(a), cy + r * std::sin(a));
+    else
+      vg::clLineTo(ctx, cl, cx + r * std::cos(a), cy + r * std::sin(a));
+  }
+  vg::clClosePath(ctx, cl);
+}
+
+void star_cairo(cairo_t *cr, float cx, float cy, float r) {
+  cairo_new_path(cr);
+  for (int i = 0; i < 5; ++i) {
+    const float a = -kPi / 2 + i * 4 * kPi / 5;
+    if (i == 0)
+      cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    else
+      cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+  }
+  cairo_close_path(cr);
+}
+
+void zigzag_vg(vg::Context *ctx, vg::CommandListHandle cl) {
+  vg::clBeginPath(ctx, cl);
+  vg::clMoveTo(ctx, cl, 14, 70);
+  vg::clLineTo(ctx, cl, 34, 22);
+  vg::clLineTo(ctx, cl, 54, 66);
+  vg::clLineTo(ctx, cl, 82, 30);
+}
+
+void zigzag_cairo(cairo_t *cr) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, 14, 70);
+  cairo_line_to(cr, 34, 22);
+  cairo_line_to(cr, 54, 66);
+  cairo_line_to(cr, 82, 30);
+}
+
+Shape stroke_shape(const char *name, vg::LineCap cap, vg::LineJoin join) {
+  return {name,
+          [=](vg::Context *ctx, vg::CommandListHandle cl) {
+            zigzag_vg(ctx, cl);
+            vg::clStrokePath(ctx, cl, vg::color_rgba(250, 200, 40), 7.0f, vg::strokeFlags(cap, join, true));
+          },
+          [=](cairo_t *cr) {
+            zigzag_cairo(cr);
+            cairo_set_line_width(cr, 7.0);
+            cairo_set_line_cap(cr, cap == vg::LineCap::Butt    ? CAIRO_LINE_CAP_BUTT
+                                   : cap == vg::LineCap::Round ? CAIRO_LINE_CAP_ROUND
+                                                               : CAIRO_LINE_CAP_SQUARE);
+            cairo_set_line_join(cr, join == vg::LineJoin::Miter   ? CAIRO_LINE_JOIN_MITER
+                                    : join == vg::LineJoin::Round ? CAIRO_LINE_JOIN_ROUND
+                                                                  : CAIRO_LINE_JOIN_BEVEL);
+            cairo_set_miter_limit(cr, vg::kMiterLimit);
+            cairo_color(cr, vg::color_rgba(250, 200, 40));
+            cairo_stroke(cr);
+          }};
+}
+
+// An 8x8 opaque image of smooth colours, as straight RGBA bytes.
+std::vector<uint8_t> test_image() {
+  std::vector<uint8_t> px(8 * 8 * 4);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint8_t *p = &px[(y * 8 + x) * 4];
+      p[0] = uint8_t(x * 36), p[1] = uint8_t(y * 36), p[2] = uint8_t(255 - (x + y) * 18), p[3] = 255;
+    }
+  return px;
+}
+
+vg::ImageHandle g_image;
+
+std::vector<Shape> shapes() {
+  const vg::Color red = vg::color_rgba(230, 40, 40), blue = vg::color_rgba(40, 90, 230),
+                  green = vg::color_rgba(40, 200, 90), white = vg::color_rgba(255, 255, 255);
+  std::vector<Shape> s;
+  s.push_back({"rect",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 10.3f, 12.7f, 60.5f, 40.2f);
+                 vg::clFillPath(c, cl, red, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_rectangle(cr, 10.3, 12.7, 60.5, 40.2);
+                 cairo_color(cr, red);
+                 cairo_fill(cr);
+               }});
+  s.push_back({"rounded_rect",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clRoundedRect(c, cl, 8, 10, 70, 50, 12);
+                 vg::clFillPath(c, cl, blue, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 const double x = 8, y = 10, w = 70, h = 50, r = 12;
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+                 cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+                 cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+                 cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+                 cairo_close_path(cr);
+                 cairo_color(cr, blue);
+                 cairo_fill(cr);
+               }});
+  s.push_back({"rounded_rect_four_radii",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clRoundedRectVarying(c, cl, 8, 10, 70, 60, 0, 20, 6, 30);
+                 vg::clFillPath(c, cl, green, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 const double x = 8, y = 10, w = 70, h = 60;
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, x + w - 20, y + 20, 20, -kPi / 2, 0);
+                 cairo_arc(cr, x + w - 6, y + h - 6, 6, 0, kPi / 2);
+                 cairo_arc(cr, x + 30, y + h - 30, 30, kPi / 2, kPi);
+                 cairo_line_to(cr, x, y);
+                 cairo_close_path(cr);
+                 cairo_color(cr, green);
+                 cairo_fill(cr);
+               }});
+  s.push_back({"circle",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 47.5f, 45.2f, 33.3f);
+                 vg::clFillPath(c, cl, white, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 47.5, 45.2, 33.3, 0, 2 * kPi);
+                 cairo_color(cr, white);
+                 cairo_fill(cr);
+               }});
+  s.push_back({"star_nonzero",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 star_vg(c, cl, 48, 50, 40);
+                 vg::clFillPath(c, cl, red, vg::FillFlags::ConcaveNonZeroAA);
+               },
+               [=](cairo_t *cr) {
+                 star_cairo(cr, 48, 50, 40);
+                 cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                 cairo_color(cr, red);
+                 cairo_fill(cr);
+               }});
+  s.push_back({"star_even_odd",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 star_vg(c, cl, 48, 50, 40);
+                 vg::clFillPath(c, cl, green, vg::FillFlags::ConcaveEvenOddAA);
+               },
+               [=](cairo_t *cr) {
+                 star_cairo(cr, 48, 50, 40);
+                 cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                 cairo_color(cr, green);
+                 cairo_fill(cr);
+               }});
+  s.push_back({"ring_with_hole",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clArc(c, cl, 48, 48, 38, 0, 2 * kPi, vg::Winding::CW);
+                 vg::clClosePath(c, cl);
+                 vg::clMoveTo(c, cl, 48 + 20, 48);
+                 vg::clArc(c, cl, 48, 48, 20, 0, -2 * kPi, vg::Winding::CCW);
+                 vg::clClosePath(c, cl);
+                 vg::clFillPath(c, cl, blue, vg::FillFlags::ConcaveNonZeroAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 48, 48, 38, 0, 2 * kPi);
+                 cairo_close_path(cr);
+                 cairo_move_to(cr, 48 + 20, 48);
+                 cairo_arc_negative(cr, 48, 48, 20, 0, -2 * kPi);
+                 cairo_close_path(cr);
+                 cairo_color(cr, blue);
+                 cairo_fill(cr);
+               }});
+  for (auto cap : {vg::LineCap::Butt, vg::LineCap::Round, vg::LineCap::Square})
+    for (auto join : {vg::LineJoin::Miter, vg::LineJoin::Round, vg::LineJoin::Bevel}) {
+      static std::vector<std::string> names;
+      names.push_back(std::string("stroke_") + (cap == vg::LineCap::Butt ? "butt" : cap == vg::LineCap::Round ? "round" : "square") +
+                      "_" + (join == vg::LineJoin::Miter ? "miter" : join == vg::LineJoin::Round ? "round" : "bevel"));
+      s.push_back(stroke_shape(names.back().c_str(), cap, join));
+    }
+  s.push_back({"thin_closed_stroke",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 10.5f, 10.5f, 70, 60);
+                 vg::clStrokePath(c, cl, white, 1.0f, vg::StrokeFlags::ButtMiterAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_rectangle(cr, 10.5, 10.5, 70, 60);
+                 cairo_set_line_width(cr, 1.0);
+                 cairo_color(cr, white);
+                 cairo_stroke(cr);
+               }});
+  s.push_back({"arc_clockwise",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clArc(c, cl, 48, 48, 30, 0.3f, 2.5f, vg::Winding::CW);
+                 vg::clStrokePath(c, cl, red, 5.0f, vg::StrokeFlags::ButtMiterAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_new_path(cr);
+                 cairo_arc(cr, 48, 48, 30, 0.3, 2.5);
+                 cairo_set_line_width(cr, 5.0);
+                 cairo_color(cr, red);
+                 cairo_stroke(cr);
+               }});
+  s.push_back({"arc_counter_clockwise",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clMoveTo(c, cl, 10, 10);
+                 vg::clArc(c, cl, 48, 48, 30, 0.3f, 2.5f, vg::Winding::CCW);
+                 vg::clStrokePath(c, cl, green, 4.0f, vg::StrokeFlags::RoundRoundAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_new_path(cr);
+                 cairo_move_to(cr, 10, 10);
+                 cairo_arc_negative(cr, 48, 48, 30, 0.3, 2.5);
+                 cairo_set_line_width(cr, 4.0);
+                 cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                 cairo_color(cr, green);
+                 cairo_stroke(cr);
+               }});
+  s.push_back({"linear_gradient",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::GradientHandle g = vg::clCreateLinearGradient(c, cl, 10, 20, 80, 60, red, blue);
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 5, 5, 86, 86);
+                 vg::clFillPath(c, cl, g, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_pattern_t *p = cairo_gradient_stops(cairo_pattern_create_linear(10, 20, 80, 60), red, blue);
+                 cairo_rectangle(cr, 5, 5, 86, 86);
+                 cairo_set_source(cr, p);
+                 cairo_fill(cr);
+                 cairo_pattern_destroy(p);
+               }});
+  s.push_back({"radial_gradient",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::GradientHandle g = vg::clCreateRadialGradient(c, cl, 48, 48, 0, 40, 0xFF0000FFu, 0xFFFF0000u);
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 48, 48, 44);
+                 vg::clFillPath(c, cl, g, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_pattern_t *p = cairo_gradient_stops(cairo_pattern_create_radial(48, 48, 0, 48, 48, 40),
+                                                           0xFF0000FFu, 0xFFFF0000u);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 48, 48, 44, 0, 2 * kPi);
+                 cairo_set_source(cr, p);
+                 cairo_fill(cr);
+                 cairo_pattern_destroy(p);
+               }});
+  s.push_back({"gradient_stroke",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::GradientHandle g = vg::clCreateLinearGradient(c, cl, 10, 0, 86, 0, green, red);
+                 zigzag_vg(c, cl);
+                 vg::clStrokePath(c, cl, g, 6.0f, vg::StrokeFlags::ButtRoundAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_pattern_t *p = cairo_gradient_stops(cairo_pattern_create_linear(10, 0, 86, 0), green, red);
+                 zigzag_cairo(cr);
+                 cairo_set_line_width(cr, 6.0);
+                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                 cairo_set_source(cr, p);
+                 cairo_stroke(cr);
+                 cairo_pattern_destroy(p);
+               }});
+  s.push_back({"image_pattern",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::ImagePatternHandle p = vg::clCreateImagePattern(c, cl, 16, 16, 64, 64, 0, g_image);
+                 vg::clBeginPath(c, cl);
+                 vg::clRoundedRect(c, cl, 16, 16, 64, 64, 8);
+                 vg::clFillPath(c, cl, p, white, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 std::vector<uint8_t> px = test_image();
+                 cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+                 cairo_surface_flush(img);
+                 uint8_t *data = cairo_image_surface_get_data(img);
+                 const int stride = cairo_image_surface_get_stride(img);
+                 for (int y = 0; y < 8; ++y)
+                   for (int x = 0; x < 8; ++x) {
+                     const uint8_t *p = &px[(y * 8 + x) * 4];
+                     reinterpret_cast<uint32_t *>(data + y * stride)[x] =
+                         0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+                   }
+                 cairo_surface_mark_dirty(img);
+                 cairo_pattern_t *pat = cairo_pattern_create_for_surface(img);
+                 cairo_matrix_t m;
+                 cairo_matrix_init_scale(&m, 8.0 / 64, 8.0 / 64);
+                 cairo_matrix_translate(&m, -16, -16);
+                 cairo_pattern_set_matrix(pat, &m);
+                 cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+                 cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
+                 cairo_new_sub_path(cr);
+                 const double x = 16, y = 16, w = 64, h = 64, r = 8;
+                 cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+                 cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+                 cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+                 cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+                 cairo_close_path(cr);
+                 cairo_set_source(cr, pat);
+                 cairo_fill(cr);
+                 cairo_pattern_destroy(pat);
+                 cairo_surface_destroy(img);
+               }});
+  s.push_back({"scissor",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clSetScissor(c, cl, 20, 10, 50, 70);
+                 vg::clIntersectScissor(c, cl, 10, 30, 80, 40);
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 48, 48, 40);
+                 vg::clFillPath(c, cl, red, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_rectangle(cr, 20, 30, 50, 40);
+                 cairo_clip(cr);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 48, 48, 40, 0, 2 * kPi);
+                 cairo_color(cr, red);
+                 cairo_fill(cr);
+               }});
+  s.push_back({"transforms",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clPushState(c, cl);
+                 vg::clTransformTranslate(c, cl, 48, 48);
+                 vg::clTransformRotate(c, cl, 0.5f);
+                 vg::clTransformScale(c, cl, 1.5f, 0.8f);
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, -20, -20, 40, 40);
+                 vg::clFillPath(c, cl, blue, vg::FillFlags::ConvexAA);
+                 vg::clPopState(c, cl);
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 4, 4, 10, 10);
+                 vg::clFillPath(c, cl, white, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_save(cr);
+                 cairo_translate(cr, 48, 48);
+                 cairo_rotate(cr, 0.5);
+                 cairo_scale(cr, 1.5, 0.8);
+                 cairo_rectangle(cr, -20, -20, 40, 40);
+                 cairo_color(cr, blue);
+                 cairo_fill(cr);
+                 cairo_restore(cr);
+                 cairo_rectangle(cr, 4, 4, 10, 10);
+                 cairo_color(cr, white);
+                 cairo_fill(cr);
+               }});
+  s.push_back({"global_alpha",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clSetGlobalAlpha(c, cl, 0.5f);
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 10, 10, 60, 60);
+                 vg::clFillPath(c, cl, vg::color_set_alpha(white, 200), vg::FillFlags::ConvexAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 60, 60, 25);
+                 vg::clFillPath(c, cl, red, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_push_group(cr);
+                 cairo_rectangle(cr, 10, 10, 60, 60);
+                 cairo_color(cr, vg::color_set_alpha(white, 200));
+                 cairo_fill(cr);
+                 cairo_pop_group_to_source(cr);
+                 cairo_paint_with_alpha(cr, 0.5);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 60, 60, 25, 0, 2 * kPi);
+                 cairo_set_source_rgba(cr, 230 / 255.0, 40 / 255.0, 40 / 255.0, 0.5);
+                 cairo_fill(cr);
+               }});
+  return s;
+}
+
+// Cairo's premultiplied ARGB32 of an opaque surface as RGBA bytes.
+std::vector<uint8_t> cairo_render(const Shape &shape, float dpr, int px) {
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+  cairo_t *cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0x40 / 255.0, 0x40 / 255.0, 0x40 / 255.0);
+  cairo_paint(cr);
+  cairo_scale(cr, dpr, dpr);
+  shape.cairo(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  std::vector<uint8_t> out(size_t(px) * px * 4);
+  const uint8_t *data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < px; ++y)
+    for (int x = 0; x < px; ++x) {
+      const uint32_t v = reinterpret_cast<const uint32_t *>(data + y * stride)[x];
+      uint8_t *o = &out[(size_t(y) * px + x) * 4];
+      o[0] = uint8_t(v >> 16), o[1] = uint8_t(v >> 8), o[2] = uint8_t(v), o[3] = uint8_t(v >> 24);
+    }
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+class VgCairoTest : public ::testing::TestWithParam<float> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(vg_test::init_gl()) << "no OpenGL 4.5 through EGL";
+    vg::ContextConfig config;
+    config.shader_dir = vg_test::shader_dir();
+    std::string error;
+    ctx_ = vg::createContext(config, &error);
+    ASSERT_NE(ctx_, nullptr) << error;
+    const std::vector<uint8_t> px = test_image();
+    g_image = vg::createImage(ctx_, 8, 8, vg::ImageFlags::None, px.data());
+  }
+  void TearDown() override {
+    vg::destroyContext(ctx_);
+    gfx::shutdown();
+  }
+  vg::Context *ctx_ = nullptr;
+};
+
+TEST_P(VgCairoTest, ShapesMatchCairo) {
+  const float dpr = GetParam();
+  const int px = int(kSize * dpr);
+  vg_test::Canvas canvas;
+  ASSERT_TRUE(canvas.init(uint16_t(px), uint16_t(px)));
+  for (const Shape &shape : shapes()) {
+    SCOPED_TRACE(shape.name);
+    const std::vector<uint8_t> ours =
+        canvas.render(ctx_, dpr, kBackground, [&](vg::CommandListHandle cl) { shape.vg(ctx_, cl); });
+    const std::vector<uint8_t> ref = cairo_render(shape, dpr, px);
+    auto at = [&](const std::vector<uint8_t> &img, int x, int y, int c) {
+      return int(img[(size_t(y) * px + x) * 4 + c]);
+    };
+    auto background = [&](const std::vector<uint8_t> &img, int x, int y) {
+      return at(img, x, y, 0) == 0x40 && at(img, x, y, 1) == 0x40 && at(img, x, y, 2) == 0x40;
+    };
+    // Pixels the shape touches in either picture; of those, the ones deep inside Cairo's
+    // (their 5x5 neighbourhood unchanged from the centre) must match.
+    double sum = 0;
+    long touched = 0, wrong_inside = 0;
+    for (int y = 0; y < px; ++y)
+      for (int x = 0; x < px; ++x) {
+        if (background(ours, x, y) && background(ref, x, y)) continue;
+        ++touched;
+        int diff = 0;
+        for (int c = 0; c < 3; ++c) {
+          const int d = std::abs(at(ours, x, y, c) - at(ref, x, y, c));
+          sum += d;
+          diff = std::max(diff, d);
+        }
+        bool inside = x >= 2 && y >= 2 && x < px - 2 && y < px - 2;
+        for (int dy = -2; dy <= 2 && inside; ++dy)
+          for (int dx = -2; dx <= 2 && inside; ++dx)
+            for (int c = 0; c < 3 && inside; ++c)
+              inside = std::abs(at(ref, x + dx, y + dy, c) - at(ref, x, y, c)) <= 12 && !background(ref, x + dx, y + dy);
+        if (inside && diff > 3) ++wrong_inside;
+      }
+    ASSERT_GT(touched, 0);
+    const double mean = sum / (double(touched) * 3 * 255);
+    std::printf("%-26s %.0fx  mean %.4f  inside wrong %ld of %ld touched\n", shape.name, dpr, mean, wrong_inside,
+                touched);
+    EXPECT_LT(mean, 0.02);
+    EXPECT_EQ(wrong_inside, 0);
+  }
+  canvas.destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, VgCairoTest, ::testing::Values(1.0f, 2.0f),
+                         [](const auto &info) { return info.param == 1.0f ? "x1" : "x2"; });
+
+}  // namespace
