@@ -187,11 +187,12 @@ void GridLayout::resolve(LayoutContext &ctx, Container &c, int pass, int d) {
   const int count = int(t.size());
   int previous_resizable = count + 1;
   for (int iteration = 0; iteration < 10;) {
-    float sum = 0;
+    // In double precision, so that worked examples such as 52.5 round as written.
+    double sum = 0;
     for (const Track &tr : t) sum += tr.size;
-    const float target = (c.size[d] - (float(count - 1) * gap + ends(c, d, unit))) / sum;
+    const double target = (double(c.size[d]) - (double(count - 1) * gap + ends(c, d, unit))) / sum;
     layout_report(ctx, c, pass, 2, false, "Resolve: dim=%d, n_elems=%d, target_scale=%f\n", d, count, target);
-    if (std::fabs(target - 1.0f) < 1e-5f) {
+    if (std::fabs(target - 1.0) < 1e-5) {
       layout_report(ctx, c, pass, 3, false, "Nothing to be done, target reached\n");
       break;
     }
@@ -210,7 +211,7 @@ void GridLayout::resolve(LayoutContext &ctx, Container &c, int pass, int d) {
     // A NaN target (no room, no size) can move nothing.
     std::vector<bool> resizable(t.size());
     int n_resizable = 0;
-    float denom = 0;
+    double denom = 0;
     for (size_t k = 0; k < t.size(); ++k) {
       const Track &tr = t[k];
       resizable[k] = (target < 1 && tr.size > tr.min) || (target > 1 && tr.size < tr.max);
@@ -218,19 +219,19 @@ void GridLayout::resolve(LayoutContext &ctx, Container &c, int pass, int d) {
                     tr.min, tr.max, tr.weight);
       if (resizable[k]) {
         ++n_resizable;
-        denom += tr.size * tr.weight;
+        denom += double(tr.size) * tr.weight;
       }
     }
     if (n_resizable == 0 || !(denom > 0)) {
       cannot();
       break;
     }
-    const float f = sum * (target - 1) / denom;
+    const double f = sum * (target - 1) / denom;
     layout_report(ctx, c, pass, 2, false, "   Number can resize: %d. denom=%f, f=%f\n", n_resizable, denom, f);
     bool good = true;
     for (size_t k = 0; k < t.size(); ++k) {
       Track &tr = t[k];
-      tr.tentative = resizable[k] ? tr.size * (tr.weight * f + 1) : tr.size;
+      tr.tentative = resizable[k] ? float(tr.size * (tr.weight * f + 1)) : tr.size;
       layout_report(ctx, c, pass, 3, false, "     %d) solve tentative size=%f\n", int(k), tr.tentative);
       if (tr.tentative < tr.min || tr.tentative > tr.max) good = false;
     }

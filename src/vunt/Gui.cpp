@@ -151,6 +151,7 @@ void Gui::layout(LayoutContext &ctx) {
   ctx.theme = theme.get();
   ctx.settings = &settings;
   if (!relayout_pending || !root) return;
+  root->gui = this;
   for (int p = 0; p < 6; ++p) {
     if (p == LPASS_GROW_SHRINK_WIDTH) root->size.x = root->size_request.x;
     if (p == LPASS_GROW_SHRINK_HEIGHTS) root->size.y = root->size_request.y;

@@ -83,6 +83,7 @@ bool Gui::handle_event(const SDL_Event &in) {
 bool Gui::route(const SDL_Event &event) {
   // 4-5.
   if (!root) return false;
+  root->gui = this;
   for (Component **slot : {&dragged, &focused, &hovered})
     if (*slot && !(*slot)->parent) set_role(*slot, nullptr);
 
