@@ -10,6 +10,7 @@
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
 #include "pelmora/plugin.h"
+#include "pelmora/ui/main_window.h"
 
 namespace pelmora {
 

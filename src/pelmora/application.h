@@ -29,6 +29,9 @@ namespace pelmora {
 class EventBus;
 class Plugin;
 class PelmoraBGFXCallbacks;
+namespace ui {
+class MainWindow;
+}
 
 class Application {
  public:
@@ -60,7 +63,7 @@ class Application {
 
   // Draws the UI into `view`. Until the main window exists, that is a cleared window.
   void render_ui(bgfx::ViewId view);
-  bool needs_redraw() const { return m_redraw_requested; }
+  bool needs_redraw() const;
   void request_redraw() { m_redraw_requested = true; }
 
   // The per-user preferences folder, with a trailing separator.
@@ -98,6 +101,7 @@ class Application {
   int animating_plugins = 0;
 
   SDL_Window *window = nullptr;  // owned until a main window takes it over
+  std::unique_ptr<ui::MainWindow> main_window;  // the UI; null until the graphics run
   bgfx::RendererType::Enum renderer = bgfx::RendererType::Noop;
 
  private:

@@ -8,6 +8,7 @@
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
 #include "pelmora/plugin.h"
+#include "pelmora/ui/main_window.h"
 
 namespace pelmora {
 
@@ -62,7 +63,17 @@ void Application::render_ui(bgfx::ViewId view) {
   if (uint32_t(width) != m_back_buffer_width || uint32_t(height) != m_back_buffer_height) {
     m_back_buffer_width = uint32_t(width);
     m_back_buffer_height = uint32_t(height);
-    bgfx::reset(m_back_buffer_width, m_back_buffer_height, get_bgfx_reset_flags());
+    if (main_window)
+      main_window->on_resize();
+    else
+      bgfx::reset(m_back_buffer_width, m_back_buffer_height, get_bgfx_reset_flags());
+  }
+  if (main_window) {
+    main_window->render(view, [this] {
+      for (const auto &listener : after_render_listeners) listener(this);
+    });
+    m_redraw_requested = false;
+    return;
   }
   bgfx::setViewRect(view, 0, 0, uint16_t(m_back_buffer_width), uint16_t(m_back_buffer_height));
   bgfx::setViewClear(view, bgfx::CLEAR_COLOR | bgfx::CLEAR_DEPTH, 0x202020ff, 1.0f, 0);
@@ -77,6 +88,7 @@ void Application::render_frame() {
   t.set_fps_limit(settings->graphics_swapchain_fps_limit.get());
 
   render_ui(engine->next_view_id("ui"));
+  if (main_window) main_window->gui()->tick_animators();
   t.ui_time.add_until(now());
   t.ui_time.feed();
 
@@ -179,7 +191,8 @@ bool Application::handle_event(SDL_Event &event) {
   try {
     if (user_input_visualizer != nullptr) user_input_visualizer->input_event(event);
     bool consumed = event_bus != nullptr && event_bus->input_event_before_ui(event);
-    if (!consumed && is_redraw_event(event.type)) request_redraw();  // what the UI does with them today
+    if (!consumed && is_redraw_event(event.type)) request_redraw();
+    if (!consumed && main_window) consumed = main_window->handle_event(event);
     if (!consumed && event_bus != nullptr) event_bus->input_event(event);
   } catch (const std::exception &e) {
     log::pm().error("Input event {:#x} failed: {}", event.type, e.what());
@@ -203,8 +216,14 @@ void Application::flush_frame() {
   m_budget_used = 0.0f;
 }
 
+bool Application::needs_redraw() const {
+  return m_redraw_requested || (main_window && main_window->needs_redraw());
+}
+
 void Application::update_plugins() {
   const uint64_t t = uint64_t(now());
+  // While a text field holds the keyboard, typing must not reach the plugins' updates.
+  if (main_window && main_window->gui()->focused_takes_keyboard()) return;
   const float since_last = float(double(t - m_last_update) / double(m_timing.freq));
   const float dt = std::min(m_timing.max_update_step(), since_last);
   for (Plugin *plugin : plugins) plugin->update(dt);
@@ -228,7 +247,7 @@ Application::PassEnd Application::run_pass() {
       over_budget)
     flush_frame();
 
-  update_plugins();  // the focused text field of the UI will suspend these
+  update_plugins();
   if (settings->graphics_continuous_rendering.get()) request_redraw();
 
   m_timing.main_time.add_until(now());

@@ -7,6 +7,7 @@
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
 #include "pelmora/plugin.h"
+#include "pelmora/ui/main_window.h"
 
 namespace pelmora {
 
@@ -23,6 +24,7 @@ Application::~Application() {
   user_input_visualizer = nullptr;
   delete event_bus;
   event_bus = nullptr;
+  main_window.reset();  // its GPU objects go while the graphics run
 
   // Runs the last GPU jobs on this thread while it waits, then joins every thread.
   engine->shutdown();

@@ -12,6 +12,7 @@
 #include "pelmora/event_bus.h"
 #include "pelmora/keybinding_conflicts.h"
 #include "pelmora/logging.h"
+#include "pelmora/ui/main_window.h"
 
 namespace pelmora {
 
@@ -187,6 +188,7 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
 
   setup_graphics(init);
   engine->init_gpu();
+  main_window = std::make_unique<ui::MainWindow>(window, [this] { return get_bgfx_reset_flags(); });
 
   event_bus = new EventBus(this);
   event_bus->set_plugins(plugins);

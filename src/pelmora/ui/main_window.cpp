@@ -1,0 +1,103 @@
+#include "pelmora/ui/main_window.h"
+
+#include <algorithm>
+
+#include "pelmora/logging.h"
+#include "vunt/Container.h"
+
+namespace pelmora::ui {
+
+namespace {
+vg::FontHandle load_font(vg::Context *ctx, const char *name, const std::string &path) {
+  std::string error;
+  vg::FontHandle f = vg::createFont(ctx, name, path, &error);
+  if (!vg::isValid(f)) log::pm().error("Font \"{}\" not loaded: {}", name, error);
+  return f;
+}
+}  // namespace
+
+MainWindow::MainWindow(SDL_Window *window, std::function<uint32_t()> reset_flags, const std::string &res_dir)
+    : m_window(window), m_reset_flags(std::move(reset_flags)) {
+  vg::ContextConfig config;
+  config.shader_dir = res_dir + "/pelmora/shaders/glsl";
+  std::string error;
+  m_vg = vg::createContext(config, &error);
+  if (!m_vg) {
+    // The UI is then laid out and handled but not drawn.
+    log::pm().error("Vector graphics unavailable: {}", error);
+    config.backend = vg::Backend::Recording;
+    m_vg = vg::createContext(config);
+  }
+  // "default" is Fira Sans with the icon font behind it for the icon code points.
+  const std::string fonts = res_dir + "/pelmora/font/";
+  const vg::FontHandle ui_font = load_font(m_vg, "default", fonts + "FiraSans-Regular.ttf");
+  const vg::FontHandle icons = load_font(m_vg, "icons", fonts + "materialdesignicons-webfont.ttf");
+  const vg::FontHandle mono = load_font(m_vg, "monospaced", fonts + "Hack-Regular.ttf");
+  if (vg::isValid(ui_font) && vg::isValid(icons)) vg::addFallbackFont(m_vg, ui_font, icons);
+
+  m_draw_context = std::make_unique<vunt::DrawContext>(m_vg);
+  m_draw_context->ui_font = ui_font;
+  m_draw_context->mono_font = mono;
+  m_gui = std::make_unique<vunt::Gui>(window);
+  m_gui->settings.auto_root_size = true;
+  m_gui->settings.scale = 1.0f;
+  m_gui->settings.wheel_gain = 1.0f;
+  m_gui->theme = std::make_unique<vunt::Theme>();
+  // The workspaces come into this root with the main window's own issue.
+  m_gui->root = std::make_unique<vunt::Container>();
+  m_gui->root->gui = m_gui.get();
+  on_resize();
+}
+
+MainWindow::~MainWindow() {
+  m_gui.reset();
+  m_draw_context.reset();
+  vg::destroyContext(m_vg);
+}
+
+bool MainWindow::handle_event(const SDL_Event &event) { return m_gui->handle_event(event); }
+
+bool MainWindow::needs_redraw() const {
+  return m_gui->redraw_pending || m_gui->last_draw_time < m_gui->animate_until;
+}
+
+void MainWindow::on_resize() {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  sdl3::WindowSystem &ws = m_gui->window_system();
+  ws.window_size(m_window, &w, &h);
+  ws.window_size_in_pixels(m_window, &pw, &ph);
+  log::pm().trace("Resize: {} {} Drawable: {} {}", w, h, pw, ph);
+  if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return;
+  const float density = std::max(float(pw) / float(w), float(ph) / float(h));
+  m_draw_context->scale = density * m_gui->settings.scale;
+  m_gui->set_root_size({float(pw) / m_draw_context->scale, float(ph) / m_draw_context->scale});
+  const uint32_t flags = m_reset_flags ? m_reset_flags() : 0;
+  m_gui->settings.reset_flags = flags;
+  bgfx::reset(uint32_t(pw), uint32_t(ph), flags);
+}
+
+void MainWindow::set_ui_scale(float scale) {
+  m_gui->settings.scale = std::clamp(scale, 0.5f, 3.0f);
+  m_gui->request_relayout();
+  on_resize();
+}
+
+void MainWindow::render(bgfx::ViewId view, const std::function<void()> &after_render) {
+  vunt::DrawContext &ctx = *m_draw_context;
+  vunt::Gui &gui = *m_gui;
+  gui.layout(ctx);
+  ctx.begin_frame();
+  gui.draw(ctx);
+  if (after_render) after_render();
+  const vunt::Color bg = gui.theme ? gui.theme->window_background : 0xFF000000u;
+  const uint32_t rgba = (uint32_t(vg::color_r(bg)) << 24) | (uint32_t(vg::color_g(bg)) << 16) |
+                        (uint32_t(vg::color_b(bg)) << 8) | 0xFFu;
+  bgfx::setViewName(view, "ui");
+  bgfx::setViewClear(view, bgfx::CLEAR_COLOR | bgfx::CLEAR_DEPTH | bgfx::CLEAR_STENCIL, rgba, 1.0f, 0);
+  const vunt::vec2 size = gui.root ? gui.root->size : vunt::vec2{0, 0};
+  bgfx::setViewRect(view, 0, 0, uint16_t(size.x * ctx.scale + 0.5f), uint16_t(size.y * ctx.scale + 0.5f));
+  bgfx::touch(view);
+  gui.end_frame(ctx, view);
+}
+
+}  // namespace pelmora::ui
