@@ -2,6 +2,7 @@
 // aspect), stacking with padding, the layout report and the callbacks after a layout.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "vunt/GridLayout.h"
@@ -174,6 +175,24 @@ TEST(Layout, WeightSettersRefuseBadIndicesAndWeights) {
   g.remove_col(1);
   EXPECT_TRUE(g.cells.empty());
   EXPECT_EQ(g.n_cols, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Tracks that cannot take room (all of natural size 0) end the resolve with a report and
+// finite sizes, in a bounded number of steps.
+TEST(Layout, AResolveThatCannotConvergeEndsWithFiniteSizes) {
+  LayoutFixture f;
+  GridLayout *g = f.grid(*f.root, 3, 1);
+  g->can_grow[0] = g->can_shrink[0] = true;
+  for (int i = 0; i < 3; ++i) f.root->emplace<LayoutProbe>();
+  testing::internal::CaptureStdout();
+  f.run({300, 10});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("can not resolve cols sizes"), std::string::npos);
+  for (const auto &t : g->cols) EXPECT_TRUE(std::isfinite(t.size) && std::isfinite(t.pos));
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ struct PaintData {
   uint16_t image = kInvalid;
 };
 
+enum class Program : uint8_t { Solid, Text, Paint };
+
 struct DrawCall {
-  bool paint = false;  // paint program, else the colour program
+  Program program = Program::Solid;
   Stencil stencil = Stencil::None;
   uint32_t first = 0, count = 0;
   uint16_t scissor[4] = {0, 0, 0, 0};  // width 0: none
@@ -104,12 +106,11 @@ struct Context {
 
   // Execution scratch.
   detail::PathBuilder builder;
-  detail::Path cleaned;
   std::vector<State> stack;
   std::vector<PaintDef> gradients, patterns;
 
   // GPU objects.
-  gfx::ProgramHandle color_program, paint_program;
+  gfx::ProgramHandle solid_program, text_program, paint_program;
   gfx::UniformHandle u_view_size, u_paint_mat, u_inner, u_outer, u_extent, u_paint_type;
   gfx::UniformHandle s_atlas, s_image;
   gfx::TextureHandle atlas;
@@ -150,15 +151,19 @@ bool create_gpu_objects(Context &ctx, std::string *error) {
       .add(gfx::Attrib::Color0, 4, gfx::AttribType::Uint8, true)
       .add(gfx::Attrib::TexCoord1, 2, gfx::AttribType::Float)
       .end();
-  const gfx::ShaderHandle vs = load_shader(ctx, "vg.vert", error);
-  if (!gfx::isValid(vs)) return false;
-  const gfx::ShaderHandle vs2 = load_shader(ctx, "vg.vert", error);
-  const gfx::ShaderHandle cfs = load_shader(ctx, "vg_color.frag", error);
-  const gfx::ShaderHandle pfs = load_shader(ctx, "vg_paint.frag", error);
-  if (!gfx::isValid(vs2) || !gfx::isValid(cfs) || !gfx::isValid(pfs)) return false;
-  ctx.color_program = gfx::createProgram(vs, cfs, true);
-  ctx.paint_program = gfx::createProgram(vs2, pfs, true);
-  if (!gfx::isValid(ctx.color_program) || !gfx::isValid(ctx.paint_program)) {
+  auto program = [&](const char *fs_name) {
+    const gfx::ShaderHandle vs = load_shader(ctx, "vg.vert", error);
+    const gfx::ShaderHandle fs = gfx::isValid(vs) ? load_shader(ctx, fs_name, error) : gfx::ShaderHandle{};
+    if (!gfx::isValid(fs)) {
+      if (gfx::isValid(vs)) gfx::destroy(vs);
+      return gfx::ProgramHandle{};
+    }
+    return gfx::createProgram(vs, fs, true);
+  };
+  ctx.solid_program = program("vg_solid.frag");
+  ctx.text_program = program("vg_text.frag");
+  ctx.paint_program = program("vg_paint.frag");
+  if (!gfx::isValid(ctx.solid_program) || !gfx::isValid(ctx.text_program) || !gfx::isValid(ctx.paint_program)) {
     if (error) *error = "cannot link the vector-graphics programs";
     return false;
   }
@@ -175,7 +180,7 @@ bool create_gpu_objects(Context &ctx, std::string *error) {
 
 void destroy_gpu_objects(Context &ctx) {
   if (!gfx::getCaps()) return;  // the graphics layer is gone and took everything with it
-  for (gfx::ProgramHandle p : {ctx.color_program, ctx.paint_program})
+  for (gfx::ProgramHandle p : {ctx.solid_program, ctx.text_program, ctx.paint_program})
     if (gfx::isValid(p)) gfx::destroy(p);
   for (gfx::UniformHandle u : {ctx.u_view_size, ctx.u_paint_mat, ctx.u_inner, ctx.u_outer,
                                ctx.u_extent, ctx.u_paint_type, ctx.s_atlas, ctx.s_image})
@@ -254,7 +259,8 @@ void add_draw(Context &ctx, const DrawCall &d) {
   if (d.count == 0) return;
   if (!ctx.draws.empty()) {
     DrawCall &last = ctx.draws.back();
-    if (!d.paint && !last.paint && d.stencil == Stencil::None && last.stencil == Stencil::None &&
+    if (d.program != Program::Paint && d.program == last.program && d.stencil == Stencil::None &&
+        last.stencil == Stencil::None &&
         last.first + last.count == d.first && std::equal(d.scissor, d.scissor + 4, last.scissor)) {
       last.count += d.count;
       return;
@@ -283,19 +289,20 @@ void draw_path(Context &ctx, bool fill, uint32_t flags, float width, Color color
                const PaintDef *paint) {
   const State &s = top(ctx);
   if (scissor_empty(s)) return;
-  detail::clean_path(ctx.builder.path(), ctx.cleaned);
-  if (ctx.cleaned.subpaths.empty()) return;
+  detail::Path &path = ctx.builder.path();
+  detail::clean_path(path);
+  if (path.subpaths.empty()) return;
   DrawCall d;
   scissor_of(s, d.scissor);
   if (paint) {
-    d.paint = true;
+    d.program = Program::Paint;
     d.paint_index = make_paint(ctx, *paint);
   }
   const Color c = detail::scale_alpha(color, s.alpha);
   const bool aa = (flags & FillFlags::AA) != 0;
   if (!fill) {
     d.first = uint32_t(ctx.mesh.indices.size());
-    detail::stroke(ctx.cleaned, c, width * s.xf.scale(), LineCap((flags >> 2) & 3),
+    detail::stroke(path, c, width * s.xf.scale(), LineCap((flags >> 2) & 3),
                    LineJoin(flags & 3), aa, ctx.mesh);
     d.count = uint32_t(ctx.mesh.indices.size()) - d.first;
     add_draw(ctx, d);
@@ -303,12 +310,12 @@ void draw_path(Context &ctx, bool fill, uint32_t flags, float width, Color color
   }
   if (!(flags & FillFlags::ConcaveNonZero)) {
     d.first = uint32_t(ctx.mesh.indices.size());
-    detail::fill_convex(ctx.cleaned, c, aa, ctx.mesh);
+    detail::fill_convex(path, c, aa, ctx.mesh);
     d.count = uint32_t(ctx.mesh.indices.size()) - d.first;
     add_draw(ctx, d);
     return;
   }
-  const detail::ConcaveFill f = detail::fill_concave(ctx.cleaned, c, aa, (flags & 2) != 0, ctx.mesh);
+  const detail::ConcaveFill f = detail::fill_concave(path, c, aa, (flags & 2) != 0, ctx.mesh);
   if (f.stencil_count == 0) return;
   DrawCall part = d;
   part.stencil = (flags & 2) ? Stencil::WriteEvenOdd : Stencil::WriteNonZero;
@@ -340,6 +347,7 @@ void draw_text(Context &ctx, const Command &c, const std::string &text) {
   else if (v == TextAlign::Middle) y += (m.ascender + m.descender) * 0.5f;
   else if (v == TextAlign::Bottom) y += m.descender;
   DrawCall d;
+  d.program = Program::Text;
   scissor_of(s, d.scissor);
   d.first = uint32_t(ctx.mesh.indices.size());
   ctx.stats.glyphs += ctx.fonts.layout(c.handle, size, s.xf.scale(), s.xf.apply({x, y}),
@@ -517,6 +525,7 @@ void submit_draws(Context &ctx) {
   const float view_size[4] = {ctx.width * ctx.dpr, ctx.height * ctx.dpr, 0, 0};
   const uint64_t blend = gfx::STATE_WRITE_RGB | gfx::STATE_WRITE_A |
                          gfx::blendFunc(gfx::STATE_BLEND_ONE, gfx::STATE_BLEND_INV_SRC_ALPHA);
+  gfx::setUniform(ctx.u_view_size, view_size);  // latched by every submit from here on
   for (const DrawCall &d : ctx.draws) {
     const bool writes_stencil_only = d.stencil == Stencil::WriteNonZero || d.stencil == Stencil::WriteEvenOdd;
     gfx::setState(writes_stencil_only ? 0 : blend);
@@ -524,8 +533,7 @@ void submit_draws(Context &ctx) {
     if (d.scissor[2] != 0) gfx::setScissor(d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3]);
     gfx::setVertexBuffer(0, ctx.vb, 0, nv);
     gfx::setIndexBuffer(ctx.ib, d.first, d.count);
-    gfx::setUniform(ctx.u_view_size, view_size);
-    if (d.paint) {
+    if (d.program == Program::Paint) {
       const PaintData &p = ctx.paints[d.paint_index];
       const float type[4] = {p.type, 0, 0, 0};
       gfx::setUniform(ctx.u_paint_mat, p.mat, 2);
@@ -537,9 +545,11 @@ void submit_draws(Context &ctx) {
       gfx::setTexture(0, ctx.s_image, img ? img->texture : ctx.atlas,
                       img && img->owned ? UINT32_MAX : uint32_t(sampler_flags(img ? img->flags : 0)));
       gfx::submit(ctx.view, ctx.paint_program);
-    } else {
+    } else if (d.program == Program::Text) {
       gfx::setTexture(0, ctx.s_atlas, ctx.atlas);
-      gfx::submit(ctx.view, ctx.color_program);
+      gfx::submit(ctx.view, ctx.text_program);
+    } else {
+      gfx::submit(ctx.view, ctx.solid_program);
     }
   }
 }

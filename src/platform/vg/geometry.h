@@ -81,9 +81,14 @@ struct Mesh {
   std::vector<uint32_t> indices;
   uint32_t base() const { return uint32_t(vertices.size()); }
   void quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {  // a b c d around
-    indices.insert(indices.end(), {a, b, c, a, c, d});
+    triangle(a, b, c);
+    triangle(a, c, d);
   }
-  void triangle(uint32_t a, uint32_t b, uint32_t c) { indices.insert(indices.end(), {a, b, c}); }
+  void triangle(uint32_t a, uint32_t b, uint32_t c) {
+    indices.push_back(a);
+    indices.push_back(b);
+    indices.push_back(c);
+  }
 };
 
 // The texel of the atlas that is always opaque (solid colours sample it).

@@ -155,9 +155,14 @@ void PathBuilder::arc(Vec2 c, float r, float a0, float a1, Winding dir) {
     else while (da > 0) da -= 2 * kPi;
   }
   const int n = segments_for(r, std::fabs(da));
+  // Points by rotating one step at a time (in double, so the last lands where it should).
+  const double step = double(da) / n, cs = std::cos(step), sn = std::sin(step);
+  double ux = std::cos(double(a0)), uy = std::sin(double(a0));
   for (int i = 0; i <= n; ++i) {
-    const float a = a0 + da * float(i) / float(n);
-    const Vec2 p{c.x + std::cos(a) * r, c.y + std::sin(a) * r};
+    const Vec2 p{c.x + float(ux) * r, c.y + float(uy) * r};
+    const double nx = ux * cs - uy * sn;
+    uy = ux * sn + uy * cs;
+    ux = nx;
     if (i == 0) {
       line_to(p);
     } else {
@@ -170,9 +175,13 @@ void PathBuilder::arc(Vec2 c, float r, float a0, float a1, Winding dir) {
 void PathBuilder::ellipse(Vec2 c, float rx, float ry) {
   has_current_ = false;
   const int n = std::max(segments_for(std::max(rx, ry), 2 * kPi), 8);
+  const double step = 2 * 3.14159265358979323846 / n, cs = std::cos(step), sn = std::sin(step);
+  double ux = 1, uy = 0;
   for (int i = 0; i < n; ++i) {
-    const float a = 2 * kPi * float(i) / float(n);
-    const Vec2 p{c.x + std::cos(a) * rx, c.y + std::sin(a) * ry};
+    const Vec2 p{c.x + float(ux) * rx, c.y + float(uy) * ry};
+    const double nx = ux * cs - uy * sn;
+    uy = ux * sn + uy * cs;
+    ux = nx;
     if (i == 0)
       start_subpath(p);
     else
@@ -212,36 +221,40 @@ void PathBuilder::close() {
   current_ = start_;
 }
 
-void clean_path(const Path &in, Path &out) {
-  out.clear();
+void clean_path(Path &path) {
   constexpr float kEps2 = 1e-4f;  // (0.01 px)^2
-  for (const SubPath &sp : in.subpaths) {
-    SubPath o{uint32_t(out.points.size()), 0, sp.closed};
+  uint32_t w = 0;  // write position; never ahead of the read position
+  size_t out_subpaths = 0;
+  for (size_t k = 0; k < path.subpaths.size(); ++k) {
+    const SubPath sp = path.subpaths[k];
+    SubPath o{w, 0, sp.closed};
     for (uint32_t i = 0; i < sp.count; ++i) {
-      const Vec2 p = in.points[sp.first + i];
-      const uint8_t corner = in.corner[sp.first + i];
+      const Vec2 p = path.points[sp.first + i];
+      const uint8_t corner = path.corner[sp.first + i];
       if (o.count > 0) {
-        const Vec2 d = p - out.points.back();
+        const Vec2 d = p - path.points[w - 1];
         if (dot(d, d) < kEps2) {
-          out.corner.back() |= corner;
+          path.corner[w - 1] |= corner;
           continue;
         }
       }
-      out.points.push_back(p);
-      out.corner.push_back(corner);
+      path.points[w] = p;
+      path.corner[w] = corner;
+      ++w;
       ++o.count;
     }
-    if (o.count > 1) {
-      const Vec2 d = out.points.back() - out.points[o.first];
-      if (dot(d, d) < kEps2) {  // ends where it began: a closed outline
-        out.points.pop_back();
-        out.corner.pop_back();
+    if (o.closed && o.count > 1) {
+      const Vec2 d = path.points[w - 1] - path.points[o.first];
+      if (dot(d, d) < kEps2) {  // the closing point repeats the first
+        --w;
         --o.count;
-        o.closed = true;
       }
     }
-    if (o.count > 0) out.subpaths.push_back(o);
+    if (o.count > 0) path.subpaths[out_subpaths++] = o;
   }
+  path.points.resize(w);
+  path.corner.resize(w);
+  path.subpaths.resize(out_subpaths);
 }
 
 // ---- Fills ---------------------------------------------------------------------------------
@@ -345,8 +358,9 @@ namespace {
 // Expands one sub-path into a triangle strip; s runs 0 (left edge) to 1 (right edge).
 class Stroker {
  public:
-  Stroker(Mesh &mesh, uint32_t color, float w, float slope, bool aa, LineCap cap, LineJoin join)
-      : mesh_(mesh), color_(color), w_(w), slope_(slope), aa_(aa ? 1.0f : 0.0f), cap_(cap),
+  Stroker(Mesh &mesh, uint32_t color, float w, float slope, bool aa, LineCap cap, LineJoin join,
+          std::vector<Vec2> &d, std::vector<float> &len)
+      : mesh_(mesh), d_(d), len_(len), color_(color), w_(w), slope_(slope), aa_(aa ? 1.0f : 0.0f), cap_(cap),
         join_(join), ncap_(curve_divs(w, kPi)) {
     if (!aa) u0_ = u1_ = 0.5f;
   }
@@ -538,14 +552,14 @@ class Stroker {
   }
 
   Mesh &mesh_;
+  std::vector<Vec2> &d_;
+  std::vector<float> &len_;
   uint32_t color_;
   float w_, slope_, aa_;
   LineCap cap_;
   LineJoin join_;
   int ncap_;
   float u0_ = 0.0f, u1_ = 1.0f;
-  std::vector<Vec2> d_;
-  std::vector<float> len_;
 };
 
 }  // namespace
@@ -560,7 +574,9 @@ void stroke(const Path &path, uint32_t color, float width, LineCap cap, LineJoin
     hw = 0.5f;
   }
   const float w = aa ? hw + 0.5f : hw;
-  Stroker stroker(mesh, color, w, aa ? w : 1.0f, aa, cap, join);
+  thread_local std::vector<Vec2> directions;
+  thread_local std::vector<float> lengths;
+  Stroker stroker(mesh, color, w, aa ? w : 1.0f, aa, cap, join, directions, lengths);
   for (const SubPath &sp : path.subpaths)
     stroker.run(&path.points[sp.first], &path.corner[sp.first], sp.count, sp.closed);
 }

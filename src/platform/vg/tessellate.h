@@ -37,8 +37,8 @@ class PathBuilder {
   bool has_current_ = false;
 };
 
-// Drops repeated points and a closing point equal to the first. Returns the cleaned path.
-void clean_path(const Path &in, Path &out);
+// Drops repeated points, and the last point of a closed sub-path when it repeats the first.
+void clean_path(Path &path);
 
 // Writes the fill of a cleaned path: convex fans with an anti-aliasing fringe (alpha ramp in
 // the vertex colour), all into one mesh.
