@@ -34,6 +34,8 @@ Gui::~Gui() {
   for (Component *c : {hovered, focused, dragged})
     if (c) c->m_role_gui = nullptr;
   for (auto &[c, a] : animators) c->m_role_gui = nullptr;
+  for (auto &p : popups)
+    if (p->anchor) p->anchor->m_role_gui = nullptr;
   animators.clear();
   on_layout = nullptr;
   post_layout_callbacks.clear();
@@ -65,7 +67,12 @@ void Gui::component_destroyed(Component *c) {
   if (focused == c) focused = nullptr;
   if (dragged == c) dragged = nullptr;
   if (m_keys_offered == c) m_keys_offered = nullptr;
-  animators.erase(c);
+  if (auto it = animators.find(c); it != animators.end()) {
+    if (m_ticking)
+      it->second.component = nullptr;  // erased by the tick that runs
+    else
+      animators.erase(it);
+  }
   for (auto &p : popups)
     if (p->anchor == c) p->anchor = nullptr;
 }
@@ -101,15 +108,26 @@ void Gui::tick_animators() {
   const float dt = float(double(t - last_tick) * 1e-9);
   last_tick = t;
   if (animators.empty()) return;
+  // A step may delete its component (or others): those are only marked while this runs.
+  m_ticking = true;
   for (auto it = animators.begin(); it != animators.end();) {
     Animator &a = it->second;
-    a.total += dt;
-    a.dt = dt;
-    if (a.step(a))
+    bool done = a.component == nullptr;
+    if (!done) {
+      a.total += dt;
+      a.dt = dt;
+      done = a.step(a);
+    }
+    if (done) {
+      Component *c = a.component;
       it = animators.erase(it);
-    else
+      if (c && !holds_role(c)) c->m_role_gui = nullptr;
+    } else {
       ++it;
+    }
   }
+  m_ticking = false;
+  std::erase_if(animators, [](const auto &entry) { return entry.second.component == nullptr; });
   redraw_pending = true;
 }
 
@@ -214,6 +232,7 @@ void Gui::close_popup(Popup *p) {
     // own event handling.
     m_closed.push_back(std::move(popups.back()));
     popups.pop_back();
+    if (t->anchor && !holds_role(t->anchor)) t->anchor->m_role_gui = nullptr;
     if (t == p) break;
   }
   redraw_pending = true;

@@ -106,6 +106,7 @@ class Gui {
   int m_routing = 0;
   const Component *m_keys_offered = nullptr;  // got this key event already (keys-first)
   bool m_dying = false;
+  bool m_ticking = false;
 };
 
 }  // namespace vunt

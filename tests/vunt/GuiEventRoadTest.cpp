@@ -282,6 +282,19 @@ TEST(GuiEventRoad, AnimatorsStepUntilFinished) {
   f.gui.add_animator(p, a);
   f.root->remove(p).reset();  // a deleted component takes its animator along
   EXPECT_TRUE(f.gui.animators.empty());
+  // One that deletes itself (and another animated one) from inside its step.
+  Probe *q = place(*f.root, 0, 0, 10, 10), *r = place(*f.root, 0, 0, 10, 10);
+  Animator self;
+  self.step = [&](Animator &) {
+    f.root->clear();
+    return false;
+  };
+  Animator other;
+  other.step = [](Animator &) { return false; };
+  f.gui.add_animator(q, self);
+  f.gui.add_animator(r, other);
+  f.gui.tick_animators();
+  EXPECT_TRUE(f.gui.animators.empty());
 }
 
 TEST(GuiEventRoad, PixelSizeChangeResizesTheRoot) {
