@@ -26,6 +26,20 @@ int curve_divs(float r, float arc) {
   return std::clamp(int(std::ceil(arc / std::max(da, 1e-3f))), 2, 256);
 }
 
+// Unit vectors at angles 2 pi i / n, i = 0 .. n, made once per n (n <= 1024).
+const std::vector<Vec2> &unit_circle(int n) {
+  thread_local std::vector<std::vector<Vec2>> tables(1025);
+  std::vector<Vec2> &t = tables[size_t(std::clamp(n, 1, 1024))];
+  if (t.empty()) {
+    t.resize(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+      const double a = 2 * 3.14159265358979323846 * i / n;
+      t[size_t(i)] = {float(std::cos(a)), float(std::sin(a))};
+    }
+  }
+  return t;
+}
+
 float signed_area(const Path &path, const SubPath &sp) {
   float area = 0;
   for (uint32_t i = 0; i < sp.count; ++i) {
@@ -174,14 +188,10 @@ void PathBuilder::arc(Vec2 c, float r, float a0, float a1, Winding dir) {
 
 void PathBuilder::ellipse(Vec2 c, float rx, float ry) {
   has_current_ = false;
-  const int n = std::max(segments_for(std::max(rx, ry), 2 * kPi), 8);
-  const double step = 2 * 3.14159265358979323846 / n, cs = std::cos(step), sn = std::sin(step);
-  double ux = 1, uy = 0;
+  const int n = std::clamp(segments_for(std::max(rx, ry), 2 * kPi), 8, 1024);
+  const std::vector<Vec2> &u = unit_circle(n);
   for (int i = 0; i < n; ++i) {
-    const Vec2 p{c.x + float(ux) * rx, c.y + float(uy) * ry};
-    const double nx = ux * cs - uy * sn;
-    uy = ux * sn + uy * cs;
-    ux = nx;
+    const Vec2 p{c.x + u[size_t(i)].x * rx, c.y + u[size_t(i)].y * ry};
     if (i == 0)
       start_subpath(p);
     else
@@ -208,10 +218,30 @@ void PathBuilder::rounded_rect(float x, float y, float w, float h, float rtl, fl
     return;
   }
   has_current_ = false;
-  arc({x + w - rtr, y + rtr}, rtr, -0.5f * kPi, 0.0f, Winding::CW);
-  arc({x + w - rbr, y + h - rbr}, rbr, 0.0f, 0.5f * kPi, Winding::CW);
-  arc({x + rbl, y + h - rbl}, rbl, 0.5f * kPi, kPi, Winding::CW);
-  arc({x + rtl, y + rtl}, rtl, kPi, 1.5f * kPi, Winding::CW);
+  // Quarter arcs clockwise from the top-right corner, from a table of the unit circle.
+  const Vec2 centres[4] = {{x + w - rtr, y + rtr}, {x + w - rbr, y + h - rbr}, {x + rbl, y + h - rbl},
+                           {x + rtl, y + rtl}};
+  const float radii[4] = {rtr, rbr, rbl, rtl};
+  const int start_quarter[4] = {3, 0, 1, 2};  // -90, 0, 90 and 180 degrees
+  for (int k = 0; k < 4; ++k) {
+    const float r = radii[k];
+    if (r < 0.1f) {
+      line_to(centres[k]);
+      continue;
+    }
+    const int n = std::clamp(segments_for(r, 0.5f * kPi), 1, 256);
+    const std::vector<Vec2> &u = unit_circle(4 * n);
+    for (int i = 0; i <= n; ++i) {
+      const Vec2 d = u[size_t((start_quarter[k] * n + i) % (4 * n))];
+      const Vec2 p{centres[k].x + d.x * r, centres[k].y + d.y * r};
+      if (i == 0) {
+        line_to(p);
+      } else {
+        add_device(xf_.apply(p), i == n);
+        current_ = p;
+      }
+    }
+  }
   close();
 }
 
