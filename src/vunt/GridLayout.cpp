@@ -114,6 +114,11 @@ float GridLayout::ends(const Container &c, int d, float unit) const {
 }
 
 void GridLayout::layout(LayoutContext &ctx, Container &c, int pass) {
+  // The counts may have been set directly: the track lists follow them.
+  if (n_cols < 0) n_cols = 0;
+  if (n_rows < 0) n_rows = 0;
+  if (cols.size() != size_t(n_cols)) cols.resize(size_t(n_cols), default_track(1.0f));
+  if (rows.size() != size_t(n_rows)) rows.resize(size_t(n_rows), default_track(1.0f));
   if (n_cols == 0 || n_rows == 0) return;
   switch (pass) {
     case LPASS_FIT_WIDTH: fit(ctx, c, pass, 0); break;

@@ -63,8 +63,13 @@ void Popup::close_then(const std::function<void()> &then) {
 
 void place_at_mouse(Popup::Placement &placement, Gui &gui) {
   const vec2 root = gui.root ? gui.root->size : vec2{1, 1};
-  placement.target_x = int8_t(int(gui.mouse.x / root.x * 100.0f));
-  placement.target_y = int8_t(int(gui.mouse.y / root.y * 100.0f));
+  // A mouse outside the window (while captured) stays within what a percentage can hold.
+  auto percent = [](float m, float extent) {
+    const float v = extent > 0 ? m / extent * 100.0f : 0.0f;
+    return int8_t(std::clamp(v, -128.0f, 127.0f));  // toward zero, within a percentage's room
+  };
+  placement.target_x = percent(gui.mouse.x, root.x);
+  placement.target_y = percent(gui.mouse.y, root.y);
 }
 
 }  // namespace vunt
