@@ -41,7 +41,14 @@ if ! have Hack-Regular.ttf $HACK_SUM; then
 fi
 
 # npm pack downloads the package file only (it checks the registry's integrity hash).
+need_npm() {
+  command -v npm >/dev/null && return 0
+  local sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "setup: fonts: installing npm"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm >/dev/null
+}
 npm_unpack() {
+  need_npm
   local spec=$1 dir=$2
   mkdir -p "$dir"
   local file
