@@ -14,9 +14,12 @@
 #include "corvane/common/timer_suite.h"
 #include "corvane/engine_data_frame.h"
 #include "corvane/jrs/ResRef.h"
+#include "corvane/pipeline/pipeline_frame_state.h"
+#include "corvane/render_geometry.h"
 
 namespace corvane::pipeline {
 class Pipeline;
+class FastPipelineFrameState;
 }
 
 namespace corvane {
@@ -44,12 +47,13 @@ struct EngineFrame : InstanceTracker<EngineFrame> {
   int32_t data_frame_lod_level = 0;  // first level the frame renders from
   std::array<jrs::ResRef<HalideBuffer<uint16_t, 3>>, NUM_FRAME_LOD_SLOTS> lod_buffers;
   pipeline::Pipeline *pipeline = nullptr;
+  pipeline::FrameStatePtr<pipeline::FastPipelineFrameState> frame_state;  // made by `pipeline`
   std::shared_ptr<AdjustmentsModel> adjustments;
   std::array<QuadSlot, NUM_QUAD_SLOTS> quad_slots{};
   std::string name;
   float gpu_cost = 1.0f;
   std::function<int()> priority;
-  CropGeometry crop;  // refreshed from `adjustments` before every render
+  RenderGeometry geometry;  // its crop is refreshed from `adjustments` before every render
   uint8_t geometry_flag = 8;
   int64_t render_width = 0;
   int64_t render_height = 0;
@@ -57,6 +61,10 @@ struct EngineFrame : InstanceTracker<EngineFrame> {
   int64_t max_render_height = 0;
   float fit_factor = 1.0f;
   TimerSuite timers;
+
+  // Render size, fit factor and geometry at the frame's first level for an image of that
+  // full-resolution size; true when the orientation turns the image by 90 degrees.
+  bool resolve_render_size(int32_t width, int32_t height);
 };
 
 }  // namespace corvane

@@ -75,8 +75,13 @@ TEST(EngineFrame, StartsWithDefaults) {
   }
   EXPECT_EQ(frame->gpu_cost, 1.0f);
   EXPECT_EQ(frame->geometry_flag, 8);
-  EXPECT_EQ(frame->crop.aspect_ratio, -1.0);
-  EXPECT_EQ(frame->crop.scale, 1.0);
+  EXPECT_EQ(frame->geometry.crop.aspect_ratio, -1.0);
+  EXPECT_EQ(frame->geometry.crop.scale, 1.0);
+  EXPECT_EQ(frame->geometry.crop_flag, 1);
+  EXPECT_EQ(frame->geometry.crop_value, 0.5f);
+  EXPECT_EQ(frame->geometry.zoom, 0.0);
+  EXPECT_TRUE(frame->geometry.orient.isZero());
+  EXPECT_EQ(frame->frame_state, nullptr);  // no pipeline set
   EXPECT_EQ(frame->fit_factor, 1.0f);
   EXPECT_EQ(frame->render_width, 0);
   EXPECT_EQ(frame->max_render_height, 0);
