@@ -185,6 +185,7 @@ std::unique_ptr<EngineDataFrame> Engine::create_data_frame(ds::DataSource &&sour
   static constexpr const char *k_denoised_names[NUM_DENOISED_LOD_SLOTS] = {
       "EDataFrameLOD [LoD 0; denoised]", "EDataFrameLOD [LoD 1; denoised]", "EDataFrameLOD [LoD 2; denoised]",
       "EDataFrameLOD [LoD 3; denoised]", "EDataFrameLOD [LoD 4; denoised]", "EDataFrameLOD [LoD 5; denoised]"};
+  if (pipeline != nullptr) frame->shared_state = pipeline->create_shared_frame_state(frame->name, pools.allocator());
   const char *description = frame->string_tape.append(frame->name);
   for (size_t n = 0; n < MAX_NUM_LODS; ++n) frame->lods[n].setup(k_lod_names[n], description, pools.allocator());
   for (size_t n = 0; n < NUM_DENOISED_LOD_SLOTS; ++n)
@@ -196,7 +197,20 @@ std::unique_ptr<EngineFrame> Engine::create_frame(std::shared_ptr<EngineDataFram
                                                   int data_frame_lod_level, std::string &&name) {
   auto frame = std::make_unique<EngineFrame>(std::move(data_frame), data_frame_lod_level, std::move(name));
   frame->pipeline = pipeline;
+  if (pipeline != nullptr) frame->frame_state = pipeline->create_frame_state(frame->name, pools.allocator());
   return frame;
+}
+
+std::shared_ptr<pipeline::PipelinePrepareHandle> Engine::prepare(const std::shared_ptr<EngineFrame> &frame,
+                                                                 pipeline::PrepareFlags flags,
+                                                                 std::shared_ptr<jrs::SemaphoreToken> token) {
+  CV_ASSERT(frame != nullptr && frame->pipeline != nullptr, "Frame without a pipeline");
+  return frame->pipeline->prepare(frame, flags, this, std::move(token));
+}
+
+std::shared_ptr<gpu::FrameBuffer> Engine::get_frame_buffer(const std::shared_ptr<EngineFrame> &frame) {
+  CV_ASSERT(frame != nullptr && frame->pipeline != nullptr, "Frame without a pipeline");
+  return frame->pipeline->get_frame_buffer(frame.get(), this);
 }
 
 }  // namespace corvane

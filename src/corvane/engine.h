@@ -14,8 +14,10 @@
 #include "corvane/engine_data_frame_lod.h"
 #include "corvane/engine_frame.h"
 #include "corvane/engine_memory_pools.h"
+#include "corvane/gpu/GPUPhotoMemoryFormat.h"
 #include "corvane/integer_memory_usage.h"
 #include "corvane/jrs/JRS.h"
+#include "corvane/pipeline/pipeline.h"
 
 namespace rawspeed {
 class CameraMetaData;
@@ -65,6 +67,12 @@ class alignas(64) Engine {
   std::unique_ptr<EngineFrame> create_frame(std::shared_ptr<EngineDataFrame> &&data_frame,
                                             int data_frame_lod_level, std::string &&name);
 
+  // The pipeline's preparation of an edit (the pipeline must be set).
+  std::shared_ptr<pipeline::PipelinePrepareHandle> prepare(const std::shared_ptr<EngineFrame> &frame,
+                                                           pipeline::PrepareFlags flags,
+                                                           std::shared_ptr<jrs::SemaphoreToken> token);
+  std::shared_ptr<gpu::FrameBuffer> get_frame_buffer(const std::shared_ptr<EngineFrame> &frame);
+
   // Levels of detail: a reference to level i, creating its jobs when this call claims it.
   LodRef get_lod(const std::shared_ptr<EngineDataFrame> &frame, size_t i,
                  std::shared_ptr<jrs::SemaphoreToken> token);
@@ -94,6 +102,8 @@ class alignas(64) Engine {
   int32_t max_concurrent_photos = 1;
   uint16_t view_counter = 0;
   pipeline::Pipeline *pipeline = nullptr;
+  // How levels of detail are packed for the GPU; RGBa16, never changed.
+  gpu::GPUPhotoMemoryFormat gpu_memory_format = gpu::GPUPhotoMemoryFormat::RGBa16;
   jrs::ResSlot<FilterBankArrays> denoising_filter_banks_slot;
   jrs::ResRef<FilterBankArrays> denoising_filter_banks;
   jrs::JobSystem job_system;

@@ -15,6 +15,7 @@
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/engine_data_frame_lod.h"
 #include "corvane/jrs/ResSlot.h"
+#include "corvane/pipeline/pipeline_frame_state.h"
 #include "corvane/string_tape.h"
 
 namespace corvane::BLADE {
@@ -22,6 +23,7 @@ struct BLADE_Multiscale_FilterBank_Array;
 }
 namespace corvane::pipeline {
 class TiledMultiscaleDenoiser;
+class SharedFastPipelineFrameState;
 }
 
 namespace corvane {
@@ -43,6 +45,8 @@ class EngineDataFrame : public InstanceTracker<EngineDataFrame> {
   std::string name;  // the path with forward slashes; description of every job
   std::array<jrs::ResSlot<std::unique_ptr<EngineDataFrameLOD>>, MAX_NUM_LODS> lods;
   std::array<jrs::ResSlot<std::unique_ptr<EngineDataFrameLOD>>, NUM_DENOISED_LOD_SLOTS> denoised_lods;
+  // The develop pipeline's state of this photo, shared by all its edits; made by the engine's pipeline.
+  pipeline::FrameStatePtr<pipeline::SharedFastPipelineFrameState> shared_state;
   std::mutex denoiser_mutex;
   std::weak_ptr<pipeline::TiledMultiscaleDenoiser> denoiser;
   TimerSuite timers;

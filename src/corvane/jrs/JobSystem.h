@@ -143,6 +143,8 @@ class JobSystem {
   AtomicCallback<void(std::shared_ptr<Job>, Job::Status)> cb_job_finished;
   AtomicCallback<void()> cb_wake_up;
   std::atomic<bool> halide_has_device{false};
+  // Jobs running generated pipelines on the CPU; while above 0 idle workers poll for loop slices.
+  std::atomic<int32_t> cpu_pipeline_jobs{0};
 
  private:
   friend class Job;

@@ -169,7 +169,8 @@ void JobSystem::worker_main(Worker *w, int index) {
           run_halide_task(task);
           continue;
         }
-        if (m_loops_in_flight.load() > 0 && !w->has_job.load() && w->running.load()) {
+        if ((m_loops_in_flight.load() > 0 || cpu_pipeline_jobs.load() > 0) && !w->has_job.load() &&
+            w->running.load()) {
           if (!released) own.unlock(), released = true;
           spin_once(spins++);
           continue;
@@ -210,7 +211,7 @@ void JobSystem::worker_main(Worker *w, int index) {
          ++i)
       _mm_pause();
     lock_spinning(own);
-    if (w->job || m_loops_in_flight.load() > 0 || !w->running.load()) continue;
+    if (w->job || m_loops_in_flight.load() > 0 || cpu_pipeline_jobs.load() > 0 || !w->running.load()) continue;
     w->sleeping.store(true);
     w->wake.wait(own);
     w->sleeping.store(false);

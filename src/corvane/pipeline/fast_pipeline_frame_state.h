@@ -1,0 +1,51 @@
+// corvane::pipeline::FastPipelineFrameState: what the develop pipeline keeps per edit and intent:
+// the frame buffer it renders into and its auxiliary textures, each while someone holds it.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "corvane/gpu/BlurCache.h"
+#include "corvane/gpu/FrameBuffer.h"
+#include "corvane/gpu/Texture.h"
+#include "corvane/pipeline/frame_state_name.h"
+#include "corvane/pipeline/pipeline_frame_state.h"
+
+namespace corvane::jrs {
+class JobSystem;
+}
+
+namespace corvane::pipeline {
+
+class FastPipelineFrameState : public PipelineFrameState {
+ public:
+  // The effects renderer allocates and fills these.
+  struct AuxTextures {
+    std::array<gpu::Texture, 2> sharpen_blur_textures;  // first and second pass
+    std::array<gpu::Texture, 2> denoise_blur_textures;
+    gpu::BlurCache sharpen_blur_cache;
+    gpu::BlurCache denoise_blur_cache;
+    std::array<gpu::Texture, 3> gradient_mask_textures;
+  };
+
+  explicit FastPipelineFrameState(std::string_view name_);
+  FastPipelineFrameState(const FastPipelineFrameState &) = delete;
+  FastPipelineFrameState &operator=(const FastPipelineFrameState &) = delete;
+  ~FastPipelineFrameState() override = default;
+
+  // The same object while someone holds it, else a new one; its last release, on any
+  // thread, destroys it on the GPU thread.
+  std::shared_ptr<gpu::FrameBuffer> get_frame_buffer(jrs::JobSystem &job_system);
+  std::shared_ptr<AuxTextures> get_aux_textures(jrs::JobSystem &job_system);
+
+  const char *name_pointer = nullptr;
+  std::mutex frame_buffer_mutex;
+  std::weak_ptr<gpu::FrameBuffer> frame_buffer;
+  std::mutex aux_textures_mutex;
+  std::weak_ptr<AuxTextures> aux_textures;
+  FrameStateName name;
+};
+
+}  // namespace corvane::pipeline
