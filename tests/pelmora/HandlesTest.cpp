@@ -16,6 +16,9 @@ using pelmora::EngineDataFrameHandle;
 int32_t strong(const LodRef &ref) { return ref.control_block->strong_refs.load(); }
 
 struct Photo {
+  // The photo is let go once its loading has finished.
+  ~Photo() { d.js().wait_until_idle(); }
+
   develop_test::Develop d;
   std::shared_ptr<corvane::EngineDataFrame> data = d.t.open(engine_test::write_dng(400, 300));
   // Levels 7 to 9, with an empty entry in the middle.
