@@ -34,7 +34,7 @@ Application::Application(ApplicationInit *init) : m_timing(SDL_GetPerformanceFre
   }
   SDL_SetEventEnabled(SDL_EVENT_DROP_FILE, true);
 
-  engine = new corvane::Engine(*init->memory_pools);
+  engine = std::make_unique<corvane::Engine>(*init->memory_pools);
   corvane::jrs::JobSystem &js = engine->job_system;
   {
     // The engine's start-up jobs already run: both callbacks go in as early as possible. The
@@ -76,6 +76,13 @@ void Application::on_job_finished(const std::shared_ptr<corvane::jrs::Job> &job)
   push_user_event(k_event_jobs_finished);
 }
 
+std::vector<Plugin *> Application::plugin_pointers() const {
+  std::vector<Plugin *> out;
+  out.reserve(plugins.size());
+  for (const std::unique_ptr<Plugin> &plugin : plugins) out.push_back(plugin.get());
+  return out;
+}
+
 std::string Application::get_app_data_path() {
   char *path = SDL_GetPrefPath("Brightfold", "Pelmora");
   if (path == nullptr) return {};
@@ -114,7 +121,7 @@ void Application::relayout(bool reset_swapchain) {
 // The services that plugins, commands and settings reach through application_services.h.
 int current_workspace(const Application *app) { return app->current_workspace(); }
 ApplicationSettings &application_settings(Application *app) { return *app->settings; }
-EventBus *event_bus(Application *app) { return app->event_bus; }
+EventBus *event_bus(Application *app) { return app->event_bus.get(); }
 void post_status_message(Application *app, std::string text) { app->post_status_message(std::move(text)); }
 int &animating_plugins(Application *app) { return app->animating_plugins; }
 void relayout_after_setting_change(Application *app, bool reset_swapchain) { app->relayout(reset_swapchain); }

@@ -79,14 +79,17 @@ class Application {
   // After a live setting change: a new layout, and with `reset_swapchain` a swap-chain reset.
   void relayout(bool reset_swapchain);
 
-  corvane::Engine *engine = nullptr;
+  // Destroyed explicitly by the destructor, in the shutdown order.
+  std::unique_ptr<corvane::Engine> engine;
   int thumbdb_semaphore = -1;
   int ai_semaphore = -1;
-  EventBus *event_bus = nullptr;
+  std::unique_ptr<EventBus> event_bus;
   corvane::jrs::ResRef<Icon> icon;
   LensFunDatabaseRef lensfun_db;  // READY with an error when the database could not be loaded
   int last_frame_number = -1;
-  std::vector<Plugin *> plugins;  // owned, in creation order
+  std::vector<std::unique_ptr<Plugin>> plugins;  // in creation order
+  // The plugins as the event bus and the key-binding check take them.
+  std::vector<Plugin *> plugin_pointers() const;
   std::vector<std::function<void(Application *)>> after_render_listeners;
   corvane::ResourceTracker *resource_tracker = nullptr;
   std::string status_text;
@@ -123,7 +126,6 @@ class Application {
   bool m_redraw_requested = true;
   bool m_capture_next = false;
   float m_budget_used = 0.0f;
-  uint64_t m_last_update = 0;
   FrameTiming m_timing;
   uint32_t m_back_buffer_width = 0;
   uint32_t m_back_buffer_height = 0;

@@ -39,7 +39,7 @@ bool is_redraw_event(Uint32 type) {
 void Application::main_loop() {
   log::pm().info("Performance counter frequency: {}, perftss_to_ticks = {}; ticks_to_perftss = {}", m_timing.freq,
                  m_timing.ms_per_count, m_timing.counts_per_ms);
-  m_last_update = uint64_t(now());
+  m_timing.last_update = now();
   for (;;) {
     // A failing plugin or service must not end the program from inside a frame.
     try {
@@ -130,24 +130,20 @@ bool Application::run_gpu_jobs(uint16_t view_limit) {
 void Application::wait_for_events() {
   if (engine->job_system.list_sizes().gpu > 0) return;
   due();
-  PhaseTimer &main_time = m_timing.main_time;
-  auto timed_wait = [this] {
-    if (m_timing.remaining > 0) SDL_WaitEventTimeout(nullptr, Sint32(double(m_timing.remaining) * m_timing.ms_per_count));
-  };
   // Without an event type of our own, finished jobs cannot wake the loop: never wait unbounded.
   const bool cannot_be_woken = user_event_type.load() == 0;
-  if (settings->graphics_continuous_rendering.get()) {
-    timed_wait();
-  } else if (needs_redraw() || animating_plugins != 0 || cannot_be_woken) {
-    if (m_timing.remaining > 0) {
-      main_time.add_until(now());
-      timed_wait();
-    }
-  } else {
-    main_time.add_until(now());
-    SDL_WaitEvent(nullptr);
+  const bool bounded = needs_redraw() || animating_plugins != 0 || cannot_be_woken;
+  switch (m_timing.plan_wait(now(), settings->graphics_continuous_rendering.get(), bounded)) {
+    case FrameTiming::Wait::NONE:
+      return;  // the mark stays: this span is main-thread time
+    case FrameTiming::Wait::TIMED:
+      SDL_WaitEventTimeout(nullptr, m_timing.wait_timeout_ms());
+      break;
+    case FrameTiming::Wait::UNBOUNDED:
+      SDL_WaitEvent(nullptr);
+      break;
   }
-  main_time.mark = now();
+  m_timing.waited(now());
 }
 
 void Application::drain_main_thread_queue() {
@@ -221,13 +217,10 @@ bool Application::needs_redraw() const {
 }
 
 void Application::update_plugins() {
-  const uint64_t t = uint64_t(now());
+  const float dt = m_timing.take_update_step(now());
   // While a text field holds the keyboard, typing must not reach the plugins' updates.
   if (main_window && main_window->gui()->focused_takes_keyboard()) return;
-  const float since_last = float(double(t - m_last_update) / double(m_timing.freq));
-  const float dt = std::min(m_timing.max_update_step(), since_last);
-  for (Plugin *plugin : plugins) plugin->update(dt);
-  m_last_update = t;
+  for (const std::unique_ptr<Plugin> &plugin : plugins) plugin->update(dt);
 }
 
 Application::PassEnd Application::run_pass() {

@@ -41,6 +41,22 @@ void FrameTiming::set_fps_limit(int fps) {
   period = int64_t(freq / uint64_t(m_fps));
 }
 
+float FrameTiming::take_update_step(int64_t now) {
+  const float since_last = float(double(now - last_update) / double(freq));
+  last_update = now;
+  return std::min(max_update_step(), since_last);
+}
+
+FrameTiming::Wait FrameTiming::plan_wait(int64_t now, bool continuous_rendering, bool bounded) {
+  if (continuous_rendering || bounded) {
+    if (remaining <= 0) return Wait::NONE;
+    main_time.add_until(now);
+    return Wait::TIMED;
+  }
+  main_time.add_until(now);
+  return Wait::UNBOUNDED;
+}
+
 bool FrameTiming::due(int64_t now, bool needs_redraw, float flip_budget_ms) {
   if (needs_redraw) {
     int64_t r = period - (now - submitted);

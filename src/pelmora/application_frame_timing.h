@@ -46,10 +46,24 @@ class FrameTiming {
   int fps_limit() const { return m_fps; }
   // 1 / fps limit: the longest time step a plugin update gets.
   float max_update_step() const { return 1.0f / float(m_fps); }
+  // The plugins' time step at `now`: min(1 / fps limit, time since the last update) in
+  // seconds. Moves the last update to `now`.
+  float take_update_step(int64_t now);
 
   // True when a frame must be started now. Refreshes `remaining`. Without a pending
   // redraw no frame is due and `remaining` is a quarter period.
   bool due(int64_t now, bool needs_redraw, float flip_budget_ms);
+
+  // The event wait of a pass, decided after a due test. `bounded`: a redraw is pending or a
+  // plugin animates (or nothing could wake an unbounded wait), so the loop waits at most
+  // until the frame is due, and not at all when it is due already. Any wait books
+  // `main_time` up to `now` first; without one its mark stays, so the span still counts.
+  enum class Wait { NONE, TIMED, UNBOUNDED };
+  Wait plan_wait(int64_t now, bool continuous_rendering, bool bounded);
+  // The timed wait: `remaining` in whole milliseconds.
+  int32_t wait_timeout_ms() const { return int32_t(double(remaining) * ms_per_count); }
+  // After a wait `main_time` counts from `now` again.
+  void waited(int64_t now) { main_time.mark = now; }
 
   uint64_t freq;
   double ms_per_count;
@@ -58,6 +72,7 @@ class FrameTiming {
   int64_t period = 0;
   int64_t submitted = 0;
   int64_t remaining = 0;
+  int64_t last_update = 0;
   PhaseTimer ui_time;
   PhaseTimer render_time;
   PhaseTimer main_time;

@@ -12,18 +12,20 @@
 namespace pelmora {
 
 Application::~Application() {
-  settings->save_config(get_app_data_path() + "config.json");  // a failure is logged there
+  // save_config says why; here only what it means for the user.
+  if (!settings->save_config(get_app_data_path() + "config.json"))
+    log::pm().error("The settings of this session are not saved.");
 
   if (window != nullptr) {
     SDL_StopTextInput(window);
     SDL_HideWindow(window);
   }
 
-  for (Plugin *plugin : plugins) delete plugin;
+  // Plugins first, in creation order, while the bus and the engine they use still exist.
+  for (std::unique_ptr<Plugin> &plugin : plugins) plugin.reset();
   plugins.clear();
   user_input_visualizer = nullptr;
-  delete event_bus;
-  event_bus = nullptr;
+  event_bus.reset();
   main_window.reset();  // its GPU objects go while the graphics run
 
   // Runs the last GPU jobs on this thread while it waits, then joins every thread.
@@ -34,8 +36,7 @@ Application::~Application() {
   engine->job_system.cb_job_finished = nullptr;
   engine->job_system.cb_wake_up = nullptr;
 
-  delete engine;
-  engine = nullptr;
+  engine.reset();
 
   if (m_gfx_running && renderer != bgfx::RendererType::Metal) bgfx::shutdown();
   m_gfx_running = false;

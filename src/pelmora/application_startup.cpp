@@ -190,11 +190,13 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
   engine->init_gpu();
   main_window = std::make_unique<ui::MainWindow>(window, [this] { return get_bgfx_reset_flags(); });
 
-  event_bus = new EventBus(this);
-  event_bus->set_plugins(plugins);
-  check_keybinding_conflicts(plugins);
+  event_bus = std::make_unique<EventBus>(this);
+  event_bus->set_plugins(plugin_pointers());
+  check_keybinding_conflicts(plugin_pointers());
 
-  settings->write_help_file("pelmora_settings_help.json");
+  // The help file only documents the settings; the program runs without it.
+  if (!settings->write_help_file("pelmora_settings_help.json"))
+    log::pm().warn("Going on without an up-to-date settings help file.");
   settings->load_config(get_app_data_path() + "config.json");
   settings->dump();
   settings->m_live = true;

@@ -1,5 +1,6 @@
 // The frame loop of a real Application on SDL's dummy video driver, rendering off screen.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -41,6 +42,10 @@ struct Recorder : Plugin {
     off_main_thread += std::this_thread::get_id() != main_thread;
   }
   void e_jobs_gpu_batch_done() override { ++gpu_batches; }
+  void update(float dt) override {
+    steps.push_back(dt);
+    update_times.push_back(SDL_GetPerformanceCounter());
+  }
   void e_app_quit_requested() override { log->push_back("quit requested"); }
 
   bool saw_finished(const std::string &job_name) const {
@@ -56,6 +61,8 @@ struct Recorder : Plugin {
   int gpu_batches = 0;
   int off_main_thread = 0;
   std::vector<std::shared_ptr<Job>> finished;
+  std::vector<float> steps;
+  std::vector<uint64_t> update_times;
   std::thread::id main_thread = std::this_thread::get_id();
 };
 
@@ -81,15 +88,30 @@ class FrameLoopTest : public testing::Test {
 
   // The Application owns its plugins; subscribe() hands them to the bus once, as the start-up does.
   Recorder *add(const char *name, uint8_t layer, bool consume, uint64_t mask) {
-    auto *r = new Recorder(app.get(), name, &log, layer, consume, mask);
-    app->plugins.push_back(r);
-    return r;
+    app->plugins.push_back(std::make_unique<Recorder>(app.get(), name, &log, layer, consume, mask));
+    return static_cast<Recorder *>(app->plugins.back().get());
   }
-  void subscribe() { app->event_bus->set_plugins(app->plugins); }
+  void subscribe() { app->event_bus->set_plugins(app->plugin_pointers()); }
   void run_passes_until(const std::function<bool()> &done) {
     for (int i = 0; i < 100000 && !done(); ++i) ASSERT_NE(app->run_pass(), Application::PassEnd::QUIT);
     ASSERT_TRUE(done());
   }
+  // Lets the next event wait return at once, as a job result would.
+  void wake() {
+    SDL_Event e{};
+    e.type = app->user_event_type.load();
+    e.user.code = Application::k_event_wake_up;
+    ASSERT_TRUE(SDL_PushEvent(&e));
+  }
+  // Start-up leaves a GPU job ("set icon", cost 1) and window events: let them pass first.
+  void settle() {
+    Recorder *jobs = add("start-up", 0, false, EVENT_GROUP_JOBS);
+    subscribe();
+    run_passes_until([&] { return jobs->saw_finished("set icon"); });
+    wake();
+    app->run_pass();
+  }
+  uint16_t view_limit() const { return uint16_t(std::min<uint32_t>(bgfx::getCaps()->limits.maxViews, 64)); }
   std::shared_ptr<Job> gpu_job(const std::string &name, float cost, std::vector<std::string> *ran) {
     auto job = app->engine->job_system.create_job(name);
     job->kind = Job::GPU;
@@ -173,6 +195,74 @@ TEST_F(FrameLoopTest, FinishedJobsArriveWithoutAnEventTypeOfOurOwn) {
   job->set_task([] { return Job::Status::SUCCESS; });
   job->launch();
   run_passes_until([&] { return jobs->saw_finished("late job"); });
+}
+
+TEST_F(FrameLoopTest, GpuJobsWaitForAFlushFrameWhenTheViewsRunOut) {
+  settle();
+  while (app->engine->view_counter < view_limit()) app->engine->next_view_id("taken");
+  std::vector<std::string> ran;
+  auto job = gpu_job("held", 0.1f, &ran);
+  job->launch();
+
+  app->run_pass();
+  EXPECT_TRUE(ran.empty()) << "a job ran without a view left for it";
+  EXPECT_EQ(app->engine->view_counter, 0) << "no flush frame gave the views back";
+  app->run_pass();
+  EXPECT_EQ(ran, std::vector<std::string>{"held"});
+}
+
+TEST_F(FrameLoopTest, MoreThanThirtyTwoFrameBuffersFlushTheFrame) {
+  settle();
+  const struct {
+    uint16_t frame_buffers;
+    bool flushed;
+  } cases[] = {{32, false}, {33, true}};
+  for (const auto &c : cases) {
+    std::vector<bgfx::FrameBufferHandle> made;
+    while (bgfx::getStats()->numFrameBuffers < c.frame_buffers)
+      made.push_back(bgfx::createFrameBuffer(8, 8, bgfx::TextureFormat::RGBA8));
+    app->engine->reset_view_ids();
+    app->engine->next_view_id("work");
+    wake();
+    app->run_pass();
+    EXPECT_EQ(app->engine->view_counter, c.flushed ? 0 : 1) << c.frame_buffers << " frame buffers";
+    for (bgfx::FrameBufferHandle h : made) bgfx::destroy(h);
+  }
+}
+
+TEST_F(FrameLoopTest, ContinuousRenderingAsksForARedrawEveryPass) {
+  settle();
+  for (const bool continuous : {false, true}) {
+    app->settings->graphics_continuous_rendering.set(continuous);
+    app->render_frame();  // a drawn frame leaves no redraw pending
+    ASSERT_FALSE(app->needs_redraw());
+    wake();
+    app->run_pass();
+    EXPECT_EQ(app->needs_redraw(), continuous) << "continuous rendering " << continuous;
+  }
+}
+
+TEST_F(FrameLoopTest, PluginTimeStepIsTheTimeSinceTheLastUpdateAtMostOneFramePeriod) {
+  settle();
+  Recorder *plugin = add("updates", 0, false, 0);
+  subscribe();
+  app->settings->graphics_swapchain_fps_limit.set(30);
+  app->render_frame();  // the limit is read per frame
+  const float period = 1.0f / 30.0f;
+  wake();
+  app->run_pass();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  wake();
+  app->run_pass();
+  wake();
+  app->run_pass();
+
+  ASSERT_EQ(plugin->steps.size(), 3u);
+  EXPECT_LE(plugin->steps[0], period);
+  EXPECT_FLOAT_EQ(plugin->steps[1], period) << "after a long gap";
+  const double since = double(plugin->update_times[2] - plugin->update_times[1]) / double(SDL_GetPerformanceFrequency());
+  EXPECT_NEAR(plugin->steps[2], std::min<double>(period, since), 1e-4);
+  EXPECT_GT(plugin->steps[2], 0.0f);
 }
 
 SDL_Event key_down(SDL_Scancode scancode, Uint16 mod) {

@@ -91,6 +91,67 @@ TEST(FrameTimingTest, UnsetStatisticsDoNotPoisonTheEstimate) {
   EXPECT_GT(t.remaining, t.one_ms);
 }
 
+// Main time is main-thread time outside waits: a pass that does not wait must keep its
+// mark, so its span is still counted when the pass books main time at its end.
+TEST(FrameTimingTest, OnlyAWaitMovesTheMainTimeMark) {
+  constexpr uint64_t freq = 1000000000;
+  using Wait = FrameTiming::Wait;
+  struct Case {
+    const char *name;
+    bool continuous, bounded;
+    int64_t remaining;
+    Wait wait;
+  };
+  const Case cases[] = {
+      {"idle waits for ever", false, false, 4000000, Wait::UNBOUNDED},
+      {"idle waits for ever even when late", false, false, -5, Wait::UNBOUNDED},
+      {"redraw pending waits until due", false, true, 4000000, Wait::TIMED},
+      {"redraw pending and due: no wait", false, true, 0, Wait::NONE},
+      {"continuous waits until due", true, false, 4000000, Wait::TIMED},
+      {"continuous and due: no wait", true, false, -1, Wait::NONE},
+  };
+  for (const Case &c : cases) {
+    FrameTiming t(freq);
+    t.main_time.restart(1000);
+    t.remaining = c.remaining;
+    const Wait wait = t.plan_wait(1500, c.continuous, c.bounded);
+    EXPECT_EQ(wait, c.wait) << c.name;
+    if (wait == Wait::NONE) {
+      EXPECT_EQ(t.main_time.mark, 1000) << c.name;
+      EXPECT_EQ(t.main_time.accumulated, 0) << c.name;
+    } else {
+      t.waited(9000);  // the wait itself is not main time
+    }
+    t.main_time.add_until(10000);  // the end of the pass
+    // Without a wait all 9000 ticks count; with one, 500 before it and 1000 after it.
+    EXPECT_EQ(t.main_time.accumulated, wait == Wait::NONE ? 9000 : 1500) << c.name;
+  }
+}
+
+TEST(FrameTimingTest, TimedWaitLastsTheRemainingWholeMilliseconds) {
+  FrameTiming t(1000000000);
+  t.remaining = 4999999;
+  EXPECT_EQ(t.wait_timeout_ms(), 4);
+  t.remaining = 999999;
+  EXPECT_EQ(t.wait_timeout_ms(), 0);  // returns at once
+}
+
+TEST(FrameTimingTest, PluginTimeStepIsCappedAtOneFramePeriod) {
+  constexpr uint64_t freq = 1000000000;
+  constexpr int64_t ms = 1000000;
+  FrameTiming t(freq);
+  t.set_fps_limit(50);
+  t.last_update = 0;
+  // A long start-up still gives one frame period.
+  EXPECT_FLOAT_EQ(t.take_update_step(3000 * ms), 0.02f);
+  EXPECT_EQ(t.last_update, 3000 * ms);
+  EXPECT_FLOAT_EQ(t.take_update_step(3005 * ms), 0.005f);
+  EXPECT_FLOAT_EQ(t.take_update_step(3025 * ms), 0.02f);
+  EXPECT_FLOAT_EQ(t.take_update_step(3125 * ms), 0.02f);
+  t.set_fps_limit(15);
+  EXPECT_FLOAT_EQ(t.take_update_step(3225 * ms), 1.0f / 15.0f);
+}
+
 TEST(PhaseTimerTest, EverySpanCountsOnce) {
   PhaseTimer p;
   p.restart(100);

@@ -57,9 +57,9 @@ class UiFrameTest : public testing::Test {
     init.renderer = bgfx::RendererType::OpenGL;
     app = std::make_unique<Application>(&init);
     app->initialize_sdl_and_bgfx_and_ui(&init);
-    counter = new Counter(app.get());
-    app->plugins.push_back(counter);
-    app->event_bus->set_plugins(app->plugins);
+    app->plugins.push_back(std::make_unique<Counter>(app.get()));
+    counter = static_cast<Counter *>(app->plugins.back().get());
+    app->event_bus->set_plugins(app->plugin_pointers());
     ASSERT_NE(app->main_window, nullptr);
     auto *root = static_cast<vunt::Container *>(app->main_window->gui()->root.get());
     root->layout_object = std::make_unique<Fixed>();
