@@ -61,9 +61,9 @@ struct Empty {
   bool operator==(const Empty &) const = default;
 };
 
-// Alternative 0 is the value, alternative 1 the Error.
+// Alternative 0 is the value, alternative 1 the Error. A result must be looked at.
 template <typename T>
-class Result : public std::variant<T, Error> {
+class [[nodiscard]] Result : public std::variant<T, Error> {
  public:
   using Base = std::variant<T, Error>;
   using Base::Base;
@@ -82,7 +82,7 @@ class Result : public std::variant<T, Error> {
 };
 
 template <>
-class Result<void> : public std::variant<Empty, Error> {
+class [[nodiscard]] Result<void> : public std::variant<Empty, Error> {
  public:
   using Base = std::variant<Empty, Error>;
   using Base::Base;
