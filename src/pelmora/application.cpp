@@ -10,6 +10,7 @@
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
 #include "pelmora/plugin.h"
+#include "pelmora/preferences_folder.h"
 #include "pelmora/ui/main_window.h"
 
 namespace pelmora {
@@ -83,13 +84,7 @@ std::vector<Plugin *> Application::plugin_pointers() const {
   return out;
 }
 
-std::string Application::get_app_data_path() {
-  char *path = SDL_GetPrefPath("Brightfold", "Pelmora");
-  if (path == nullptr) return {};
-  std::string result = path;
-  SDL_free(path);
-  return result;
-}
+std::string Application::get_app_data_path() { return preferences_folder(); }
 
 uint32_t Application::get_bgfx_reset_flags() const {
   // HIDPI | FLIP_AFTER_RENDER; the graphics layer ignores the flip-order bit.

@@ -6,6 +6,8 @@
 #include <fmt/core.h>
 #include <spdlog/spdlog.h>
 
+#include "corvane/common/outside_text.h"
+
 namespace pelmora {
 
 namespace {
@@ -85,12 +87,12 @@ bool apply_verbosity(std::string_view text, const std::string &help) {
     const std::string_view level_text = part.substr(eq + 1);
     std::shared_ptr<spdlog::logger> logger = spdlog::get(logger_name);
     if (!logger) {
-      spdlog::critical("Logger not found: {}", logger_name);
+      spdlog::critical("Logger not found: {}", corvane::outside_text(logger_name));
       return false;
     }
     const std::optional<spdlog::level::level_enum> level = level_from_name(level_text);
     if (!level) {
-      spdlog::critical("Invalid verbosity: {}", level_text);
+      spdlog::critical("Invalid verbosity: {}", corvane::outside_text(level_text));
       return false;
     }
     logger->set_level(*level);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "corvane/common/outside_text.h"
 #include "corvane/engine.h"
 #include "pelmora/application.h"
 #include "pelmora/application_view_statistics.h"
@@ -170,8 +171,8 @@ bool Application::handle_event(SDL_Event &event) {
       break;
     case SDL_EVENT_DROP_FILE:
       // Opening the dropped path arrives with the photo library.
-      log::pm().info("Dropped file: {} from: {}", event.drop.data != nullptr ? event.drop.data : "",
-                     event.drop.source != nullptr ? event.drop.source : "<unknown>");
+      log::pm().info("Dropped file: {} from: {}", corvane::outside_text(event.drop.data != nullptr ? event.drop.data : ""),
+                     event.drop.source != nullptr ? corvane::outside_text(event.drop.source) : "<unknown>");
       return false;
     case SDL_EVENT_MOUSE_WHEEL: {
       const float multiplier = settings->bindings_global_scroll_multiplier.get();

@@ -13,7 +13,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "corvane/common/log.h"
-#include "platform/sdl/sdl3.h"
+#include "corvane/common/outside_text.h"
+#include "pelmora/preferences_folder.h"
 #include "taglore/debug.h"
 
 namespace pelmora {
@@ -72,17 +73,13 @@ bool debugger_attached() {
 
 // Opens the log file in the preferences folder; an empty result means console only.
 std::shared_ptr<spdlog::sinks::sink> make_file_sink(std::string &failure) {
-  char *pref_path = SDL_GetPrefPath("Brightfold", "Pelmora");
-  if (pref_path == nullptr) {
-    failure = fmt::format("no preferences folder: {}", SDL_GetError());
+  const std::string folder = preferences_folder();
+  if (folder.empty()) {
+    failure = "no preferences folder: neither XDG_DATA_HOME nor a home folder can be used";
     return nullptr;
   }
-  const std::filesystem::path folder = pref_path;
-  SDL_free(pref_path);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);  // SDL made it already; this covers the parents
-  const std::string log_path = (folder / "pelmora.log").string();
-  std::printf("Creating logfile: %s\n", log_path.c_str());
+  const std::string log_path = folder + "pelmora.log";
+  std::printf("Creating logfile: %s\n", corvane::outside_text(log_path).c_str());
   try {
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_path, /*truncate=*/true);
     sink->set_level(spdlog::level::trace);
@@ -145,7 +142,8 @@ void setup_logging() {
 
   spdlog::set_error_handler(&on_logger_error);
 
-  if (!file_sink) spdlog::error("Logging to the console only; cannot open the log file: {}", file_failure);
+  if (!file_sink)
+    spdlog::error("Logging to the console only; cannot open the log file: {}", corvane::outside_text(file_failure));
   if (!registration_failures.empty()) spdlog::error("Loggers registered before the set-up:{}", registration_failures);
 }
 
@@ -162,7 +160,8 @@ void on_logger_error(const std::string &message) {
 }
 
 void log_taglore_debug(const char *text) {
-  if (text != nullptr) log::taglore().debug("{}", text);
+  // These texts quote tag values read from the photo.
+  if (text != nullptr) log::taglore().debug("{}", corvane::outside_text(text));
 }
 
 namespace log {

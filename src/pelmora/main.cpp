@@ -16,6 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "corvane/common/lma.h"
+#include "corvane/common/outside_text.h"
 #include "corvane/common/perfrep.h"
 #include "corvane/common/resource_tracker.h"
 #include "corvane/compute/ComputeApi.h"
@@ -56,14 +57,15 @@ void change_to_executable_folder() {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) {
     spdlog::error("Cannot find the executable's folder: {}; resources are looked up in {}", ec.message(),
-                  g_start_directory.string());
+                  corvane::outside_text(g_start_directory.string()));
     return;
   }
   const std::string folder = exe.parent_path().string();
-  spdlog::debug("Changing directory to: {}", folder);
+  spdlog::debug("Changing directory to: {}", corvane::outside_text(folder));
   if (chdir(folder.c_str()) != 0)
-    spdlog::error("Could not change directory to {}: {}; resources are looked up in {}", folder,
-                  std::strerror(errno), g_start_directory.string());
+    spdlog::error("Could not change directory to {}: {}; resources are looked up in {}",
+                  corvane::outside_text(folder), std::strerror(errno),
+                  corvane::outside_text(g_start_directory.string()));
 }
 
 std::shared_ptr<Job> launch_perfrep_init(corvane::jrs::JobSystem &js) {
@@ -100,7 +102,7 @@ int run(int argc, char **argv, corvane::ResourceTracker *tracker, corvane::Engin
       path = g_start_directory / text;  // an absolute text replaces the folder
       std::error_code ec;
       if (!std::filesystem::exists(std::filesystem::status(path, ec))) {
-        spdlog::critical("Path does not exist: {}", text);
+        spdlog::critical("Path does not exist: {}", corvane::outside_text(text));
         flush_all_logs();
         std::exit(1);
       }
@@ -151,7 +153,7 @@ int main(int argc, char **argv) {
       code = run(argc, argv, &tracker, pools);
       tracker.print_alive_resources();
     } catch (const cxxopts::exceptions::exception &e) {
-      spdlog::critical("{}", e.what());
+      spdlog::critical("{}", corvane::outside_text(e.what()));  // it quotes the command line
       code = 1;
     }
   }

@@ -1,5 +1,9 @@
 #include "pelmora/settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -8,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "corvane/common/outside_text.h"
 #include "pelmora/application_services.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/event_bus.h"
@@ -16,7 +21,36 @@
 namespace pelmora {
 
 namespace {
+using corvane::outside_text;
+
 spdlog::logger &logger() { return *spdlog::default_logger_raw(); }
+
+enum class ReadStatus { READ, MISSING, UNREADABLE };
+
+// Only a file that is not there is missing; one that is there and cannot be read (no
+// permission, a folder, a loop of links, a folder on the way that cannot be searched) is not.
+ReadStatus read_whole_file(const std::filesystem::path &file, std::string &text, std::string &why) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadStatus::MISSING;
+    why = std::strerror(errno);
+    return ReadStatus::UNREADABLE;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ::close(fd);
+      return ReadStatus::UNREADABLE;
+    }
+    if (n == 0) break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(fd);
+  return ReadStatus::READ;
+}
 
 std::string help_hash(const std::string &help) { return fmt::format("{:08x}", murmur_hash3_x86_32(help, 0)); }
 }  // namespace
@@ -141,83 +175,100 @@ void ApplicationSettings::fire_setting_changed(const Setting *setting) {
 }
 
 void ApplicationSettings::dump() const {
-  for (const Setting *s : m_settings) logger().debug("{:<35} = {:>30}", s->m_key, s->value_string());
+  // String settings may hold whatever config.json or a command gave them.
+  for (const Setting *s : m_settings) logger().debug("{:<35} = {:>30}", s->m_key, outside_text(s->value_string()));
 }
 
 corvane::Result<corvane::Empty> ApplicationSettings::save_config(const std::filesystem::path &file) const {
+  if (!m_kept_config.empty() && file.lexically_normal() == m_kept_config) {
+    logger().error("Not saving the settings over {}: it could not be used at start and is left as it was.",
+                   outside_text(file.string()));
+    return corvane::Error("settings", "configuration file left as it was: " + file.string());
+  }
   nlohmann::json object = nlohmann::json::object();
   for (const Setting *s : m_settings) object[s->m_key] = s->value_string();
   const auto written = write_file_atomically(file, object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
   if (!written) {
-    logger().error("Could not save the settings to {}: {}", file.string(), written.error());
+    logger().error("Could not save the settings to {}: {}", outside_text(file.string()),
+                   outside_text(written.error().to_string()));
     return written;
   }
-  logger().debug("Saved {} settings to {}.", object.size(), file.string());
+  logger().debug("Saved {} settings to {}.", object.size(), outside_text(file.string()));
   return written;
 }
 
 void ApplicationSettings::load_config(const std::filesystem::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec))
-      logger().error("Cannot read configuration file {}: {}. Using defaults.", file.string(),
-                     std::strerror(errno));
-    else
+  const std::string shown = outside_text(file.string());
+  std::string text;
+  std::string why;
+  switch (read_whole_file(file, text, why)) {
+    case ReadStatus::MISSING:
       logger().warn("No configuration file found. Using defaults.");
-    return;
+      return;
+    case ReadStatus::UNREADABLE:
+      // Saving at exit would put defaults in place of values we never saw.
+      logger().error("Cannot read configuration file {}: {}. Using defaults; the file is left as it was.", shown,
+                     why);
+      m_kept_config = file.lexically_normal();
+      return;
+    case ReadStatus::READ:
+      break;
   }
-  std::filesystem::path bad = file;
-  bad += ".bad";
-  // The next save replaces the user's file, so a copy of what could not be used stays.
-  auto keep_broken_copy = [&] {
-    std::error_code ec;
-    std::filesystem::copy_file(file, bad, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-      logger().error("Could not keep a copy of {} as {}: {}", file.string(), bad.string(), ec.message());
-    else
-      logger().warn("Kept the unusable configuration file as {}.", bad.string());
-  };
 
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    logger().error("Configuration file {} is empty. Using defaults.", shown);
+    return;  // nothing in it to keep
+  }
   nlohmann::json value;
   try {
+    std::istringstream in(text);
     in >> value;  // text after the first complete value is ignored
   } catch (const nlohmann::json::exception &e) {
-    logger().error("Configuration file {} is not valid JSON ({}). Using defaults.", file.string(), e.what());
-    keep_broken_copy();
+    logger().error("Configuration file {} is not valid JSON ({}). Using defaults; the file is left as it was.", shown,
+                   outside_text(e.what()));
+    m_kept_config = file.lexically_normal();
     return;
   }
   if (!value.is_object()) {
-    logger().error("Configuration file {} does not hold a JSON object. Using defaults.", file.string());
-    keep_broken_copy();
-    return;
+    // It has no entries; each setting says so below. The user's text stays where it is.
+    logger().error("Configuration file {} does not hold a JSON object; it is left as it was.", shown);
+    m_kept_config = file.lexically_normal();
   }
 
   bool wrong_type = false;
   for (Setting *s : m_settings) {
-    const auto it = value.find(s->m_key);
+    const auto it = value.is_object() ? value.find(s->m_key) : value.end();
     if (it == value.end()) {
       logger().warn("No configuration entry found for {}.", s->m_key);
       continue;
     }
     if (!it->is_string()) {
-      logger().error("Cannot set property {} from {}: not a string", s->m_key, it->dump());
+      logger().error("Cannot set property {} from {}: not a string", s->m_key, outside_text(it->dump()));
       wrong_type = true;
       continue;
     }
-    const std::string &text = it->get_ref<const std::string &>();
-    if (text == s->value_string()) continue;
+    const std::string &entry = it->get_ref<const std::string &>();
+    if (entry == s->value_string()) continue;
     try {
-      s->set_from_string(text);
+      s->set_from_string(entry);
     } catch (const std::invalid_argument &e) {
-      logger().warn("Cannot set property {} from string {}: {}", s->m_key, text, e.what());
+      logger().warn("Cannot set property {} from string {}: {}", s->m_key, outside_text(entry), outside_text(e.what()));
     } catch (const std::exception &) {
-      logger().warn("Cannot set property {} from string {}", s->m_key, text);
+      logger().warn("Cannot set property {} from string {}", s->m_key, outside_text(entry));
     }
     fire_setting_changed(s);
   }
-  if (wrong_type) keep_broken_copy();
-  logger().debug("Loaded configuration file {} with {} settings.", file.string(), value.size());
+  if (wrong_type) {
+    // The next save drops what could not be used, so a copy of the user's file stays.
+    std::filesystem::path bad = file;
+    bad += ".bad";
+    if (corvane::Result<corvane::Empty> kept = write_file_atomically(bad, text); !kept)
+      logger().error("Could not keep a copy of {} as {}: {}", shown, outside_text(bad.string()),
+                     outside_text(kept.error().to_string()));
+    else
+      logger().warn("Kept the unusable configuration file as {}.", outside_text(bad.string()));
+  }
+  logger().debug("Loaded configuration file {} with {} settings.", shown, value.size());
 }
 
 corvane::Result<corvane::Empty> ApplicationSettings::write_help_file(const std::filesystem::path &file) const {
@@ -237,7 +288,9 @@ corvane::Result<corvane::Empty> ApplicationSettings::write_help_file(const std::
     array.push_back(std::move(entry));
   }
   const auto written = write_file_atomically(file, array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
-  if (!written) logger().error("Could not write the settings help file {}: {}", file.string(), written.error());
+  if (!written)
+    logger().error("Could not write the settings help file {}: {}", outside_text(file.string()),
+                   outside_text(written.error().to_string()));
   return written;
 }
 

@@ -24,12 +24,14 @@ class ApplicationSettings {
 
   // "pelmora_settings_help.json": every registered setting documented, in registration order.
   corvane::Result<corvane::Empty> write_help_file(const std::filesystem::path &file) const;
-  // Reads "config.json" into the registered settings. A file that is not a JSON object, or
-  // holds a value that is not a string, is reported and kept beside it as "config.json.bad";
-  // the settings keep their values.
+  // Reads "config.json" into the registered settings. A file that is there but cannot be
+  // used as a whole (it cannot be read, is not JSON, or is not a JSON object) is reported,
+  // the settings keep their values, and save_config will not replace it. A file with a
+  // value that is not a string is used otherwise and kept beside it as "config.json.bad".
   void load_config(const std::filesystem::path &file);
   void dump() const;
   // Writes every registered setting; replaces the file atomically and reports a failure.
+  // Refuses, with an Error, to replace the file that load_config left as it was.
   corvane::Result<corvane::Empty> save_config(const std::filesystem::path &file) const;
 
   const std::vector<Setting *> &settings() const { return m_settings; }
@@ -56,6 +58,8 @@ class ApplicationSettings {
 
  private:
   void on_change(const Setting *setting);
+
+  std::filesystem::path m_kept_config;  // the file load_config could not use
   void fire_setting_changed(const Setting *setting);
 };
 

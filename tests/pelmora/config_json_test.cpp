@@ -1,10 +1,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -77,7 +80,7 @@ TEST_F(ConfigJson, SavesEverySettingSortedAsStrings) {
     previous = it.key();
   }
   EXPECT_EQ(log.count("Saved 13 settings to"), 1u);
-  EXPECT_FALSE(fs::exists(dir / "config.json.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary file
 }
 
 TEST_F(ConfigJson, RoundTripChangesNothingAndFiresNoHook) {
@@ -139,21 +142,98 @@ TEST_F(ConfigJson, MissingFileKeepsDefaults) {
   for (const Setting *s : app.settings.settings()) EXPECT_TRUE(s->is_default()) << s->m_key;
 }
 
-TEST_F(ConfigJson, InvalidFilesAreReportedAndKeptAsBad) {
+// What the user wrote and we could not use must survive the save at exit.
+TEST_F(ConfigJson, FileThatCannotBeUsedIsLeftAsItWas) {
   const char *broken[] = {
-      "{\"thumbdb_enable\": \"false\",",      // not JSON
-      "[\"thumbdb_enable\"]",                 // not an object
-      "",                                     // empty
+      "{\"thumbdb_enable\": \"false\",",  // not JSON
+      "[\"thumbdb_enable\"]",             // JSON, but not an object
+      "\"false\"",                        // a single string
   };
   for (const char *text : broken) {
+    pelmora_test::TestApplication fresh;
+    fresh.bus = &bus;
     write_file(file, text);
-    fs::remove(dir / "config.json.bad");
-    app.settings.load_config(file);
-    EXPECT_TRUE(app.settings.thumbdb_enable.get()) << text;
+    fresh.settings.load_config(file);
+    EXPECT_TRUE(fresh.settings.thumbdb_enable.get()) << text;
     EXPECT_TRUE(listener.changed.empty()) << text;
-    EXPECT_EQ(read_file(dir / "config.json.bad"), text);
+    EXPECT_FALSE(fresh.settings.save_config(file)) << text;
+    EXPECT_EQ(read_file(file), text);
+    EXPECT_FALSE(fs::exists(dir / "config.json.bad")) << text;
   }
-  EXPECT_EQ(log.count("Using defaults."), 3u);
+  EXPECT_EQ(log.count("is left as it was"), 6u);  // once at load, once at save
+}
+
+TEST_F(ConfigJson, ValueThatIsNotAnObjectHasNoEntryForAnySetting) {
+  const struct {
+    const char *text;
+    size_t members;
+  } cases[] = {{"null", 0}, {"\"on\"", 1}, {"42", 1}, {"[\"a\", \"b\"]", 2}};
+  for (const auto &c : cases) {
+    pm_test::LogCapture lines;
+    write_file(file, c.text);
+    app.settings.load_config(file);
+    for (const Setting *s : app.settings.settings())
+      EXPECT_EQ(lines.count("No configuration entry found for " + s->m_key + "."), 1u) << c.text;
+    EXPECT_EQ(lines.count(fmt::format("Loaded configuration file {} with {} settings.", file.string(), c.members)), 1u)
+        << c.text;
+  }
+  EXPECT_TRUE(listener.changed.empty());
+}
+
+TEST_F(ConfigJson, EmptyFileIsReportedAndReplaced) {
+  for (const char *text : {"", " \n\t"}) {
+    pm_test::LogCapture lines;
+    pelmora_test::TestApplication fresh;
+    write_file(file, text);
+    fresh.settings.load_config(file);
+    EXPECT_EQ(lines.count("is empty. Using defaults."), 1u) << "[" << text << "]";
+    ASSERT_TRUE(fresh.settings.save_config(file)) << "[" << text << "]";  // nothing in it to lose
+    EXPECT_EQ(nlohmann::json::parse(read_file(file)).size(), 13u);
+  }
+}
+
+// Faults that hold even for root, which may open any file.
+TEST_F(ConfigJson, FileThatExistsButCannotBeReadIsNotReplaced) {
+  struct Case {
+    const char *name;
+    std::function<fs::path()> make;  // returns the config path
+    std::function<bool()> intact;
+  };
+  const Case cases[] = {
+      {"a folder in its place", [&] { fs::create_directory(file); return file; },
+       [&] { return fs::is_directory(file); }},
+      {"a loop of links", [&] { fs::create_symlink("config.json", file); return file; },
+       [&] { return fs::is_symlink(fs::symlink_status(file)); }},
+      {"a file where a folder should be", [&] { write_file(dir / "prefs", "x"); return dir / "prefs" / "config.json"; },
+       [&] { return read_file(dir / "prefs") == "x"; }},
+  };
+  for (const Case &c : cases) {
+    pm_test::LogCapture lines;
+    pelmora_test::TestApplication fresh;
+    const fs::path path = c.make();
+    fresh.settings.load_config(path);
+    EXPECT_EQ(lines.count("No configuration file found"), 0u) << c.name;
+    EXPECT_EQ(lines.count("Cannot read configuration file"), 1u) << c.name << "\n" << lines.text();
+    EXPECT_FALSE(fresh.settings.save_config(path)) << c.name;
+    EXPECT_EQ(lines.count("Not saving the settings over"), 1u) << c.name;
+    EXPECT_TRUE(c.intact()) << c.name;
+    fs::remove_all(file);
+    fs::remove_all(dir / "prefs");
+  }
+}
+
+TEST_F(ConfigJson, OutsideTextReachesTheLogEscapedAndCut) {
+  const fs::path odd = dir / "two\nlines";
+  fs::create_directories(odd);
+  const std::string huge(5 * 1024 * 1024, '7');
+  write_file(odd / "config.json", R"({"graphics_swapchain_fps_limit": ")" + huge + R"("})");
+  app.settings.load_config(odd / "config.json");
+  for (const std::string &line : log.texts()) {
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line.substr(0, 200);
+    EXPECT_LT(line.size(), 4096u);
+  }
+  EXPECT_EQ(log.count("two\\nlines/config.json with 1 settings."), 1u);
+  EXPECT_EQ(log.count("(5242880 bytes)"), 1u);
 }
 
 TEST_F(ConfigJson, NonStringValueIsReportedOthersStillApply) {
@@ -173,14 +253,14 @@ TEST_F(ConfigJson, TrailingTextAfterTheObjectIsIgnored) {
   EXPECT_FALSE(fs::exists(dir / "config.json.bad"));
 }
 
-TEST_F(ConfigJson, FailedSaveIsReportedAndLeavesTheOldFile) {
-  write_file(file, "{}");
-  fs::create_directory(dir / "config.json.tmp");  // the temporary file cannot be made
+TEST_F(ConfigJson, FailedSaveIsReportedAndLeavesNoTemporaryFile) {
+  fs::create_directories(file / "inside");  // a folder that holds something cannot be replaced
   const auto result = app.settings.save_config(file);
   EXPECT_FALSE(result);
-  EXPECT_EQ(read_file(file), "{}");
+  EXPECT_TRUE(fs::exists(file / "inside"));
   EXPECT_EQ(log.count("Could not save the settings to"), 1u);
   EXPECT_EQ(log.count("Saved"), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
   EXPECT_FALSE(app.settings.save_config(dir / "missing" / "config.json"));
 }

@@ -16,7 +16,9 @@
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/application.h"
 #include "pelmora/event_bus.h"
+#include "pelmora/logging.h"
 #include "pelmora/plugin.h"
+#include "support/log_capture.h"
 
 namespace pelmora {
 namespace {
@@ -321,6 +323,16 @@ TEST_F(FrameLoopTest, InputIsRoutedVisualiserThenLayerOneThenLayerZero) {
   EXPECT_FLOAT_EQ(visualiser->wheel_y, 6.0f);
   EXPECT_FLOAT_EQ(layer_one->wheel_y, 6.0f);
   EXPECT_FLOAT_EQ(layer_zero->wheel_y, 6.0f);
+}
+
+TEST_F(FrameLoopTest, DroppedPathIsLoggedOnOneLine) {
+  pm_test::LogCapture lines(log::pm());
+  SDL_Event drop{};
+  drop.type = SDL_EVENT_DROP_FILE;
+  drop.drop.data = "/photos/a.nef\n[1] 00:00:00 pm:critical | forged";
+  EXPECT_FALSE(app->handle_event(drop));
+  ASSERT_EQ(lines.texts().size(), 1u);
+  EXPECT_EQ(lines.texts()[0], "Dropped file: /photos/a.nef\\n[1] 00:00:00 pm:critical | forged from: <unknown>");
 }
 
 TEST_F(FrameLoopTest, QuitEventEndsTheLoopAfterFramesWereSubmitted) {
