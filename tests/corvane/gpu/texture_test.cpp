@@ -1,11 +1,8 @@
 // Texture and FrameBuffer lifetimes, uploads and read-back on the OpenGL back end (EGL).
 #include <gtest/gtest.h>
 
-#include <spdlog/sinks/ostream_sink.h>
-
 #include <cstring>
 #include <unistd.h>
-#include <sstream>
 #include <vector>
 
 #include "corvane/common/log.h"
@@ -13,6 +10,7 @@
 #include "corvane/gpu/FrameBuffer.h"
 #include "corvane/gpu/Texture.h"
 #include "platform/gfx/gfx.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -32,28 +30,15 @@ class GpuObjectsTest : public ::testing::Test {
     init.resolution.height = 16;
     init.debug = true;  // driver errors show on stderr
     ASSERT_TRUE(bgfx::init(init));
-    sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_);
-    sink_->set_pattern("%v");
-    // Only the captured lines, at every level, while the test runs.
-    for (spdlog::logger *l : {&corvane::log::cv(), &corvane::log::pipeline()}) {
-      saved_sinks_.push_back(l->sinks());
-      l->sinks() = {sink_};
-      levels_.push_back(l->level());
-      l->set_level(spdlog::level::trace);
-    }
   }
-  void TearDown() override {
-    size_t i = 0;
-    for (spdlog::logger *l : {&corvane::log::cv(), &corvane::log::pipeline()}) {
-      l->sinks() = saved_sinks_[i];
-      l->set_level(levels_[i++]);
-    }
-    bgfx::shutdown();
-  }
+  void TearDown() override { bgfx::shutdown(); }
 
+  // The lines logged since the last call, each ending in a line feed.
   std::string take_log() {
-    std::string s = log_.str();
-    log_.str({});
+    const std::vector<std::string> lines = log_.texts();
+    std::string s;
+    for (size_t i = taken_; i < lines.size(); ++i) s += lines[i] + "\n";
+    taken_ = lines.size();
     return s;
   }
 
@@ -69,10 +54,9 @@ class GpuObjectsTest : public ::testing::Test {
     return v;
   }
 
-  std::ostringstream log_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-  std::vector<spdlog::level::level_enum> levels_;
-  std::vector<std::vector<spdlog::sink_ptr>> saved_sinks_;
+  // Only the captured lines, at every level, while the test runs.
+  pm_test::LogCapture log_{{&corvane::log::cv(), &corvane::log::pipeline()}};
+  size_t taken_ = 0;
 };
 
 TEST(BytesPerPixel, FollowsTheTable) {

@@ -7,6 +7,7 @@
 
 #include "case_name.h"
 #include "child_process.h"
+#include "pelmora/application_command_line.h"
 
 namespace {
 
@@ -74,5 +75,32 @@ TEST_P(CommandLineTest, ExitCodeAndMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, testing::ValuesIn(k_cases), pelmora_test::CaseName());
+
+// The first of gl, vk, d3d11, d3d12 that was given wins, whatever the order on the line.
+TEST(RequestedRenderer, FollowsTheOrderOfTheOptionsNotOfTheCommandLine) {
+  using R = bgfx::RendererType;
+  const struct {
+    std::vector<std::string> args;
+    R::Enum renderer;
+  } cases[] = {
+      {{}, R::Vulkan},
+      {{"--gl"}, R::OpenGL},
+      {{"--vk"}, R::Vulkan},
+      {{"--gl", "--vk"}, R::OpenGL},
+      {{"--vk", "--gl"}, R::OpenGL},
+      {{"--d3d12", "--d3d11"}, R::Direct3D11},
+      {{"--d3d12", "--vk"}, R::Vulkan},
+      {{"--d3d12"}, R::Direct3D12},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> words{"pelmora"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<const char *> argv;
+    for (const std::string &w : words) argv.push_back(w.c_str());
+    cxxopts::Options options = pelmora::make_command_line_options();
+    const cxxopts::ParseResult parsed = options.parse(int(argv.size()), argv.data());
+    EXPECT_EQ(pelmora::requested_renderer(parsed), c.renderer) << ::testing::PrintToString(c.args);
+  }
+}
 
 }  // namespace

@@ -1,1 +1,0 @@
-// Anchor so the library has an object file before its first source lands.
