@@ -1,6 +1,15 @@
 #include "platform/stacktrace/stacktrace.h"
 
+#include <backtrace.h>
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+#include <unwind.h>
+
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <mutex>
 
 #include <boost/core/demangle.hpp>
 #include <boost/stacktrace.hpp>
@@ -32,7 +41,133 @@ StackFrame resolve_frame(uintptr_t address) {
   return out;
 }
 
+// The executable's path: the loader names the executable "" in its list of objects.
+char g_executable[PATH_MAX];
+
+struct UnwindState {
+  RawFrame *frames;
+  std::size_t capacity;
+  std::size_t skip;
+  std::size_t count;
+};
+
+_Unwind_Reason_Code collect_frame(_Unwind_Context *context, void *arg) {
+  auto *state = static_cast<UnwindState *>(arg);
+  int before_instruction = 0;
+  const uintptr_t ip = _Unwind_GetIPInfo(context, &before_instruction);
+  if (ip == 0) return _URC_END_OF_STACK;
+  if (state->skip > 0) {
+    --state->skip;
+    return _URC_NO_REASON;
+  }
+  if (state->count == state->capacity) return _URC_END_OF_STACK;
+  state->frames[state->count++] = RawFrame{ip, before_instruction != 0};
+  return _URC_NO_REASON;
+}
+
+// One symbol table per object file, kept for the life of the process (libbacktrace has no
+// way to free one).
+backtrace_state *symbols_of(const std::string &path) {
+  static std::mutex mutex;
+  static std::map<std::string, backtrace_state *> states;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto [it, added] = states.try_emplace(path, nullptr);
+  if (added)
+    it->second = backtrace_create_state(it->first.c_str(), /*threaded=*/1,
+                                        [](void *, const char *, int) {}, nullptr);
+  return it->second;
+}
+
+// libbacktrace places a position-independent file named at state creation where this
+// process's own executable lies (it takes the file for the executable), and any other file
+// at address 0. So an address within the file is shifted by our own load bias for those.
+uintptr_t lookup_base(const std::string &path) {
+  unsigned char header[18] = {};
+  if (FILE *f = std::fopen(path.c_str(), "rb")) {
+    const size_t n = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    if (n < sizeof header) return 0;
+  }
+  const bool position_independent = header[16] == 3 && header[17] == 0;  // e_type ET_DYN, little-endian
+  if (!position_independent) return 0;
+  uintptr_t bias = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, size_t, void *data) {
+        *static_cast<uintptr_t *>(data) = info->dlpi_addr;  // the first entry is the executable
+        return 1;
+      },
+      &bias);
+  return bias;
+}
+
+struct LineInfo {
+  StackFrame *frame;
+  bool found = false;
+};
+
 }  // namespace
+
+void prepare_safe_capture() noexcept {
+  const ssize_t n = readlink("/proc/self/exe", g_executable, sizeof g_executable - 1);
+  g_executable[n > 0 ? n : 0] = '\0';
+  RawFrame frames[4];
+  const std::size_t count = safe_capture_raw_stacktrace(frames, 4);
+  SafeObjectFrame where;
+  if (count > 0) safe_object_frame(frames[0], &where);
+}
+
+__attribute__((noinline)) std::size_t safe_capture_raw_stacktrace(RawFrame *frames, std::size_t capacity,
+                                                                  std::size_t skip) noexcept {
+  UnwindState state{frames, capacity, skip + 1, 0};  // +1: this function's own frame
+  _Unwind_Backtrace(&collect_frame, &state);
+  return state.count;
+}
+
+bool safe_object_frame(const RawFrame &frame, SafeObjectFrame *out) noexcept {
+  const uintptr_t pc = frame.exact ? frame.address : lookup_address(frame.address);
+  dl_find_object found{};
+  if (_dl_find_object(reinterpret_cast<void *>(pc), &found) != 0 || found.dlfo_link_map == nullptr) return false;
+  const char *name = found.dlfo_link_map->l_name;
+  out->raw_address = frame.address;
+  out->object_address = pc - found.dlfo_link_map->l_addr;
+  out->object_path = name != nullptr && name[0] != '\0' ? name : g_executable;
+  return true;
+}
+
+StackFrame resolve_object_frame(const std::string &object_path, uintptr_t object_address,
+                                uintptr_t raw_address) noexcept {
+  StackFrame out;
+  out.address = raw_address;
+  out.object_path = object_path;
+  try {
+    backtrace_state *state = symbols_of(object_path);
+    if (state == nullptr) return out;
+    const uintptr_t pc = object_address + lookup_base(object_path);
+    LineInfo info{&out};
+    backtrace_pcinfo(
+        state, pc,
+        [](void *data, uintptr_t, const char *file, int line, const char *function) {
+          auto *info = static_cast<LineInfo *>(data);
+          if (file == nullptr && function == nullptr) return 0;
+          // The first answer is the innermost inlined function: the code that ran.
+          if (file != nullptr) info->frame->file = file;
+          if (line > 0) info->frame->line = static_cast<uint32_t>(line);
+          if (function != nullptr) info->frame->symbol = boost::core::demangle(function);
+          info->found = true;
+          return 1;
+        },
+        [](void *, const char *, int) {}, &info);
+    if (out.symbol.empty())
+      backtrace_syminfo(
+          state, pc,
+          [](void *data, uintptr_t, const char *symbol, uintptr_t, uintptr_t) {
+            if (symbol != nullptr) static_cast<StackFrame *>(data)->symbol = boost::core::demangle(symbol);
+          },
+          [](void *, const char *, int) {}, &out);
+  } catch (...) {
+  }
+  return out;
+}
 
 __attribute__((noinline)) std::vector<uintptr_t> capture_raw_stacktrace(std::size_t skip) noexcept {
   try {

@@ -39,4 +39,38 @@ StackTrace resolve_stacktrace(std::span<const uintptr_t> addresses) noexcept;
 // caller of this function, `skip` frames further out.
 StackTrace capture_stacktrace(std::size_t skip = 0) noexcept;
 
+// Signal-safe tracing: a handler captures raw frames and the object each lies in, and
+// another process (or a later run) resolves them from the object files.
+
+// One captured frame. `exact`: the address is the faulting instruction itself (the frame
+// interrupted by a signal), not a return address.
+struct RawFrame {
+  uintptr_t address = 0;
+  bool exact = false;
+};
+
+// Where a frame lies: the object file's path and the address in the object's own
+// (link-time) address space that names the call or the faulting instruction.
+struct SafeObjectFrame {
+  uintptr_t raw_address = 0;
+  uintptr_t object_address = 0;
+  const char *object_path = nullptr;  // lives as long as the object stays loaded
+};
+
+// Loads and primes the unwinder and notes the executable's path, so the two calls below
+// need no allocation and no lock afterwards. Call once, before any handler may run.
+void prepare_safe_capture() noexcept;
+
+// Async-signal-safe after prepare_safe_capture. Fills at most `capacity` frames, innermost
+// first, beginning at the caller `skip` frames further out; returns how many.
+std::size_t safe_capture_raw_stacktrace(RawFrame *frames, std::size_t capacity, std::size_t skip = 0) noexcept;
+
+// Async-signal-safe after prepare_safe_capture. False when no loaded object holds the address.
+bool safe_object_frame(const RawFrame &frame, SafeObjectFrame *out) noexcept;
+
+// Resolves a frame of any process from its object file (symbols and, where the file
+// carries them, source lines). Unknown parts stay empty.
+StackFrame resolve_object_frame(const std::string &object_path, uintptr_t object_address,
+                                uintptr_t raw_address) noexcept;
+
 }  // namespace platform
