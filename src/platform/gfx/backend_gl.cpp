@@ -226,6 +226,10 @@ class GlBackend final : public Backend {
     const char *vendor = reinterpret_cast<const char *>(glGetString(GL_VENDOR));
     trace(__FILE__, __LINE__, "OpenGL %d.%d: %s (%s)", major, minor, renderer ? renderer : "?",
           vendor ? vendor : "?");
+    const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    caps.vendorName = vendor ? vendor : "";
+    caps.deviceName = renderer ? renderer : "";
+    caps.driverVersion = version ? version : "";
     std::string v = vendor ? vendor : "";
     caps.vendorId = v.find("NVIDIA") != std::string::npos  ? 0x10de
                     : v.find("AMD") != std::string::npos   ? 0x1002

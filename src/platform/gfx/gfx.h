@@ -219,6 +219,11 @@ struct Caps {
   bool homogeneousDepth = false;
   bool originBottomLeft = false;
   uint8_t numGPUs = 1;
+  // The driver's own texts (GL_VENDOR, GL_RENDERER, GL_VERSION); empty on the no-op back
+  // end. Valid until shutdown.
+  const char *vendorName = "";
+  const char *deviceName = "";
+  const char *driverVersion = "";
   struct Limits {
     uint32_t maxDrawCalls;
     uint32_t maxBlits;

@@ -85,6 +85,10 @@ TEST_F(GlTest, CapsReportWhatThePipelineNeeds) {
   for (auto f : {F::RG32F, F::R32F}) EXPECT_TRUE(caps->formats[f] & gfx::CAPS_FORMAT_TEXTURE_3D);
   EXPECT_TRUE(caps->formats[F::RGBA8] & gfx::CAPS_FORMAT_TEXTURE_2D_SRGB);
   EXPECT_FALSE(caps->formats[F::RGBA16] & gfx::CAPS_FORMAT_TEXTURE_2D_SRGB);
+  // The driver's own description, for the log and crash reports.
+  EXPECT_STRNE(caps->deviceName, "");
+  EXPECT_STRNE(caps->vendorName, "");
+  EXPECT_NE(std::string(caps->driverVersion).find("4."), std::string::npos) << caps->driverVersion;
 }
 
 TEST(GlInit, RenderersThisLayerLacksFallBackToOpenGL) {
