@@ -9,6 +9,7 @@
 #include "pelmora/application.h"
 #include "pelmora/application_build_info.h"
 #include "pelmora/bgfx_callbacks.h"
+#include "pelmora/crash_handler.h"
 #include "pelmora/event_bus.h"
 #include "pelmora/keybinding_conflicts.h"
 #include "pelmora/logging.h"
@@ -142,6 +143,10 @@ void Application::setup_graphics(ApplicationInit *init) {
   log.debug("max view: {}", caps->limits.maxViews);
   log.debug("max textures: {}", caps->limits.maxTextures);
   log.info("GPU: {:04x} ({}) {:04x}", caps->vendorId, gpu_vendor_name(caps->vendorId), caps->deviceId);
+  const corvane::sysinfo::GpuInfo gpu{caps->vendorName, caps->deviceName, caps->driverVersion, driver ? driver : ""};
+  log.info("GPU: {} {}, driver {}", gpu.vendor, gpu.name, gpu.driver_version);
+  corvane::sysinfo::set_gpus({gpu});
+  crash::set_graphics_description(gpu);
 }
 
 void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {

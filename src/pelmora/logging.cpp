@@ -141,6 +141,9 @@ void setup_logging() {
   }
 
   spdlog::set_error_handler(&on_logger_error);
+  // A crash cannot flush the loggers (that takes their locks), so what matters is on disk
+  // before: every line at warning level and above is flushed as it is written.
+  spdlog::flush_on(spdlog::level::warn);
 
   if (!file_sink)
     spdlog::error("Logging to the console only; cannot open the log file: {}", corvane::outside_text(file_failure));

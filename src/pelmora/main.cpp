@@ -26,6 +26,8 @@
 #include "pelmora/application.h"
 #include "pelmora/application_build_info.h"
 #include "pelmora/application_command_line.h"
+#include "pelmora/crash_handler.h"
+#include "pelmora/crash_report.h"
 #include "pelmora/logging.h"
 #include "platform/sdl/sdl3.h"
 
@@ -137,10 +139,13 @@ int run(int argc, char **argv, corvane::ResourceTracker *tracker, corvane::Engin
 }  // namespace
 
 int main(int argc, char **argv) {
+  pelmora::crash::install_handlers({pelmora::build_info().version, pelmora::build_info().commit, {}, {}});
   // Linux terminals take the console log's escape sequences as they are.
   set_app_metadata();
   corvane::memory::lma_activate();
   pelmora::setup_logging();
+  // Dumps whose reporter could not run when the program crashed before.
+  pelmora::crash::report_pending_dumps(pelmora::crash::report_folder());
   corvane::memory::lma_init();
   change_to_executable_folder();
 

@@ -194,6 +194,8 @@ TEST_F(LoggingSetUp, ThirteenLoggersOverBothSinksAtTheirDefaultLevels) {
       if (registered.get() != row.through_accessor) failures += fmt::format("{}: accessor differs\n", row.name);
       if (registered->level() != row.level) failures += fmt::format("{}: level {}\n", row.name, static_cast<int>(registered->level()));
       if (registered->sinks() != std::vector<spdlog::sink_ptr>{console, file}) failures += fmt::format("{}: sinks\n", row.name);
+      // A crash cannot flush: warnings and worse must be on disk when they are logged.
+      if (registered->flush_level() != spdlog::level::warn) failures += fmt::format("{}: flush level\n", row.name);
     }
     if (spdlog::default_logger_raw() != &pelmora::log::pm()) failures += "default logger is not pm\n";
 

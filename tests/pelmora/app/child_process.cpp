@@ -91,6 +91,7 @@ std::optional<int> ChildProcess::wait() {
   int status = 0;
   waitpid(m_pid, &status, 0);
   m_reaped = true;
+  if (WIFSIGNALED(status)) m_end_signal = WTERMSIG(status);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return std::nullopt;
 }

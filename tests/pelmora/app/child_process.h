@@ -27,6 +27,8 @@ class ChildProcess {
   // was ended by a signal.
   std::optional<int> wait();
   void send_signal(int signal);
+  // After wait(): the signal that ended the child, if one did.
+  std::optional<int> end_signal() const { return m_end_signal; }
   const std::string &output() const { return m_output; }
 
  private:
@@ -36,6 +38,7 @@ class ChildProcess {
   pid_t m_pid = -1;
   int m_fd = -1;
   bool m_reaped = false;
+  std::optional<int> m_end_signal;
   std::string m_output;
 };
 
