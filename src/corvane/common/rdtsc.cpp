@@ -16,23 +16,44 @@ int64_t now_ns() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// A counter reading and the clock time it was taken at. Taken again when the thread was
+// interrupted between the reads, so the two belong together.
+struct Sample {
+  uint64_t ticks;
+  int64_t ns;
+};
+
+Sample sample() {
+  for (int attempt = 0;; ++attempt) {
+    const int64_t before = now_ns();
+    const uint64_t ticks = rdtsc();
+    const int64_t after = now_ns();
+    if (after - before < 20000 || attempt == 100) return {ticks, before + (after - before) / 2};
+  }
+}
+
+// Ticks per second between two samples, from the time that really passed: a thread put
+// aside by the scheduler must not shrink the rate.
+int64_t rate_between(const Sample &from, const Sample &to) {
+  const int64_t ns = to.ns - from.ns;
+  return ns > 0 ? static_cast<int64_t>(static_cast<double>(to.ticks - from.ticks) * 1e9 / static_cast<double>(ns)) : 0;
+}
+
 }  // namespace
 
 int64_t rdtsc_calibrate() {
   (void)rdtsc();
-  const int64_t t0 = now_ns();
-  const uint64_t b = rdtsc();
-  while (now_ns() - t0 < 150000) {
+  const Sample b = sample();
+  while (now_ns() - b.ns < 150000) {
   }
-  const uint64_t c = rdtsc();
-  while (now_ns() - t0 < 5000000) {
+  const Sample c = sample();
+  while (now_ns() - b.ns < 5000000) {
   }
-  const uint64_t d = rdtsc();
-  spdlog::debug("Estimated RDTSC tick rate on {} us: {}/s", 150,
-                static_cast<int64_t>(static_cast<double>(c - b) / 0.00015));
-  spdlog::debug("Estimated RDTSC tick rate on {} us: {}/s", 5000,
-                static_cast<int64_t>(static_cast<double>(d - b) / 0.005));
-  const auto rate = static_cast<int64_t>(static_cast<double>(d - c) / ((5000.0 - 150.0) / 1000000.0));
+  const Sample d = sample();
+  spdlog::debug("Estimated RDTSC tick rate on {} us: {}/s", 150, rate_between(b, c));
+  spdlog::debug("Estimated RDTSC tick rate on {} us: {}/s", 5000, rate_between(b, d));
+  const int64_t rate = rate_between(c, d);
   spdlog::debug("Estimated RDTSC rate: {}/s", rate);
   return rate;
 }
