@@ -28,6 +28,8 @@ ColorInfo colour_part(const rawspeed::RawImageData &raw, const LBP_MappedFile &f
   info.width = raw.dim.x;
   info.height = raw.dim.y;
   const auto &md = raw.metadata;
+  // A DNG with its own calibration comes without a matrix: the EXIF path
+  // reads both of its matrices with their illuminants, as LibRaw does.
   if (!md.colorMatrix.empty()) {
     const int rows = std::min(int(md.colorMatrix.size() / 3), 4);
     if (rows > 0) {

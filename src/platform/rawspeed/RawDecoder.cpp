@@ -112,10 +112,14 @@ void RawDecoder::decodeMetaData(const CameraMetaData *meta) {
     md.wbCoeffs = std::array<float, 4>{d.color.cam_mul[0], d.color.cam_mul[1], d.color.cam_mul[2],
                                        d.color.cam_mul[3]};
 
-  // Matrix: the database's, else LibRaw's camera table (never for DNGs,
-  // whose own tags the caller reads).
+  // Matrix: none for a DNG with its own calibration, whose tags (both
+  // matrices with their illuminants) the caller reads; otherwise the
+  // database's, else LibRaw's camera table (never for DNGs).
   md.colorMatrix.clear();
-  if (cam && !cam->color_matrix.empty()) {
+  const bool dng_own_matrix = d.idata.dng_version && (d.color.dng_color[0].colormatrix[1][1] != 0.0f ||
+                                                      d.color.dng_color[1].colormatrix[1][1] != 0.0f);
+  if (dng_own_matrix) {
+  } else if (cam && !cam->color_matrix.empty()) {
     md.colorMatrix = cam->color_matrix;
   } else if (!d.idata.dng_version) {
     bool any = false;

@@ -38,7 +38,8 @@ struct ImageMetaData {
   int isoSpeed = 0;
   // White-balance multipliers per channel, when known.
   std::optional<std::array<float, 4>> wbCoeffs;
-  // XYZ to camera, row-major, three per row.
+  // XYZ to camera, row-major, three per row; empty for a DNG with its own
+  // calibration, which the caller reads from the file's tags.
   std::vector<NotARational> colorMatrix;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <Eigen/Dense>
 #include <libraw/libraw.h>
 
 #include "RawTestSupport.h"
@@ -64,6 +65,64 @@ void check_against_libraw(const std::filesystem::path &path, const char *force, 
       mismatches += pm_test::px(out, x, y, plane) != (std::max(0, v - bl) << shift);
     }
   EXPECT_EQ(mismatches, 0);
+}
+
+// Camera to linear sRGB the way LibRaw derives its rgb_cam from an XYZ-to-camera
+// matrix: camera-from-sRGB rows scaled to sum 1, then inverted. The matrix's
+// own scale drops out, so a normalised copy gives the same result.
+Eigen::Matrix3d srgb_from_camera(const Eigen::Matrix3d &xyz_to_cam) {
+  Eigen::Matrix3d xyz_from_srgb;
+  xyz_from_srgb << 0.412453, 0.357580, 0.180423, 0.212671, 0.715160, 0.072169, 0.019334, 0.119193, 0.950227;
+  Eigen::Matrix3d cam_from_srgb = xyz_to_cam * xyz_from_srgb;
+  for (int r = 0; r < 3; ++r) cam_from_srgb.row(r) /= cam_from_srgb.row(r).sum();
+  return cam_from_srgb.inverse();
+}
+
+ColorInfo colour_of(const std::filesystem::path &path, const char *force) {
+  ScopedEnv env("PM_FORCE_RAW_DECODER", force);
+  DataSource ds(real_meta(), path);
+  const auto image = run_all_steps(ds);
+  EXPECT_TRUE(image.has_value()) << image.error();
+  return ds.color_info.value_or(ColorInfo{});
+}
+
+// The DNG's own ColorMatrix1 (it has no second one) reaches the record on both
+// back ends, whatever the camera database holds for the camera.
+TEST(RealFiles, ColourChartDngKeepsItsOwnMatrixOnBothBackEnds) {
+  const auto path = pm_test::samples_dir() / "colorchart.dng";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  if (!real_meta()) GTEST_SKIP() << "no res/corvane/cameras.xml (scripts/setup.sh fetches it)";
+  LibRaw ref;
+  ASSERT_EQ(ref.open_file(path.c_str()), 0);
+  const auto &rc = ref.imgdata.color;
+  ASSERT_NE(rc.dng_color[0].colormatrix[1][1], 0.0f);
+  Eigen::Matrix3d file_matrix, libraw_rgb_cam;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      file_matrix(r, c) = rc.dng_color[0].colormatrix[r][c];
+      libraw_rgb_cam(r, c) = rc.rgb_cam[r][c];
+    }
+
+  const ColorInfo libraw = colour_of(path, "libraw");
+  const ColorInfo rawspeed = colour_of(path, "rawspeed");
+  for (const ColorInfo *ci : {&libraw, &rawspeed}) {
+    SCOPED_TRACE(ci == &libraw ? "libraw" : "rawspeed");
+    ASSERT_EQ(ci->color_matrix_1.rows(), 3);
+    EXPECT_EQ(ci->calibration_illuminant_1, 21);
+    EXPECT_EQ(ci->calibration_illuminant_2, 0);
+    const Eigen::Matrix3d m = ci->color_matrix_1.cast<double>();
+    // The file's matrix up to the record's normalisation.
+    const Eigen::Matrix3d rescaled = m * (file_matrix(1, 1) / m(1, 1));
+    const Eigen::Matrix3d to_srgb = srgb_from_camera(m);
+    EXPECT_LT((rescaled - file_matrix).cwiseAbs().maxCoeff(), 1e-4);
+    EXPECT_LT((to_srgb - libraw_rgb_cam).cwiseAbs().maxCoeff(), 1e-3);
+  }
+  // One description, whichever back end decoded the file.
+  EXPECT_TRUE(libraw.color_matrix_1.isApprox(rawspeed.color_matrix_1, 1e-5f));
+  ASSERT_EQ(libraw.wb_coeffs.size(), rawspeed.wb_coeffs.size());
+  EXPECT_TRUE(libraw.wb_coeffs.isApprox(rawspeed.wb_coeffs, 1e-5f));
+  EXPECT_NEAR(libraw.illuminant_xy.x(), rawspeed.illuminant_xy.x(), 1e-6);
+  EXPECT_NEAR(libraw.illuminant_xy.y(), rawspeed.illuminant_xy.y(), 1e-6);
 }
 
 TEST(RealFiles, ColourChartDng) {

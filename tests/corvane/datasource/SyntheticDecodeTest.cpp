@@ -181,9 +181,54 @@ TEST_F(SyntheticDecode, UnequalBlacksPerPositionLandOnTheirOwnColours) {
   }
 }
 
+// LibRaw reads a DNG's calibrations as they stand: the oracle of both back ends.
+TEST_F(SyntheticDecode, DngOwnTwoMatricesWinOverTheDatabaseOnBothBackEnds) {
+  auto params = pm_test::standard_params();
+  params.model = "Synthetic Matrix";  // the database has a matrix of its own for it
+  params.color_matrix_1 = {{1.0, -0.4, -0.1, -0.3, 1.3, 0.1, -0.05, 0.15, 0.7}};
+  params.calibration_illuminant_1 = 17;  // standard light A
+  params.color_matrix_2 = {{0.8, -0.25, -0.08, -0.35, 1.15, 0.22, -0.09, 0.21, 0.58}};
+  params.calibration_illuminant_2 = 21;
+  params.as_shot_neutral = {{0.55, 1.0, 0.65}};
+  const auto path = pm_test::write_dng(params, "two_matrices.dng");
+
+  LibRaw ref;
+  ASSERT_EQ(ref.open_file(path.c_str()), 0);
+  const auto &dc = ref.imgdata.color.dng_color;
+  ASSERT_EQ(dc[0].illuminant, 17);
+  ASSERT_EQ(dc[1].illuminant, 21);
+  const auto expect_file_matrix = [](const ColorMatrix &m, const float (&file)[4][3]) {
+    ASSERT_EQ(m.rows(), 3);
+    const float scale = file[1][1] / m(1, 1);  // the record keeps the matrix normalised
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(m(r, c) * scale, file[r][c], 1e-5) << r << "," << c;
+  };
+
+  Decoded libraw = decode(path, "libraw");
+  Decoded rawspeed = decode(path, "rawspeed");
+  for (const Decoded *d : {&libraw, &rawspeed}) {
+    SCOPED_TRACE(d == &libraw ? "libraw" : "rawspeed");
+    ASSERT_TRUE(d->image.has_value()) << d->image.error();
+    const ColorInfo &c = *d->ds.color_info;
+    EXPECT_EQ(c.calibration_illuminant_1, 17);
+    EXPECT_EQ(c.calibration_illuminant_2, 21);
+    expect_file_matrix(c.color_matrix_1, dc[0].colormatrix);
+    expect_file_matrix(c.color_matrix_2, dc[1].colormatrix);
+    ASSERT_EQ(c.wb_coeffs.size(), 3);
+    EXPECT_NEAR(c.wb_coeffs[0] / c.wb_coeffs[1], 1.0 / 0.55, 1e-4);
+    EXPECT_NEAR(c.wb_coeffs[2] / c.wb_coeffs[1], 1.0 / 0.65, 1e-4);
+  }
+  const ColorInfo &a = *libraw.ds.color_info, &b = *rawspeed.ds.color_info;
+  EXPECT_TRUE(a.color_matrix_1.isApprox(b.color_matrix_1, 1e-5f));
+  EXPECT_TRUE(a.color_matrix_2.isApprox(b.color_matrix_2, 1e-5f));
+  EXPECT_NEAR(a.illuminant_xy.x(), b.illuminant_xy.x(), 1e-6);
+  EXPECT_NEAR(a.illuminant_xy.y(), b.illuminant_xy.y(), 1e-6);
+}
+
 TEST_F(SyntheticDecode, DatabaseMatrixWithoutEmbeddedNeutralStartsFromOnes) {
   auto params = pm_test::standard_params();
   params.model = "Synthetic Matrix";
+  params.color_matrix_1.reset();  // a matrix of its own would outrank the database's
   params.as_shot_neutral.reset();
   const auto path = pm_test::write_dng(params, "dbmatrix.dng");
   Decoded d = decode(path, "rawspeed");

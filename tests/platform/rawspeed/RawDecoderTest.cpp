@@ -13,6 +13,12 @@ namespace {
 
 const char *const DATABASE = R"(<Cameras>
   <Camera make="Pelmora" model="Synthetic 1"><ID make="Pelmora" model="Synthetic 1">Pelmora Synthetic 1</ID></Camera>
+  <Camera make="Pelmora" model="Synthetic Matrix"><ID make="Pelmora" model="Synthetic Matrix">Pelmora Synthetic Matrix</ID>
+    <ColorMatrices><ColorMatrix planes="3">
+      <ColorMatrixRow plane="0">9000 -3000 -1000</ColorMatrixRow>
+      <ColorMatrixRow plane="1">-4000 12000 2000</ColorMatrixRow>
+      <ColorMatrixRow plane="2">-1000 2000 6000</ColorMatrixRow>
+    </ColorMatrix></ColorMatrices></Camera>
   <Camera make="Pelmora" model="Refused" supported="no"><ID make="Pelmora" model="Refused">Pelmora Refused</ID></Camera>
 </Cameras>)";
 
@@ -69,6 +75,45 @@ TEST(RawDecoder, BayerGeometryLevelsAndNames) {
   EXPECT_NEAR((*r.metadata.wbCoeffs)[0], 2.0f, 1e-4);
   EXPECT_EQ(r.metadata.canonical_id, "Pelmora Synthetic 1");
   EXPECT_TRUE(r.metadata.colorMatrix.empty());  // a DNG's own tags are read by the caller
+}
+
+// A DNG's own calibration outranks the database: the layer then hands over no
+// matrix, and the caller reads both of the file's with their illuminants.
+TEST(RawDecoder, DatabaseMatrixOnlyForADngWithoutItsOwn) {
+  const CameraMetaData meta = CameraMetaData::fromString(DATABASE);
+  const std::array<double, 9> own = {0.7, -0.2, -0.1, -0.3, 1.1, 0.2, -0.05, 0.2, 0.5};
+  struct Case {
+    const char *model;
+    bool matrix_1, matrix_2;
+    bool want_database;
+  };
+  const Case cases[] = {
+      {"Synthetic Matrix", false, false, true},   // nothing of its own
+      {"Synthetic Matrix", true, false, false},   // ColorMatrix1
+      {"Synthetic Matrix", false, true, false},   // a lone ColorMatrix2
+      {"Synthetic Matrix", true, true, false},
+      {"Synthetic 1", true, true, false},         // no database matrix either way
+      {"Synthetic 1", false, false, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.model << " " << k.matrix_1 << k.matrix_2);
+    auto params = params_of(dngwrite::Cfa::RGGB);
+    params.model = k.model;
+    if (k.matrix_1) params.color_matrix_1 = own;
+    if (k.matrix_2) {
+      params.color_matrix_2 = own;
+      params.calibration_illuminant_2 = 21;
+    }
+    const Decoded d = decode(params, &meta);
+    const auto &m = d.raw->metadata.colorMatrix;
+    if (!k.want_database) {
+      EXPECT_TRUE(m.empty());
+      continue;
+    }
+    ASSERT_EQ(m.size(), 9u);
+    EXPECT_DOUBLE_EQ(double(m[0].num) / m[0].den, 0.9);
+    EXPECT_DOUBLE_EQ(double(m[4].num) / m[4].den, 1.2);
+  }
 }
 
 TEST(RawDecoder, XTransPatternIsRelativeToTheUncroppedFrame) {
