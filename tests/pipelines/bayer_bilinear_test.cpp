@@ -37,14 +37,16 @@ TEST_F(BayerBilinear, MatchesReferenceOnEveryMemberAndVariant) {
   const int w = 101, h = 98;
   Buffer<uint16_t> raw(w, h);
   pm_test::fill_random(raw, 7, 0, 20000);
-  const std::array<int, 3> black = {512, 600, 700};
+  // The greens' levels differ by one, so at red and blue sites their mean
+  // falls between whole units.
+  const std::array<int, 4> black = {512, 600, 700, 601};
   for (const Member &m : members()) {
     const int s = m.k + 1;  // any s of at least k; smaller s shifts less
     Buffer<uint16_t> want = pm_test::bayer_reference(raw, w, h, m.dx, m.dy, m.k, s, black);
     for (const auto &v : m.variants) {
       SCOPED_TRACE(std::string(m.phase) + " k=" + std::to_string(m.k) + " " + v.name);
       Buffer<uint16_t> out(w, h, 3);
-      ASSERT_EQ(v.fn(s, black[0], black[1], black[2], 9999, raw, out), 0);
+      ASSERT_EQ(v.fn(s, black[0], black[1], black[2], black[3], raw, out), 0);
       EXPECT_EQ(pm_test::count_mismatches<uint16_t>(out, [&](int x, int y, int c) { return want(x, y, c); }, "out"),
                 0);
     }
@@ -65,7 +67,7 @@ TEST_F(BayerBilinear, UniformMosaicGivesBlackSubtractedScaledValue) {
       Buffer<uint16_t> raw(100, 100), out(100, 100, 3);
       raw.fill(c.v);
       SCOPED_TRACE(std::string(m.phase) + " k=" + std::to_string(m.k) + " v=" + std::to_string(c.v));
-      ASSERT_EQ(m.variants[2].fn(c.s, c.black, c.black, c.black, 0, raw, out), 0);
+      ASSERT_EQ(m.variants[2].fn(c.s, c.black, c.black, c.black, c.black, raw, out), 0);
       EXPECT_EQ(pm_test::count_mismatches<uint16_t>(out, [&](int, int, int) { return c.want; }, "out"), 0);
     }
 }
@@ -79,7 +81,7 @@ TEST_F(BayerBilinear, GreenAtRedSiteFollowsEachPrecision) {
     Buffer<uint16_t> raw(100, 100), out(100, 100, 3);
     raw.fill(2000);
     raw(2, 1) = n, raw(2, 3) = sth, raw(3, 2) = e, raw(1, 2) = wst;
-    ASSERT_EQ(m.variants[0].fn(s, black, black, black, 0, raw, out), 0);
+    ASSERT_EQ(m.variants[0].fn(s, black, black, black, black, raw, out), 0);
     const uint32_t sum = n + sth + e + wst;
     const uint32_t want = m.k == 0   ? (sum / 4 - black) << s
                           : m.k == 1 ? (sum / 2 - 2 * black) << (s - 1)
@@ -104,13 +106,26 @@ TEST_F(BayerBilinear, BordersReadTheNearestSameColouredSample) {
   }
 }
 
-TEST_F(BayerBilinear, FourthBlackLevelHasNoEffect) {
-  Buffer<uint16_t> raw(100, 100), a(100, 100, 3), b(100, 100, 3);
-  pm_test::fill_random(raw, 3, 0, 16383);
-  const auto fn = members()[0].variants[2].fn;
-  ASSERT_EQ(fn(2, 100, 200, 300, 0, raw, a), 0);
-  ASSERT_EQ(fn(2, 100, 200, 300, 16000, raw, b), 0);
-  EXPECT_EQ(pm_test::count_mismatches<uint16_t>(b, [&](int x, int y, int c) { return a(x, y, c); }, "b"), 0);
+TEST_F(BayerBilinear, EverySiteSubtractsItsOwnBlackLevel) {
+  // Uniform mosaic 5000; levels red 512, green of red rows 600, blue 700,
+  // green of blue rows 601 (black_levels_3). Green at a red or blue site has
+  // two greens of each kind: 4 x 5000 - 2 x 600 - 2 x 601 = 17598 at weight 4.
+  const uint16_t v = 5000, s = 2;
+  for (const Member &m : members()) {
+    SCOPED_TRACE(std::string(m.phase) + " k=" + std::to_string(m.k));
+    Buffer<uint16_t> raw(100, 100), out(100, 100, 3);
+    raw.fill(v);
+    ASSERT_EQ(m.variants[2].fn(s, 512, 600, 700, 601, raw, out), 0);
+    const uint32_t cross = ((17598u << m.k) / 4) << (s - m.k);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) {
+        const int p = 2 * ((y + m.dy) & 1) + ((x + m.dx) & 1);
+        EXPECT_EQ(out(x, y, 0), (v - 512) << s);
+        EXPECT_EQ(out(x, y, 2), (v - 700) << s);
+        const uint32_t green = p == 1 ? (v - 600) << s : p == 2 ? (v - 601) << s : cross;
+        EXPECT_EQ(out(x, y, 1), green) << "site " << p;
+      }
+  }
 }
 
 TEST_F(BayerBilinear, SizeLimitsGiveTheirCodes) {

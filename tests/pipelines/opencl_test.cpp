@@ -31,7 +31,7 @@ TEST_F(OpenCL, BayerMatchesReference) {
   const int w = 101, h = 98;
   Buffer<uint16_t> raw(w, h);
   pm_test::fill_random(raw, 7, 0, 20000);
-  const std::array<int, 3> black = {512, 600, 700};
+  const std::array<int, 4> black = {512, 600, 700, 601};
   struct Member {
     int (*fn)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, halide_buffer_t *, halide_buffer_t *);
     int dx, dy, k;
@@ -45,7 +45,7 @@ TEST_F(OpenCL, BayerMatchesReference) {
   for (const Member &m : members) {
     Buffer<uint16_t> want = pm_test::bayer_reference(raw, w, h, m.dx, m.dy, m.k, 3, black);
     Buffer<uint16_t> out(w, h, 3);
-    ASSERT_EQ(m.fn(3, black[0], black[1], black[2], 0, raw, out), 0) << errors.last();
+    ASSERT_EQ(m.fn(3, black[0], black[1], black[2], black[3], raw, out), 0) << errors.last();
     to_device_and_back(out);
     EXPECT_EQ(pm_test::count_mismatches<uint16_t>(out, [&](int x, int y, int c) { return want(x, y, c); }, "bayer"), 0);
   }

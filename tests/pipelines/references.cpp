@@ -20,39 +20,49 @@ int bayer_site_colour(int x, int y, int dx, int dy) {
 // The reference works with averages of same-coloured neighbours, weighting the
 // estimate V as the sum of the neighbours times 4 / count.
 Buffer<uint16_t> bayer_reference(const Buffer<uint16_t> &raw, int w, int h, int dx, int dy, int k, int s,
-                           const std::array<int, 3> &black) {
+                                 const std::array<int, 4> &black) {
   const uint32_t m = s >= 16 ? 0 : (1u << (16 - s)) - 1;
-  auto sample = [&](int x, int y) {
+  auto mirror = [&](int &x, int &y) {
     // Mirror by two: the nearest position of the same colour inside the image.
     if (x < 0) x += 2;
     if (x >= w) x -= 2;
     if (y < 0) y += 2;
     if (y >= h) y -= 2;
+  };
+  auto sample = [&](int x, int y) {
+    mirror(x, y);
     return std::min<uint32_t>(raw(x, y), m);
+  };
+  // The site's own level: the greens of red rows and of blue rows have their own.
+  auto site_black = [&](int x, int y) {
+    const int p = 2 * ((y + dy) & 1) + ((x + dx) & 1);
+    return black[p == 0 ? 0 : p == 1 ? 1 : p == 2 ? 3 : 2];
   };
   Buffer<uint16_t> out(w, h, 3);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       const int own = bayer_site_colour(x, y, dx, dy);
       for (int c = 0; c < 3; c++) {
-        uint32_t v4;  // four times the bilinear estimate
+        int64_t v4, b4;  // four times the bilinear estimate and four times its black level
         if (c == own) {
-          v4 = 4 * sample(x, y);
+          v4 = 4 * int64_t(sample(x, y));
+          b4 = 4 * int64_t(site_black(x, y));
         } else {
-          uint32_t sum = 0, n = 0;
+          int64_t sum = 0, bsum = 0, n = 0;
           for (int j = -1; j <= 1; j++)
             for (int i = -1; i <= 1; i++) {
               if ((i == 0 && j == 0) || bayer_site_colour(x + i, y + j, dx, dy) != c) continue;
               // Green at a red or blue site uses only the four direct neighbours.
               if (c == 1 && i != 0 && j != 0) continue;
               sum += sample(x + i, y + j);
+              bsum += site_black(x + i, y + j);
               n++;
             }
           v4 = sum * 4 / n;
+          b4 = bsum * 4 / n;
         }
-        const uint32_t q = (v4 << k) / 4;
-        const uint32_t b = static_cast<uint16_t>(black[c] << k);
-        const uint32_t t = q > b ? q - b : 0;
+        // The black-subtracted estimate with k fractional bits, floored, never below 0.
+        const int64_t t = v4 > b4 ? ((v4 - b4) << k) / 4 : 0;
         out(x, y, c) = static_cast<uint16_t>(t << (s - k));
       }
     }

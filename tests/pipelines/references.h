@@ -12,10 +12,11 @@ namespace pm_test {
 constexpr float kInv65535 = 1.5259021893143654e-05f;
 
 // Bayer: colour of a site (0 red, 1 green, 2 blue) for phase offset (dx, dy),
-// and the demosaiced image of a w x h output with k spare bits and shift s.
+// and the demosaiced image of a w x h output with k spare bits and shift s;
+// black levels of red, the greens of red rows, blue, the greens of blue rows.
 int bayer_site_colour(int x, int y, int dx, int dy);
 Buffer<uint16_t> bayer_reference(const Buffer<uint16_t> &raw, int w, int h, int dx, int dy, int k, int s,
-                                 const std::array<int, 3> &black);
+                                 const std::array<int, 4> &black);
 
 // X-Trans with the pattern origin at (ox, oy).
 int xtrans_colour(int x, int y, int ox, int oy);

@@ -63,25 +63,24 @@ ColorInfo colour_part(const rawspeed::RawImageData &raw, const LBP_MappedFile &f
 }
 
 // Per-position black levels (relative to the crop) to per-colour ones in the
-// order the pipelines subtract them: red, green, blue, second green.
+// order the pipelines subtract them: red, green, blue, second green, where
+// the second green is the one in the rows of blue, as in LibRaw's order.
 void per_colour_blacks(const rawspeed::RawImageData &raw, uint16_t out[4]) {
   const rawspeed::Array2DRef &g = *raw.blackLevelSeparate;
   const auto at = [&](int x, int y) { return uint16_t(std::max(0, g(y % g.height, x % g.width))); };
-  bool green_seen = false;
   for (int i = 0; i < 4; ++i) out[i] = at(0, 0);
   if (raw.cfa.getSize() != rawspeed::iPoint2D(2, 2)) return;
-  for (int y = 0; y < 2; ++y)
+  for (int y = 0; y < 2; ++y) {
+    const bool red_row = raw.cfa.getColorAt(0, y) == CFAColor::RED || raw.cfa.getColorAt(1, y) == CFAColor::RED;
     for (int x = 0; x < 2; ++x) {
       switch (raw.cfa.getColorAt(x, y)) {
         case CFAColor::RED: out[0] = at(x, y); break;
         case CFAColor::BLUE: out[2] = at(x, y); break;
-        case CFAColor::GREEN:
-          out[green_seen ? 3 : 1] = at(x, y);
-          green_seen = true;
-          break;
+        case CFAColor::GREEN: out[red_row ? 1 : 3] = at(x, y); break;
         default: break;
       }
     }
+  }
 }
 
 Error rawspeed_error(const char *message, const std::exception &e) {

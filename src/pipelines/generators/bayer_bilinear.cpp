@@ -63,9 +63,26 @@ class BayerBilinear : public Generator<BayerBilinear> {
     Expr q_green = select(p == 0 || p == 3, cross, own);
     Expr q_blue = select(p == 0, diagonal, p == 1, column, p == 2, row, own);
     Expr q = select(c == 0, q_red, c == 1, q_green, q_blue);
-    Expr black = select(c == 0, black_levels_0, c == 1, black_levels_1, black_levels_2);
 
-    Expr black_k = black << k;
+    // Each site's own black level, in the units of q: red and blue planes
+    // read one colour only; green reads the greens of the red rows
+    // (black_levels_1) and of the blue rows (black_levels_3), at a red or
+    // blue site two of each, so the subtracted black is their mean, exact to
+    // the floor of q: with k = 0 a half unit borrows from the fraction
+    // that q dropped (the low two bits of the four-sample sum).
+    Expr g_red_row = black_levels_1, g_blue_row = black_levels_3;
+    Expr green_mean;
+    if (k == 2) {
+      green_mean = (g_red_row + g_blue_row) << 1;
+    } else if (k == 1) {
+      green_mean = g_red_row + g_blue_row;
+    } else {
+      Expr dropped = ((W & 3) + (E & 3) + (N & 3) + (S & 3)) & 3;
+      Expr half = (g_red_row ^ g_blue_row) & 1;
+      green_mean = avg2(g_red_row, g_blue_row) + select(dropped < 2, half, cast<uint16_t>(0));
+    }
+    Expr black_green = select(p == 1, g_red_row << k, p == 2, g_blue_row << k, green_mean);
+    Expr black_k = select(c == 0, black_levels_0 << k, c == 1, black_green, black_levels_2 << k);
     Expr t = q - min(q, black_k);
     output(x, y, c) = t << (s - cast<uint16_t>(k));
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <Eigen/Dense>
 #include <libraw/libraw.h>
@@ -61,7 +62,7 @@ void check_against_libraw(const std::filesystem::path &path, const char *force, 
       const int col = ref->COLOR(y, x);
       const int v = std::min<int>(ref->imgdata.rawdata.raw_image[size_t(y + s.top_margin) * s.raw_width + x + s.left_margin], limit);
       const int plane = col == 3 ? 1 : col;
-      const int bl = int(c.cblack[plane]);
+      const int bl = int(c.cblack[col]);  // the second green has its own
       mismatches += pm_test::px(out, x, y, plane) != (std::max(0, v - bl) << shift);
     }
   EXPECT_EQ(mismatches, 0);
@@ -142,6 +143,52 @@ TEST(RealFiles, ColourChartDng) {
   EXPECT_EQ(ci.calibration_illuminant_1, 21);
 }
 
+// The whole level-0 image against LibRaw's own bilinear demosaic of the same
+// samples (scaled to 16 bits its way). The second green's black level is one
+// below the others in this file: subtracting the green's there cost 20 dB.
+TEST(RealFiles, CanonCr2MatchesLibRawsBilinearDemosaic) {
+  const auto path = pm_test::canon_cr2();
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  auto ref = std::make_unique<LibRaw>();
+  ASSERT_EQ(ref->open_file(path.c_str()), 0);
+  ASSERT_EQ(ref->unpack(), 0);
+  auto &p = ref->imgdata.params;
+  p.output_bps = 16;
+  p.gamm[0] = p.gamm[1] = 1.0;
+  for (float &m : p.user_mul) m = 1.0f;
+  p.use_camera_wb = 0;
+  p.output_color = 0;
+  p.user_qual = 0;
+  p.no_auto_bright = 1;
+  p.adjust_maximum_thr = 0.0f;  // keep the white level the file names
+  ASSERT_EQ(ref->dcraw_process(), 0);
+  const int w = ref->imgdata.sizes.width, h = ref->imgdata.sizes.height;
+  // LibRaw spreads white - black over 65535 after subtracting the black.
+  const double libraw_gain = 65535.0 / ref->imgdata.color.maximum;
+
+  for (const char *force : {"libraw", "rawspeed"}) {
+    if (std::string(force) == "rawspeed" && !real_meta()) continue;
+    SCOPED_TRACE(force);
+    ScopedEnv env("PM_FORCE_RAW_DECODER", force);
+    DataSource ds(real_meta(), path);
+    auto image = run_all_steps(ds);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    ASSERT_EQ(pm_test::width_of(image.value()), w);
+    const double gain = libraw_gain / 16.0;  // this sensor's 12 bits are shifted by 4
+    for (int c = 0; c < 3; ++c) {
+      double squares = 0;
+      // LibRaw fills its one-pixel border differently.
+      for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < w - 2; ++x) {
+          const double d = pm_test::px(image.value(), x, y, c) * gain - ref->imgdata.image[size_t(y) * w + x][c];
+          squares += d * d;
+        }
+      const double psnr = 10 * std::log10(65535.0 * 65535.0 * (w - 4) * (h - 4) / squares);
+      EXPECT_GT(psnr, 93.0) << "plane " << c;
+    }
+  }
+}
+
 TEST(RealFiles, CanonCr2) {
   const auto path = pm_test::canon_cr2();
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
@@ -152,3 +199,4 @@ TEST(RealFiles, CanonCr2) {
 
 }  // namespace
 }  // namespace corvane::ds
+

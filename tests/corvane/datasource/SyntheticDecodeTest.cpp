@@ -163,21 +163,35 @@ TEST_F(SyntheticDecode, ActiveAreaMarginsKeepTheBayerPhaseAndOddSizes) {
   EXPECT_EQ(mismatches, 0);
 }
 
-TEST_F(SyntheticDecode, UnequalBlacksPerPositionLandOnTheirOwnColours) {
-  // RGGB: red 510, greens 512, blue 520 (last in memory order).
-  auto params = pm_test::standard_params(Cfa::RGGB);
-  params.black_levels_2x2 = {{510, 512, 512, 520}};
-  const auto path = pm_test::write_dng(params, "blacks.dng");
-  for (const char *force : {"libraw", "rawspeed"}) {
-    SCOPED_TRACE(force);
-    pm_test::LogCapture logged({&log::ds(), &log::cv()});
-    Decoded d = decode(path, force);
-    ASSERT_TRUE(d.image.has_value()) << d.image.error();
-    expect_own_colour_planes(params, d.image.value(), 2);
-    // The factor uses the largest black.
-    EXPECT_FLOAT_EQ(d.ds.color_info->expansion_factor,
-                    float(std::pow(2.0, std::ceil(std::log2(16383.0 - 520)) - std::log2(16383.0 - 520))));
-    EXPECT_TRUE(logged.contains("Black levels: 510 512 520 512"));
+TEST_F(SyntheticDecode, UnequalBlacksPerPositionLandOnTheirOwnSites) {
+  // Per position in memory order; the two greens differ, so a green level on
+  // the other green's sites shows in every phase.
+  struct Case {
+    Cfa cfa;
+    std::array<uint16_t, 4> blacks;
+    const char *line;  // red, green of red rows, blue, green of blue rows
+  };
+  const Case cases[] = {
+      {Cfa::RGGB, {510, 512, 514, 520}, "Black levels: 510 512 520 514"},
+      {Cfa::GRBG, {512, 510, 520, 514}, "Black levels: 510 512 520 514"},
+      {Cfa::GBRG, {514, 520, 510, 512}, "Black levels: 510 512 520 514"},
+      {Cfa::BGGR, {520, 514, 512, 510}, "Black levels: 510 512 520 514"},
+  };
+  for (const Case &k : cases) {
+    auto params = pm_test::standard_params(k.cfa);
+    params.black_levels_2x2 = k.blacks;
+    const auto path = pm_test::write_dng(params, "blacks.dng");
+    for (const char *force : {"libraw", "rawspeed"}) {
+      SCOPED_TRACE(::testing::Message() << force << " " << int(k.cfa));
+      pm_test::LogCapture logged({&log::ds(), &log::cv()});
+      Decoded d = decode(path, force);
+      ASSERT_TRUE(d.image.has_value()) << d.image.error();
+      expect_own_colour_planes(params, d.image.value(), 2);
+      // The factor uses the largest black.
+      EXPECT_FLOAT_EQ(d.ds.color_info->expansion_factor,
+                      float(std::pow(2.0, std::ceil(std::log2(16383.0 - 520)) - std::log2(16383.0 - 520))));
+      EXPECT_TRUE(logged.contains(k.line));
+    }
   }
 }
 

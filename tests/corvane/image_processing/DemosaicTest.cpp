@@ -80,6 +80,33 @@ TEST(DemosaicDriver, BelowBlackIsZeroAndXTransScalesToTheFullRange) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(xt.out(50, 50, c), 4000 * 65535.0 / 32767, 1.0);
 }
 
+TEST(DemosaicDriver, BilinearGreensOfBlueRowsTakeTheSecondGreensBlack) {
+  // Levels red, green, blue, second green as a decoder delivers them (the
+  // second green being the green of the blue rows); every site 1000 above
+  // its own level, in each phase.
+  const uint16_t black[4] = {128, 128, 130, 127};
+  const int ox[4] = {0, 1, 0, 1}, oy[4] = {0, 0, 1, 1};
+  for (int phase = 0; phase < 4; ++phase) {
+    SCOPED_TRACE(phase);
+    const int w = 100, h = 100;
+    Task t(w, h, 0, {ds::CfaLayout::BAYER, ox[phase], oy[phase]}, 0, 4095);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool red_row = ((y + oy[phase]) & 1) == 0, red_column = ((x + ox[phase]) & 1) == 0;
+        const int site = red_row ? (red_column ? 0 : 1) : (red_column ? 3 : 2);
+        t.samples[size_t(y) * w + x] = uint16_t(1000 + black[site]);
+      }
+    std::copy(black, black + 4, t.task.black_levels);
+    ASSERT_TRUE(demosaic_uint16(t.task, "p").has_value());
+    const int shift = bit_shift_for_range(4095 - 130);
+    int off = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) off += t.out(x, y, c) != 1000 << shift;
+    EXPECT_EQ(off, 0);
+  }
+}
+
 TEST(DemosaicDriver, NazariGetsTheGreenOfTheRedRowAndPositionBlacks) {
   // GRBG with a flat colour; each colour has its own black.
   const int w = 100, h = 100;
