@@ -24,11 +24,11 @@ TEST_F(BilinearResize, MatchesReferenceOnEveryVariant) {
       Buffer<uint16_t> out(s.w, s.h, 3);
       ASSERT_EQ(v.fn(in, out), 0);
       // The reference's weights (1 - f, f) differ from the pipeline's in the
-      // last bit, so truncation may land one below or above.
+      // last bit, so rounding may land one below or above.
       int bad = 0;
       out.for_each_element([&](int x, int y, int c) {
         float want = std::clamp(pm_test::resize_reference(in, s.w, s.h, x, y, c), 0.0f, 65535.0f);
-        if (std::abs(float(out(x, y, c)) - std::floor(want)) > 1 && ++bad < 5)
+        if (std::abs(float(out(x, y, c)) - std::floor(want + 0.5f)) > 1 && ++bad < 5)
           ADD_FAILURE() << "(" << x << "," << y << "," << c << ") got " << out(x, y, c) << " want " << want;
       });
       EXPECT_EQ(bad, 0);
@@ -48,14 +48,31 @@ TEST_F(BilinearResize, MatchesReferenceOnEveryVariant) {
   }
 }
 
+TEST_F(BilinearResize, HalvingGivesTheRounded2x2Mean) {
+  // Every fraction of a mean of four: .0, .25, .5 and .75, the half rounding up.
+  Buffer<uint16_t> in(64, 38, 3);
+  pm_test::fill_random(in, 5, 0, 65535);
+  in(0, 0, 0) = 65535, in(1, 0, 0) = 65535, in(0, 1, 0) = 65535, in(1, 1, 0) = 65534;  // 65534.75
+  for (const auto &v : PM_CPU_VARIANTS(corvane_bilinear_resizer_u16)) {
+    SCOPED_TRACE(v.name);
+    Buffer<uint16_t> half(32, 19, 3);
+    ASSERT_EQ(v.fn(in, half), 0);
+    EXPECT_EQ(pm_test::count_mismatches<uint16_t>(half, [&](int x, int y, int c) {
+      const uint32_t sum = uint32_t(in(2 * x, 2 * y, c)) + in(2 * x + 1, 2 * y, c) + in(2 * x, 2 * y + 1, c) +
+                           in(2 * x + 1, 2 * y + 1, c);
+      return uint16_t((sum + 2) / 4);
+    }, "half"), 0);
+  }
+}
+
 TEST_F(BilinearResize, ExactCases) {
-  // Halving 100/101 columns: the mean 100.5, truncated in 16 bits.
+  // Halving 100/101 columns: the mean 100.5, rounded in 16 bits.
   Buffer<uint16_t> in(4, 4, 1);
   in.for_each_element([&](int x, int y, int c) { in(x, y, c) = 100 + (x & 1); });
   for (const auto &v : PM_CPU_VARIANTS(corvane_bilinear_resizer_u16)) {
     Buffer<uint16_t> half(2, 2, 1);
     ASSERT_EQ(v.fn(in, half), 0);
-    half.for_each_value([&](uint16_t p) { EXPECT_EQ(p, 100) << v.name; });
+    half.for_each_value([&](uint16_t p) { EXPECT_EQ(p, 101) << v.name; });
   }
   for (const auto &v : PM_CPU_VARIANTS(corvane_bilinear_resizer_u16_to_f32)) {
     Buffer<float> half(2, 2, 1);
@@ -82,7 +99,7 @@ TEST_F(BilinearResize, OddWidthHalvingReadsInside) {
   Buffer<uint16_t> in(6001, 2, 1), out(3000, 1, 1);
   in.for_each_element([&](int x, int y, int) { in(x, y, 0) = uint16_t(x & 0xFFF); });
   ASSERT_EQ(corvane_bilinear_resizer_u16__avx2(in, out), 0);
-  EXPECT_EQ(out(2999, 0, 0), uint16_t(std::floor(pm_test::resize_reference(in, 3000, 1, 2999, 0, 0))));
+  EXPECT_EQ(out(2999, 0, 0), uint16_t(std::floor(pm_test::resize_reference(in, 3000, 1, 2999, 0, 0) + 0.5f)));
 }
 
 TEST_F(BilinearResize, EmptyOutputComputesNothing) {

@@ -85,7 +85,7 @@ TEST_F(OpenCL, ResizeMatchesReference) {
   int bad = 0;
   out.for_each_element([&](int x, int y, int c) {
     float want = std::clamp(pm_test::resize_reference(in, 18, 11, x, y, c), 0.0f, 65535.0f);
-    if (std::abs(float(out(x, y, c)) - std::floor(want)) > 1) bad++;
+    if (std::abs(float(out(x, y, c)) - std::floor(want + 0.5f)) > 1) bad++;
   });
   outf.for_each_element([&](int x, int y, int c) {
     float want = pm_test::resize_reference(in, 80, 50, x, y, c) * pm_test::kInv65535;

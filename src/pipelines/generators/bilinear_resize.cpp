@@ -46,7 +46,9 @@ class BilinearResizer : public Generator<BilinearResizer> {
     if (float_output) {
       output(x, y, c) = strict_float(v * 1.5259021893143654e-05f);
     } else {
-      output(x, y, c) = cast<uint16_t>(clamp(v, 0.0f, 65535.0f));
+      // To nearest (halves up): an exact halving gives the rounded 2 x 2 mean,
+      // so levels of detail keep their brightness.
+      output(x, y, c) = cast<uint16_t>(clamp(strict_float(v + 0.5f), 0.0f, 65535.0f));
     }
 
     out_w.bind({col}, output.dim(0).extent());
