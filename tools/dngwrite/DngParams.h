@@ -36,6 +36,8 @@ struct DngParams {
   std::optional<uint16_t> calibration_illuminant_1;
   std::optional<uint16_t> calibration_illuminant_2;
   std::optional<std::array<double, 3>> as_shot_neutral;
+  // DefaultScale (horizontal, vertical): pixels that are not square.
+  std::optional<std::array<double, 2>> default_scale;
 };
 
 // 0 red, 1 green, 2 blue at a photosite (mosaics only).

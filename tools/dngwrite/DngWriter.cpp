@@ -116,6 +116,7 @@ std::vector<uint8_t> write_dng(const DngParams &params, std::span<const uint16_t
     tags.push_back(shorts(0xC61A, {params.black_level}));
   }
   tags.push_back(longs(0xC61D, {params.white_level}));
+  if (params.default_scale) tags.push_back(rationals(0xC61E, params.default_scale->data(), 2));
   if (params.color_matrix_1) tags.push_back(srationals(0xC621, params.color_matrix_1->data(), 9));
   if (params.color_matrix_2) tags.push_back(srationals(0xC622, params.color_matrix_2->data(), 9));
   if (params.as_shot_neutral) tags.push_back(rationals(0xC628, params.as_shot_neutral->data(), 3));

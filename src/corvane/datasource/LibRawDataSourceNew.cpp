@@ -226,18 +226,21 @@ Result<std::unique_ptr<LoadingByProduct>> step_libraw_demosaic(DataSource *ds, L
     rc = LIBRAW_UNSPECIFIED_ERROR;
   }
   if (rc != LIBRAW_SUCCESS) return Error("libraw", "dcraw_process failed", rc, libraw_strerror(rc));
-  // After processing, image holds the visible frame, possibly rotated or halved.
-  const int iw = d.sizes.iwidth, ih = d.sizes.iheight;
-  if (d.image == nullptr || iw <= 0 || ih <= 0)
+  // After processing, image holds width x height pixels: LibRaw's stretch of
+  // non-square pixels (and its Fuji rotation) changes those and leaves
+  // iwidth / iheight as they were. Out of memory, LibRaw reports success
+  // with an empty frame.
+  const int pw = d.sizes.width, ph = d.sizes.height;
+  if (d.image == nullptr || pw <= 0 || ph <= 0)
     return Error("libraw", "dcraw_process failed", LIBRAW_UNSPECIFIED_ERROR, "no processed image");
-  ImageU16 source = view_of<3>(&d.image[0][0], {{{0, iw, 4, 0}, {0, ih, 4 * iw, 0}, {0, 4, 1, 0}}});
+  ImageU16 source = view_of<3>(&d.image[0][0], {{{0, pw, 4, 0}, {0, ph, 4 * pw, 0}, {0, 4, 1, 0}}});
   // This output stays on the host whatever the compute API: the CPU copy
   // keeps it there, so the centre pixel below is the real one.
-  ImageU16 dest = host_image(iw, ih);
+  ImageU16 dest = host_image(pw, ph);
   rc = corvane_copy_u16_3d_from_interleaved_cpu(source.raw(), dest.raw());
   if (rc != 0) return Error("libraw", "failed to deinterleave", rc, "halide pipeline error");
-  const uint16_t *centre = dest.data() + size_t(ih / 2) * iw + iw / 2;
-  const size_t plane = size_t(iw) * ih;
+  const uint16_t *centre = dest.data() + size_t(ph / 2) * pw + pw / 2;
+  const size_t plane = size_t(pw) * ph;
   log::ds().debug("center pixel: {} {} {}", centre[0], centre[plane], centre[2 * plane]);
   out->image = std::move(dest);
   out->host_bytes = sizeof(LibRaw) + 2ull * d.rawdata.sizes.iheight * d.rawdata.sizes.iwidth;

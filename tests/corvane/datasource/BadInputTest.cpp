@@ -2,8 +2,6 @@
 // and the next file decodes normally.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "RawTestSupport.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "platform/rawspeed/CameraMetaData.h"
@@ -11,25 +9,12 @@
 namespace corvane::ds {
 namespace {
 
+using pm_test::entry_of;
+using pm_test::put32;
 using pm_test::ScopedEnv;
 
 std::vector<uint8_t> good_dng_bytes(dngwrite::DngParams params = pm_test::standard_params()) {
   return dngwrite::write_dng(params, dngwrite::scene_mosaic(params));
-}
-
-// The 12-byte entry of `tag` in the first IFD of a little-endian file.
-uint8_t *entry_of(std::vector<uint8_t> &file, uint16_t tag) {
-  const uint32_t ifd = file[4] | file[5] << 8;
-  const uint16_t n = uint16_t(file[ifd] | file[ifd + 1] << 8);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t *e = &file[ifd + 2 + 12 * i];
-    if ((e[0] | e[1] << 8) == tag) return e;
-  }
-  throw std::logic_error("no such tag");
-}
-
-void put32(uint8_t *at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) at[k] = uint8_t(v >> (8 * k));
 }
 
 TEST(BadInput, EveryDamagedFileGivesAnErrorAndTheNextOneDecodes) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,21 @@ inline std::filesystem::path write_bytes(const std::vector<uint8_t> &bytes, cons
   const auto path = std::filesystem::path(::testing::TempDir()) / file_name;
   dngwrite::write_file(path, bytes);
   return path;
+}
+
+// The 12-byte entry of `tag` in the first IFD of a little-endian file.
+inline uint8_t *entry_of(std::vector<uint8_t> &file, uint16_t tag) {
+  const uint32_t ifd = file[4] | file[5] << 8;
+  const uint16_t n = uint16_t(file[ifd] | file[ifd + 1] << 8);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t *e = &file[ifd + 2 + 12 * i];
+    if ((e[0] | e[1] << 8) == tag) return e;
+  }
+  throw std::logic_error("no such tag");
+}
+
+inline void put32(uint8_t *at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) at[k] = uint8_t(v >> (8 * k));
 }
 
 // The params of the usual test DNG: 128 x 128, levels 512..16383, one matrix.
