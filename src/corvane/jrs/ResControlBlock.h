@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -38,13 +39,16 @@ class ResControlBlockBase {
 
   ResControlBlockBase(const char *name_, const char *description_, AllocatorReference allocator_,
                       const std::type_info &type_, void *value_, ValueFn release_value_, ValueFn free_block_)
-      : name(name_), description(description_), allocator(allocator_), type(&type_),
+      : name(name_), owned_description(description_ ? description_ : ""), description(owned_description.c_str()),
+        allocator(allocator_), type(&type_),
         value_address(value_), release_value(release_value_), free_block(free_block_) {}
   ResControlBlockBase(const ResControlBlockBase &) = delete;
   ResControlBlockBase &operator=(const ResControlBlockBase &) = delete;
 
   const char *name;         // borrowed: outlives the resource
-  const char *description;  // borrowed the same way
+  // Copied: a block can outlive what named it (a frame whose jobs still hold it).
+  std::string owned_description;
+  const char *description;  // owned_description's text
   AllocatorReference allocator;
   std::atomic<ResourceState> state{ResourceState::DEFINED};
   std::atomic<int32_t> strong_refs{-1};  // -1 never created, 0 expired

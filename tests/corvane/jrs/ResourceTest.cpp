@@ -1,5 +1,6 @@
 #include <atomic>
 #include <barrier>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,20 @@ TEST(ResourceTest, ExpiredResourceIsRenewedAndTheOldBlockLivesOnWhileWeaklyHeld)
   }
   EXPECT_EQ(tracker.alive_count(), 0u);
   EXPECT_EQ(tracker.dead_count(typeid(int)), 2u);
+}
+
+TEST(ResourceTest, DescriptionOutlivesTheTextItWasGiven) {
+  // An engine frame names its levels from its own storage, and jobs may hold
+  // the levels after the frame is gone.
+  std::string text = "photos/IMG_0001.dng";
+  ResSlot<int> slot;
+  slot.setup("lod", text.c_str());
+  auto [ref, op] = slot.acquire(nullptr, true);
+  text.assign(text.size(), 'x');
+  EXPECT_STREQ(ref.control_block->description, "photos/IMG_0001.dng");
+  ref.reset();
+  auto [renewed, op2] = slot.acquire(nullptr, true);  // the next generation keeps it too
+  EXPECT_STREQ(renewed.control_block->description, "photos/IMG_0001.dng");
 }
 
 TEST(ResourceTest, SetupWithoutAcquireIsFreedWithTheSlot) {
