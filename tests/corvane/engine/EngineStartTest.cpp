@@ -68,6 +68,15 @@ TEST(EngineStartUp, LoadsTheCameraDatabaseAndTheFilterBank) {
   EXPECT_EQ(log.count("Spinned"), 0);
 }
 
+TEST(EngineStartUp, LoadsTheInstalledCameraDatabase) {
+  const auto installed = engine_test::installed_cameras_xml();
+  if (!std::filesystem::exists(installed)) GTEST_SKIP() << "no " << installed << " (scripts/setup.sh fetches it)";
+  TestEngine t({installed, engine_test::write_test_bank()});
+  auto meta = t.engine.get_camera_metadata();
+  ASSERT_TRUE(meta.has_value()) << meta.error();
+  EXPECT_GT(meta.value()->size(), 100u);  // a real database, not the test's few cameras
+}
+
 TEST(EngineStartUp, MissingResourcesFailTheirGettersInsteadOfStopping) {
   const auto dir = engine_test::temp_dir();
   std::vector<uint8_t> not_a_bank(64, 7);

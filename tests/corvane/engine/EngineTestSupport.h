@@ -28,7 +28,15 @@ inline std::filesystem::path temp_dir() {
   return dir;
 }
 
-inline std::filesystem::path cameras_xml() { return std::filesystem::path(PM_SOURCE_DIR) / "res/corvane/cameras.xml"; }
+// The project's small camera database, with the synthetic DNGs' cameras:
+// the tests need nothing that set-up downloads.
+inline std::filesystem::path cameras_xml() {
+  return std::filesystem::path(PM_SOURCE_DIR) / "tests/corvane/datasource/cameras.xml";
+}
+// The database set-up installs (absent in a clone that has not run it).
+inline std::filesystem::path installed_cameras_xml() {
+  return std::filesystem::path(PM_SOURCE_DIR) / "res/corvane/cameras.xml";
+}
 
 // A small valid bank array in the test's folder.
 inline std::filesystem::path write_test_bank() {
@@ -113,7 +121,7 @@ class JobRecord {
   std::vector<std::pair<std::string, corvane::jrs::Job::Status>> m_finished;
 };
 
-// An engine over the installed camera database and a test bank.
+// An engine over the test camera database and a test bank.
 struct TestEngine {
   explicit TestEngine(corvane::EngineResources resources = {cameras_xml(), write_test_bank()})
       : engine(pools, std::move(resources)) {
