@@ -93,6 +93,25 @@ class HalideBuffer : public halide_buffer_t, public InstanceTracker<halide_buffe
     return halide_buffer_t::device != 0 && halide_buffer_t::device_interface != nullptr;
   }
 
+  // Elements of a buffer of these extents, in 64 bits (negative extents count as 0).
+  static int64_t element_count_of(const std::array<int32_t, N> &extents) {
+    int64_t count = 1;
+    for (int32_t e : extents) count = std::min<int64_t>(count * std::max<int32_t>(e, 0), k_too_many);
+    return count;
+  }
+  // Whether the pipelines take a buffer of these extents: at most 2^31 - 1
+  // elements and bytes (no large-buffer support), and so 32-bit strides.
+  static bool fits_pipelines(const std::array<int32_t, N> &extents) {
+    const int64_t count = element_count_of(extents);
+    return count < k_too_many && count * int64_t(sizeof(T)) < k_too_many;
+  }
+  // Extents whose strides do not fit 32 bits; such a buffer gets no memory.
+  bool too_large() const {
+    int64_t count = 1;
+    for (int i = 0; i < N; ++i) count = std::min<int64_t>(count * std::max<int32_t>(m_shape[i].extent, 0), k_too_many);
+    return count >= k_too_many;
+  }
+
   // Largest extent x stride over the dimensions, at least 1.
   uint64_t element_count() const {
     int64_t count = 1;
@@ -120,6 +139,7 @@ class HalideBuffer : public halide_buffer_t, public InstanceTracker<halide_buffe
   // Host memory of its own, 128-byte aligned, from the arena.
   void allocate_host() {
     CV_ASSERT(host == nullptr, "Buffer already allocated");
+    CV_ASSERT(!too_large(), "Buffer of more than 2^31 - 1 elements");
     host = static_cast<uint8_t *>(memory::lma_aligned_alloc(k_host_alignment, host_bytes()));
     flags |= k_buffer_owns_host_memory;
   }
@@ -136,6 +156,7 @@ class HalideBuffer : public halide_buffer_t, public InstanceTracker<halide_buffe
     if (if_missing && has_device_buffer()) return 0;
     // A like buffer with a device handle but no interface is malformed: report, don't crash.
     if (interface == nullptr) return halide_error_code_no_device_interface;
+    if (too_large()) return halide_error_code_buffer_extents_too_large;
     CV_ASSERT(halide_buffer_t::device == 0, "Device allocation already exists");
     CV_ASSERT(halide_buffer_t::device_interface == nullptr, "Device interface already set");
     CV_ASSERT(!owns_device_memory(), "Device buffer already owned");
@@ -202,13 +223,17 @@ class HalideBuffer : public halide_buffer_t, public InstanceTracker<halide_buffe
     dim = m_shape;
   }
 
+  // Strides in 64 bits: a product past 2^31 - 1 cannot be a stride, and the
+  // buffer is then too_large() (its strides are left at that limit).
   void shape(const std::array<int32_t, N> &extents) {
-    int32_t stride = 1;
+    int64_t stride = 1;
     for (int i = 0; i < N; ++i) {
-      m_shape[i] = halide_dimension_t(0, extents[i], stride, 0);
-      stride *= extents[i];
+      m_shape[i] = halide_dimension_t(0, extents[i], int32_t(std::min<int64_t>(stride, k_too_many - 1)), 0);
+      stride = std::min<int64_t>(stride * std::max<int32_t>(extents[i], 0), k_too_many);
     }
   }
+
+  static constexpr int64_t k_too_many = int64_t(1) << 31;
 
   void clear_descriptor() {
     halide_buffer_t::device = 0;

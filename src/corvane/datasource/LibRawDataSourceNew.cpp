@@ -236,7 +236,9 @@ Result<std::unique_ptr<LoadingByProduct>> step_libraw_demosaic(DataSource *ds, L
   ImageU16 source = view_of<3>(&d.image[0][0], {{{0, pw, 4, 0}, {0, ph, 4 * pw, 0}, {0, 4, 1, 0}}});
   // This output stays on the host whatever the compute API: the CPU copy
   // keeps it there, so the centre pixel below is the real one.
-  ImageU16 dest = host_image(pw, ph);
+  auto allocated = allocate_host_output(pw, ph, "libraw");
+  if (!allocated) return std::move(allocated).error();
+  ImageU16 dest = std::move(allocated).value();
   rc = corvane_copy_u16_3d_from_interleaved_cpu(source.raw(), dest.raw());
   if (rc != 0) return Error("libraw", "failed to deinterleave", rc, "halide pipeline error");
   const uint16_t *centre = dest.data() + size_t(ph / 2) * pw + pw / 2;

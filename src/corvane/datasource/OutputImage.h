@@ -12,7 +12,10 @@ namespace corvane::ds {
 bool gpu_selected();
 
 // Planar width x height x 3: device memory only when a GPU compute API is
-// chosen, else host memory. A failed device allocation is an Error of `category`.
+// chosen, else host memory. A failed device allocation is an Error of
+// `category`, and so is a size the pipelines cannot take ("image too large").
 Result<ImageU16> allocate_output(int32_t width, int32_t height, const char *category);
+// The same in host memory whatever the compute API.
+Result<ImageU16> allocate_host_output(int32_t width, int32_t height, const char *category);
 
 }  // namespace corvane::ds

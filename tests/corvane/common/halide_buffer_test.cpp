@@ -1,5 +1,6 @@
 #include "corvane/common/halide_buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -256,6 +257,38 @@ void log_to_stderr() {
   spdlog::set_default_logger(logger);
 }
 
+TEST_F(HalideBufferTest, SizesBeyond32BitsAreRefusedBeforeAnyMemory) {
+  using Image = HalideBuffer<uint16_t, 3>;
+  struct Case {
+    int32_t w, h;
+    bool too_large;       // more than 2^31 - 1 elements: no 32-bit strides for it
+    bool fits_pipelines;  // and at most 2^31 - 1 bytes
+    int32_t plane_stride;
+  };
+  const Case cases[] = {
+      {50000, 50000, true, false, 2147483647},  // the plane stride itself would pass 32 bits
+      {30000, 30000, true, false, 900000000},   // 2.7e9 elements
+      {20000, 20000, false, false, 400000000},  // 1.2e9 elements, 2.4e9 bytes
+      {16384, 16384, false, true, 268435456},
+      {1 << 20, 0, false, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
+    Image b(c.w, c.h, 3);
+    EXPECT_EQ(b.dim[0].extent, c.w);
+    EXPECT_EQ(b.dim[1].stride, c.w);
+    EXPECT_EQ(b.dim[2].stride, c.plane_stride);
+    EXPECT_EQ(b.too_large(), c.too_large);
+    EXPECT_EQ(Image::fits_pipelines({c.w, c.h, 3}), c.fits_pipelines);
+    EXPECT_EQ(Image::element_count_of({c.w, c.h, 3}), std::min<int64_t>(int64_t(c.w) * c.h * 3, int64_t(1) << 31));
+    if (c.too_large) {
+      EXPECT_EQ(b.device_malloc(FakeDevice::interface(), false, nullptr), halide_error_code_buffer_extents_too_large);
+      EXPECT_EQ(FakeDevice::mallocs, 0);
+      EXPECT_FALSE(b.owns_device_memory());
+    }
+  }
+}
+
 TEST(HalideBufferDeathTest, MisuseIsFatalWithItsText) {
   struct Case {
     const char *expected;
@@ -311,6 +344,8 @@ TEST(HalideBufferDeathTest, MisuseIsFatalWithItsText) {
          b.cropped({{{0, 2}}});
        }},
       {"\\(host != nullptr\\)\nDescription: No host buffer", [] { HalideBuffer<float, 1>(4).fill(1); }},
+      {"\\(!too_large\\(\\)\\)\nDescription: Buffer of more than 2\\^31 - 1 elements",
+       [] { HalideBuffer<uint16_t, 3>(50000, 50000, 3).allocate_host(); }},
       {"\\(host == nullptr\\)\nDescription: Buffer already set",
        [] {
          float x = 0;
