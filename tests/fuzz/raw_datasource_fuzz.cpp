@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "corvane/datasource/DataSourceNew.h"
@@ -26,21 +26,37 @@ const rawspeed::CameraMetaData *database() {
   return &meta;
 }
 
-std::string scratch_path() {
-  const char *dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/pm_fuzz_" + std::to_string(::getpid()) + ".dng";
-}
+// The input as a file the data source can open and map: a memory file, so
+// that nothing is left behind however the run ends (a crash included).
+class ScratchFile {
+ public:
+  ScratchFile() : fd_(::memfd_create("pm_fuzz_input", MFD_CLOEXEC)) {
+    if (fd_ < 0) std::abort();
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  const std::string &write(const uint8_t *data, size_t size) {
+    if (::ftruncate(fd_, 0) != 0) std::abort();
+    for (size_t done = 0; done < size;) {
+      const ssize_t n = ::pwrite(fd_, data + done, size - done, off_t(done));
+      if (n <= 0) std::abort();
+      done += size_t(n);
+    }
+    return path_;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)taglore::parse_buffer(data, size);
 
-  static const std::string path = scratch_path();
-  {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char *>(data), std::streamsize(size));
-  }
+  static ScratchFile scratch;
+  const std::string &path = scratch.write(data, size);
+  // The decoders are forced: the memory file's name has no extension to choose by.
   for (const char *force : {"rawspeed", "libraw"}) {
     setenv("PM_FORCE_RAW_DECODER", force, 1);
     corvane::ds::DataSource ds(database(), path);
