@@ -23,15 +23,16 @@ Expr sf(Expr e) { return strict_float(std::move(e)); }
 
 // floor(q) as a bucket of `count`: at most count - 1, then at least 0; NaN gives 0.
 Expr bucket(const Expr &q, const Expr &count) {
-  Expr safe = select(q > -1.0f && q < cast<float>(count), q, select(q >= cast<float>(count), cast<float>(count - 1), 0.0f));
-  return max(min(cast<int>(floor(safe)), count - 1), 0);
+  // The simplifier turns a >= b into !(a < b), which NaN passes: test NaN first.
+  Expr safe = sf(select(is_nan(q), 0.0f, select(q < cast<float>(count), select(q > -1.0f, q, 0.0f), cast<float>(count - 1))));
+  return max(min(cast<int>(sf(floor(safe))), count - 1), 0);
 }
 
 // Orientation bucket of angle θ: round((θρ + 1) n) half to even, modulo n (0 when n is 0).
 Expr orientation_bucket(const Expr &theta, const Expr &n) {
   Expr r = sf((theta * kRho + 1.0f) * cast<float>(n));
-  Expr safe = select(r >= 0.0f && r <= 1.0e6f, r, 0.0f);
-  return select(n == 0, 0, cast<int>(round(safe)) % max(n, 1));
+  Expr safe = sf(select(is_nan(r), 0.0f, r));
+  return select(n == 0, 0, cast<int>(sf(round(safe))) % max(n, 1));
 }
 
 struct Features {
