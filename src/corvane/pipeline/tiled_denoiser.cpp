@@ -9,7 +9,6 @@
 
 #include "corvane/common/log.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
-#include "corvane/format_string.h"
 
 namespace corvane::pipeline {
 
@@ -328,7 +327,7 @@ jrs::ResRef<jrs::Signal> tile__compute_filter_index(const std::shared_ptr<TiledM
             tmd->levels[size_t(lod)].noise_amplitude, view.buffer.raw());
         const int flushed = rc == 0 ? view.flush() : 0;
         if (rc != 0 || flushed != 0) {
-          product.set_failed(Error("denoise", format_string("filter selection of tile %d;%d@%d", tile->row, tile->col, lod),
+          product.set_failed(Error("denoise", fmt::format("filter selection of tile {};{}@{}", tile->row, tile->col, lod),
                                    rc != 0 ? rc : flushed, "halide pipeline error"));
           return Status::FAILED;
         }
@@ -385,7 +384,7 @@ jrs::ResRef<jrs::Signal> tile__compute_denoised(const std::shared_ptr<TiledMulti
                                                  const_cast<FilterIndexImage &>(*f.get().value()).raw(), view.buffer.raw());
         const int flushed = rc == 0 ? view.flush() : 0;
         if (rc != 0 || flushed != 0) {
-          product.set_failed(Error("denoise", format_string("inference of tile %d;%d@%d", tile->row, tile->col, lod),
+          product.set_failed(Error("denoise", fmt::format("inference of tile {};{}@{}", tile->row, tile->col, lod),
                                    rc != 0 ? rc : flushed, "halide pipeline error"));
           return Status::FAILED;
         }
