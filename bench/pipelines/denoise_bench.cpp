@@ -1,7 +1,7 @@
 // The learned denoiser on every level of a 24-megapixel photo with the trained
 // bank, beside non-local means (OpenCV's fastNlMeansDenoisingColored, run by
 // python3-opencv) on the same noisy image in the same run, with both PSNRs.
-// PM_BENCH_SMALL=1 uses a 600 x 400 image.
+// PM_BENCH_SMALL=1 uses a 603 x 452 image.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,15 +49,19 @@ Scene &scene() {
       s.error = "no trained bank";
       return s;
     }
-    auto photo = bt::load_linear(bt::held_back_photos()[1], 1);
+    // 4224 x 3168: averaged down to 603 x 452 when small, else resized up to 6000 x 4000.
+    auto photo = bt::load_linear(bt::held_back_photos()[1], small() ? 7 : 1);
     if (!photo) {
       s.error = "held-back photograph missing (lomiri-wallpapers-16.04)";
       return s;
     }
-    const int w = small() ? 600 : 6000, h = small() ? 400 : 4000;
-    s.clean = bt::Image(w, h, 3);
-    s.clean.allocate_host();
-    corvane_bilinear_resizer_u16(photo.value().raw(), s.clean.raw());
+    if (small()) {
+      s.clean = std::move(photo.value());
+    } else {
+      s.clean = bt::Image(6000, 4000, 3);
+      s.clean.allocate_host();
+      corvane_bilinear_resizer_u16(photo.value().raw(), s.clean.raw());
+    }
     s.levels = bt::tiled_levels(s.bank, kAmplitude);
     s.noisy = bt::pyramid(bt::add_noise(s.clean, {kAmplitude}, 7), s.levels + 1);
     s.ok = true;
@@ -121,7 +125,8 @@ void BM_NonLocalMeans(benchmark::State &state) {
   {
     std::ofstream(dir / "nlm.py") << kScript;
   }
-  const std::string command = "python3 " + (dir / "nlm.py").string() + " " + std::to_string(s.clean.dim[0].extent) +
+  // Debian's interpreter, which python3-opencv serves (not whatever python3 is first on the path).
+  const std::string command = "/usr/bin/python3 " + (dir / "nlm.py").string() + " " + std::to_string(s.clean.dim[0].extent) +
                               " " + std::to_string(s.clean.dim[1].extent) + " " + (dir / "noisy.raw").string() + " " +
                               (dir / "clean.raw").string();
   for (auto _ : state) {
