@@ -302,7 +302,7 @@ Result<BLADE_Checkpoint> calibrate(const TrainParams &p) {
   shape.final_lod_noise_level = p.final_lod_noise_level;
   shape.banks.push_back(bank_of(base_header(p)));
   for (size_t i = 0; i < photos; ++i) {
-    Result<Image> clean = load_linear(p.photos[i], p.downscale);
+    Result<Image> clean = load_linear(p.photos[i], p.downscales.front());
     if (!clean) return clean.error();
     for (size_t a = 0; a < p.amplitudes.size(); ++a) {
       const int n = tiled_levels(shape, p.amplitudes[a]);
@@ -391,11 +391,14 @@ Result<void> accumulate(const TrainParams &p, BLADE_Checkpoint &checkpoint,
   shape.banks.push_back(bank_of(checkpoint.header()));
   std::vector<std::unique_ptr<Grams>> grams;
   const int threads = std::max(1, p.threads);
-  const uint64_t units = uint64_t(p.photos.size()) * p.amplitudes.size();
+  // A unit is one photograph at one scale and one amplitude; the counter counts finished units.
+  const uint64_t units = uint64_t(p.photos.size()) * p.downscales.size() * p.amplitudes.size();
   for (uint64_t u0 = checkpoint.progress_counter; u0 < units; u0 += p.amplitudes.size()) {
-    const size_t photo = size_t(u0 / p.amplitudes.size());
+    const size_t view = size_t(u0 / p.amplitudes.size());
+    const size_t photo = view / p.downscales.size();
+    const int downscale = p.downscales[view % p.downscales.size()];
     const auto start = std::chrono::steady_clock::now();
-    Result<Image> clean0 = load_linear(p.photos[photo], p.downscale);
+    Result<Image> clean0 = load_linear(p.photos[photo], downscale);
     if (!clean0) return clean0.error();
     grams.clear();
     for (int t = 0; t < threads; ++t) grams.push_back(std::make_unique<Grams>(N));
@@ -407,7 +410,7 @@ Result<void> accumulate(const TrainParams &p, BLADE_Checkpoint &checkpoint,
       std::copy_n(clean0.value().data(), size_t(copy.dim[0].extent) * copy.dim[1].extent * 3, copy.data());
       std::vector<Image> clean = pyramid(std::move(copy), n + 1);
       std::vector<Image> noisy =
-          pyramid(add_noise(clean[0], {amplitude}, uint32_t(photo * 7919 + a * 104729 + 1)), n + 1);
+          pyramid(add_noise(clean[0], {amplitude}, uint32_t(view * 7919 + a * 104729 + 1)), n + 1);
       std::vector<Image> denoised;
       if (guide_bank != nullptr && n > 1) {
         Result<std::vector<Image>> d = denoise_levels(*guide_bank, noisy, amplitude, n);
@@ -420,7 +423,7 @@ Result<void> accumulate(const TrainParams &p, BLADE_Checkpoint &checkpoint,
             select(bank, noisy[size_t(l)], guide, amplitude / float(1 << l));
         if (!index) return index.error();
         const int h = noisy[size_t(l)].dim[1].extent;
-        const uint32_t salt = uint32_t((photo * 16 + a) * 8 + l) * 7 + uint32_t(round);
+        const uint32_t salt = uint32_t((view * 16 + a) * 8 + l) * 7 + uint32_t(round);
         parallel(threads, h, [&](int t, int y0, int y1) {
           add_level(*grams[size_t(t)], noisy[size_t(l)], guide, index.value(), clean[size_t(l)], y0, y1,
                     p.sample_fraction, salt);
@@ -442,7 +445,7 @@ Result<void> accumulate(const TrainParams &p, BLADE_Checkpoint &checkpoint,
     });
     checkpoint.progress_counter = u0 + p.amplitudes.size();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    log(p, fmt::format("round {}: {} ({:.1f} s)\n", round, p.photos[photo].filename().string(), seconds));
+    log(p, fmt::format("round {}: {} / {} ({:.1f} s)\n", round, p.photos[photo].filename().string(), downscale, seconds));
     if (!p.checkpoint.empty()) {
       std::filesystem::path path = p.checkpoint;
       path += fmt::format(".round{}", round);
@@ -536,7 +539,7 @@ Result<BLADE_Multiscale_FilterBank_Array> train(const TrainParams &p) {
       if (Result<void> loaded = corvane::BLADE::load_checkpoint(path, checkpoint, false); !loaded)
         return loaded.error();
       log(p, fmt::format("Resuming round {} after {} of {} units\n", round, checkpoint.progress_counter,
-                         p.photos.size() * p.amplitudes.size()));
+                         p.photos.size() * p.downscales.size() * p.amplitudes.size()));
     } else {
       if (!have_calibration) {
         Result<BLADE_Checkpoint> c = calibrate(p);

@@ -44,7 +44,8 @@ double psnr(const Image &a, const Image &b);
 
 struct TrainParams {
   std::vector<std::filesystem::path> photos;
-  int downscale = 3;
+  // Each photograph at every one of these scales, so that both broad and fine detail are seen.
+  std::vector<int> downscales = {2, 4, 6};
   std::vector<float> amplitudes = {0.002f, 0.004f, 0.008f, 0.016f, 0.032f, 0.064f};
   float final_lod_noise_level = 0.006f;
   int orientations = 8, strengths = 3, coherences = 2, snrs = 8, soes = 3;

@@ -17,7 +17,7 @@ int main(int argc, char **argv) {
     ("threads", "worker threads", cxxopts::value<int>()->default_value(std::to_string(p.threads)))
     ("rounds", "training rounds", cxxopts::value<int>()->default_value(std::to_string(p.rounds)))
     ("photos", "number of training photographs to use (0: all)", cxxopts::value<int>()->default_value("0"))
-    ("downscale", "downscale factor of the photographs", cxxopts::value<int>()->default_value(std::to_string(p.downscale)))
+    ("downscales", "downscale factors of the photographs", cxxopts::value<std::vector<int>>()->default_value("2,4,6"))
     ("fraction", "share of the pixels sampled", cxxopts::value<float>()->default_value(std::to_string(p.sample_fraction)))
     ("h,help", "this text");
   try {
@@ -30,7 +30,7 @@ int main(int argc, char **argv) {
     if (const int n = args["photos"].as<int>(); n > 0 && size_t(n) < p.photos.size()) p.photos.resize(size_t(n));
     p.threads = args["threads"].as<int>();
     p.rounds = args["rounds"].as<int>();
-    p.downscale = args["downscale"].as<int>();
+    p.downscales = args["downscales"].as<std::vector<int>>();
     p.sample_fraction = args["fraction"].as<float>();
     if (args.count("checkpoint")) p.checkpoint = args["checkpoint"].as<std::string>();
     const auto start = std::chrono::steady_clock::now();
