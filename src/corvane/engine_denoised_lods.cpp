@@ -1,4 +1,5 @@
 // Which levels of detail Engine serves denoised, the "denoise" job that makes one, and the frame's tiled denoiser.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -66,6 +67,17 @@ LodRef Engine::denoised_data_frame_lod(const std::shared_ptr<EngineDataFrame> &f
         auto &input = const_cast<HalideBuffer<uint16_t, 3> &>(base_lod->image);
         auto &guide_image = const_cast<HalideBuffer<uint16_t, 3> &>(guide_lod->image);
         const int32_t w = input.dim[0].extent, h = input.dim[1].extent;
+        if (w < 2 || h < 2 || guide_image.dim[0].extent < 2 || guide_image.dim[1].extent < 2) {
+          // The structure tensor needs 2 x 2 pixels: a level this small is served as it is.
+          auto level = std::make_unique<EngineDataFrameLOD>();
+          level->image.reset({w, h, input.dim[2].extent});
+          level->image.allocate_host();
+          std::copy_n(input.data(), size_t(w) * size_t(h) * size_t(input.dim[2].extent), level->image.data());
+          level->level = int32_t(i);
+          level->scale = base_lod->scale;
+          out.set_value(std::move(level));
+          return Status::SUCCESS;
+        }
         HalideBuffer<uint16_t, 2> filter_index(w, h);
         filter_index.allocate_host();
         log::denoise().info("Denoiser running on full LOD: {} with noise level: {}", i, noise);

@@ -46,6 +46,20 @@ TEST(EngineDenoise, DenoisedLevelIsMadeFromThePlainLevelAndItsGuide) {
   EXPECT_EQ(five.control_block, frame->lods[5].control_block.load());
 }
 
+TEST(EngineDenoise, LevelsTooSmallForTheTensorAreServedAsTheyAre) {
+  TestEngine t;
+  auto frame = t.open(engine_test::write_dng(100, 100));  // level 5 is 3 x 3, its guide 1 x 1
+  t.engine.apply_denoiser_settings(*frame, single_bank(0.001f), 1.0f);  // every slot due
+  corvane::LodRef five = t.engine.denoised_data_frame_lod(frame, 5, t.token());
+  corvane::LodRef four = t.engine.denoised_data_frame_lod(frame, 4, t.token());
+  ASSERT_TRUE(engine_test::settled(five));
+  ASSERT_TRUE(engine_test::settled(four));
+  EXPECT_TRUE(five.get().has_value());
+  EXPECT_TRUE(four.get().has_value());
+  EXPECT_EQ((*four.get().value())->image.dim[0].extent, 6);
+  EXPECT_EQ((*five.get().value())->image.dim[0].extent, 3);
+}
+
 TEST(EngineDenoise, SettingsChangesRenewTheLevelsTheyTouch) {
   TestEngine t;
   auto frame = t.open(engine_test::write_dng(64, 64));
