@@ -134,13 +134,15 @@ struct Grams {
 };
 
 // Adds the samples of one level: input taps, guide taps and the clean target, per channel.
+// Rows are scaled by `weight`: the squared error of a noise level counts over its noise amplitude,
+// so the quiet levels are not drowned by the noisy ones, nor the noisy ones by the quiet.
 void add_level(Grams &grams, const Image &noisy, const Image &guide, const corvane::HalideBuffer<uint16_t, 2> &index,
-               const Image &clean, int y0, int y1, float fraction, uint32_t salt) {
+               const Image &clean, int y0, int y1, float fraction, uint32_t salt, double weight) {
   const int w = noisy.dim[0].extent, h = noisy.dim[1].extent;
   const int gw = guide.dim[0].extent, gh = guide.dim[1].extent;
   const uint32_t keep = uint32_t(double(fraction) * 4294967295.0);
   double row[k_rows];
-  constexpr double s = 1.0 / 65535.0;
+  const double s = weight / 65535.0;
   auto at = [](const Image &img, int x, int y, int c) {
     return img.data()[size_t(c) * img.dim[2].stride + size_t(y) * img.dim[1].stride + size_t(x)];
   };
@@ -426,7 +428,7 @@ Result<void> accumulate(const TrainParams &p, BLADE_Checkpoint &checkpoint,
         const uint32_t salt = uint32_t((view * 16 + a) * 8 + l) * 7 + uint32_t(round);
         parallel(threads, h, [&](int t, int y0, int y1) {
           add_level(*grams[size_t(t)], noisy[size_t(l)], guide, index.value(), clean[size_t(l)], y0, y1,
-                    p.sample_fraction, salt);
+                    p.sample_fraction, salt, std::sqrt(0.01 / double(amplitude / float(1 << l))));
         });
       }
     }
