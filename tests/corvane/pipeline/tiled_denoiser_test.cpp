@@ -101,8 +101,8 @@ class TiledDenoiser : public ::testing::Test {
   }
   void TearDown() override {
     js.wait_until_idle();
-    js.cb_job_finished = nullptr;
     js.shutdown();
+    js.cb_job_finished = nullptr;  // no worker reads it any more
   }
   std::vector<Finished> jobs() {
     std::lock_guard lock(mutex);
