@@ -32,6 +32,8 @@ PACKAGES=(
   # EXIF and lens-correction test oracles (never linked into the program),
   # and real camera JPEGs with EXIF
   libimage-exiftool-perl liblensfun-dev golang-github-rwcarlsen-goexif-dev
+  # non-local means beside the learned denoiser (its benchmark)
+  python3-opencv
 )
 
 missing=()

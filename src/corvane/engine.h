@@ -95,6 +95,13 @@ class alignas(64) Engine {
   // Denoised level i while denoising is due for it, else the plain level.
   LodRef denoised_data_frame_lod(const std::shared_ptr<EngineDataFrame> &frame, size_t i,
                                  std::shared_ptr<jrs::SemaphoreToken> token);
+  // New denoiser settings; the denoised levels they touch are made again on request.
+  void apply_denoiser_settings(EngineDataFrame &frame, FilterBankArrayPtr filter_banks, float noise_amplitude);
+  // The frame's tiled denoiser, set up for the photo's size when `size` is given;
+  // a stale one is retired and replaced. Empty while the frame has no filter banks.
+  std::shared_ptr<pipeline::TiledMultiscaleDenoiser> get_or_create_denoiser(EngineDataFrame &frame,
+                                                                           const ds::ColorInfo *size,
+                                                                           float noise_amplitude);
 
   EngineMemoryPools &pools;
   jrs::ResSlot<std::unique_ptr<rawspeed::CameraMetaData>> camera_metadata_slot;

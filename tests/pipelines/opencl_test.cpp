@@ -338,3 +338,51 @@ TEST_F(OpenCL, HighlightFieldsMatchReference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpenCL, BladeSelectionAndInferenceMatchReferences) {
+  const int w = 45, h = 38;
+  Buffer<uint16_t> in(w, h, 3), guide(22, 19, 3);
+  pm_test::fill_random(in, 31, 2000, 60000);
+  pm_test::fill_random(guide, 32, 2000, 60000);
+  pm_test::BladeSelectionParams p;
+  p.quadruple = p.snr_buckets = p.soe_buckets = true;
+  p.max_strength = 0.5f;
+  Buffer<float> taps(2);
+  taps(0) = p.w0;
+  taps(1) = p.w1;
+  taps.set_host_dirty();
+  // A tile at an odd origin, as the tiled denoiser asks for.
+  Buffer<uint16_t> index(33, 21);
+  index.set_min({5, 7});
+  ASSERT_EQ(corvane_blade_multiscale_filter_selection_2taps_quadruple_snrbuckets_soebuckets(
+                in, guide, taps, p.orientations, p.strengths, p.min_strength, p.max_strength, p.coherences,
+                p.min_coherence, p.max_coherence, p.snrs, p.min_snr, p.max_snr, p.soes, p.max_soe, p.noise, index),
+            0)
+      << errors.last();
+  to_device_and_back(index);
+  Buffer<uint16_t> want = pm_test::blade_multiscale_selection_reference(in, guide, p, 5, 7, 33, 21);
+  int differ = 0;
+  index.for_each_element([&](int x, int y) { differ += index(x, y) != want(x, y); });
+  // The device's atan2 and square roots may differ in the last bit: a feature on a bucket edge may move.
+  EXPECT_LE(differ, int(index.number_of_elements()) / 50);
+
+  Buffer<float> ib(7, 7, 4), gb(3, 3, 4);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> dist(-0.05f, 0.1f);
+  ib.for_each_value([&](float &v) { v = dist(rng); });
+  gb.for_each_value([&](float &v) { v = dist(rng); });
+  Buffer<uint16_t> k(w, h);
+  k.for_each_value([&](uint16_t &v) { v = uint16_t(rng() % 4); });
+  for (auto *b : {&ib, &gb}) b->set_host_dirty();
+  k.set_host_dirty();
+  Buffer<uint16_t> out(w, h, 3);
+  ASSERT_EQ(corvane_blade_multiscale_inference_with_filter_index_ifs7_gfs3(in, guide, ib, gb, k, out), 0)
+      << errors.last();
+  to_device_and_back(out);
+  Buffer<uint16_t> want_out = pm_test::blade_inference_reference(in, &guide, k, ib, &gb, 0, 0, w, h);
+  EXPECT_EQ(pm_test::count_off_by_more<uint16_t>(out, want_out, 1, "multiscale inference"), 0);
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 #include "references.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -454,6 +457,255 @@ int count_far(const Buffer<float> &got, const Buffer<float> &want, float abs, fl
     }
   });
   return bad;
+}
+
+}  // namespace pm_test
+
+// ---- The learned denoiser ----
+
+namespace pm_test {
+
+namespace {
+
+const float kBladeK1 = std::bit_cast<float>(0x37800080u);
+const float kBladeK2 = std::bit_cast<float>(0x2F800100u);
+const float kBladeRho = std::bit_cast<float>(0x3EA2F983u);
+
+struct Clamp {
+  int lo, hi;
+  int operator()(int v) const { return std::min(std::max(v, lo), hi); }
+};
+
+int blade_bucket(float q, int count) {
+  float safe = (q > -1.0f && q < float(count)) ? q : (q >= float(count) ? float(count - 1) : 0.0f);
+  return std::max(std::min(int(std::floor(safe)), count - 1), 0);
+}
+
+int blade_orientation(float theta, int n) {
+  float r = (theta * kBladeRho + 1.0f) * float(n);
+  float safe = (r >= 0.0f && r <= 1.0e6f) ? r : 0.0f;
+  if (n == 0) return 0;
+  int v = int(std::nearbyint(safe));
+  return ((v % n) + n) % n;
+}
+
+struct Eigen {
+  float D, strength, coherence, theta;
+};
+
+Eigen blade_features(float a, float b, float c) {
+  Eigen e;
+  e.D = std::sqrt((a - c) * (a - c) + (b * b) * 4.0f);
+  float l1 = std::sqrt(((c + a) + e.D) * 0.5f);
+  float l2 = std::sqrt(((c + a) - e.D) * 0.5f);
+  e.strength = l1 - l2;
+  e.coherence = (l1 - l2) / (l1 + l2);
+  e.theta = std::atan2((c - a) + e.D, b * 2.0f);
+  return e;
+}
+
+// A function over absolute positions, evaluated once per position.
+template <typename T, typename F>
+struct Memo {
+  int x0, y0, w, h;
+  F f;
+  std::vector<T> values;
+  std::vector<char> done;
+  Memo(int x0_, int y0_, int w_, int h_, F f_)
+      : x0(x0_), y0(y0_), w(w_), h(h_), f(f_), values(size_t(w_) * h_), done(size_t(w_) * h_, 0) {}
+  const T &operator()(int x, int y) {
+    size_t i = size_t(y - y0) * w + size_t(x - x0);
+    if (!done[i]) {
+      values[i] = f(x, y);
+      done[i] = 1;
+    }
+    return values[i];
+  }
+};
+template <typename T, typename F>
+Memo<T, F> memo(int x0, int y0, int w, int h, F f) {
+  return Memo<T, F>(x0, y0, w, h, f);
+}
+
+using Tensor = std::array<float, 3>;
+
+float diag(const Buffer<uint16_t> &img, int d, int u, int v, int c) {
+  auto I = [&](int xx, int yy) { return float(img(xx, yy, c)); };
+  return d == 0 ? I(u + 1, v) - I(u, v + 1) : I(u + 1, v + 1) - I(u, v);
+}
+
+// The two-tap gradient of channel c at (x, y), both directions.
+std::array<float, 2> gradient(const Buffer<uint16_t> &img, float w0, float w1, int x, int y, int c) {
+  Clamp bx{img.dim(0).min(), img.dim(0).max() - 1}, by{img.dim(1).min(), img.dim(1).max() - 1};
+  std::array<float, 2> g;
+  for (int d = 0; d < 2; ++d) {
+    auto H = [&](int v) { return (w0 * diag(img, d, bx(x - 1), by(v), c) + w1 * diag(img, d, bx(x), by(v), c)) * kBladeK1; };
+    g[d] = w0 * H(y - 1) + w1 * H(y);
+  }
+  return g;
+}
+
+}  // namespace
+
+Buffer<uint16_t> blade_selection_reference(const Buffer<uint16_t> &in, const BladeSelectionParams &p, int x0, int y0,
+                                           int w, int h) {
+  Clamp px{in.dim(0).min(), in.dim(0).max()}, py{in.dim(1).min(), in.dim(1).max()};
+  auto T = memo<Tensor>(in.dim(0).min(), in.dim(1).min(), in.dim(0).extent(), in.dim(1).extent(), [&](int x, int y) {
+    Tensor t;
+    std::array<float, 3> terms[3];
+    for (int c = 0; c < 3; ++c) {
+      auto I = [&](int xx) { return float(in(xx, y, c)); };
+      float S = (((I(px(x - 2)) + I(px(x - 1))) + I(x)) + I(px(x + 1))) + I(px(x + 2));
+      auto g = gradient(in, p.w0, p.w1, x, y, c);
+      float n = (S * S) * kBladeK2;
+      terms[c] = {(g[0] * g[0]) / n, (g[0] * g[1]) / n, (g[1] * g[1]) / n};
+    }
+    for (int i = 0; i < 3; ++i) t[i] = (terms[0][i] + terms[1][i]) + terms[2][i];
+    return t;
+  });
+  const float k01 = std::bit_cast<float>(0x3DCCCCCDu), k04 = std::bit_cast<float>(0x3ECCCCCDu);
+  auto P = memo<Tensor>(in.dim(0).min(), in.dim(1).min(), in.dim(0).extent(), in.dim(1).extent(), [&](int x, int y) {
+    Tensor t;
+    for (int i = 0; i < 3; ++i)
+      t[i] = k01 * T(px(x + 2), y)[i] + (k04 * T(px(x + 1), y)[i] + (T(x, y)[i] + k01 * (T(px(x - 2), y)[i] + 4.0f * T(px(x - 1), y)[i])));
+    return t;
+  });
+  Buffer<uint16_t> out(w, h);
+  out.set_min({x0, y0});
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      Tensor s;
+      for (int i = 0; i < 3; ++i)
+        s[i] = k01 * P(x, py(y + 2))[i] + (k04 * P(x, py(y + 1))[i] + (P(x, y)[i] + k01 * (P(x, py(y - 2))[i] + 4.0f * P(x, py(y - 1))[i])));
+      Eigen f = blade_features(s[0], s[1], s[2]);
+      int sb = blade_bucket(((f.strength - p.min_strength) / (p.max_strength - p.min_strength)) * float(p.strengths), p.strengths);
+      int kb = blade_bucket(((f.coherence - p.min_coherence) / (p.max_coherence - p.min_coherence)) * float(p.coherences), p.coherences);
+      int o = blade_orientation(f.theta, p.orientations);
+      out(x, y) = uint16_t((o * p.strengths + sb) * p.coherences + kb);
+    }
+  return out;
+}
+
+Buffer<uint16_t> blade_multiscale_selection_reference(const Buffer<uint16_t> &in, const Buffer<uint16_t> &guide,
+                                                      const BladeSelectionParams &p, int x0, int y0, int w, int h) {
+  Clamp gpx{guide.dim(0).min(), guide.dim(0).max()}, gpy{guide.dim(1).min(), guide.dim(1).max()};
+  const float noise = p.noise > 1.0e-9f ? p.noise : 1.0e-9f;
+  const float t = 1.0f / (noise * 25.0f);
+  struct GuidePixel {
+    std::array<float, 3> s, alpha;
+    float S, N;
+    std::array<std::array<float, 2>, 3> grad;
+  };
+  auto guide_pixel = [&](int u, int v) {
+    GuidePixel g;
+    std::array<float, 3> B;
+    const int pu = gpx(u), pv = gpy(v);
+    for (int c = 0; c < 3; ++c) {
+      auto M = [&](int vv) {
+        auto G = [&](int uu) { return float(guide(uu, vv, c)); };
+        return ((((G(gpx(pu - 2)) + G(gpx(pu - 1))) + G(pu)) + G(gpx(pu + 1))) + G(gpx(pu + 2))) * kBladeK1;
+      };
+      B[c] = (((M(gpy(pv - 2)) + M(gpy(pv - 1))) + M(pv)) + M(gpy(pv + 1))) + M(gpy(pv + 2));
+      g.s[c] = B[c] * t;
+      g.alpha[c] = g.s[c] / (g.s[c] + 1.0f);
+      g.grad[c] = gradient(guide, 1.0f, 1.0f, u, v, c);
+    }
+    g.S = ((B[0] + B[1]) + B[2]) * t;
+    g.N = std::max(B[0], std::max(B[1], B[2]));
+    return g;
+  };
+  const int m = 6;  // the tensor reaches 4 pixels beyond the output, the guide 1 more
+  auto G = memo<GuidePixel>((x0 >> 1) - m, (y0 >> 1) - m, (w >> 1) + 2 * m + 2, (h >> 1) + 2 * m + 2, guide_pixel);
+  auto T = memo<Tensor>(x0 - m, y0 - m, w + 2 * m, h + 2 * m, [&](int x, int y) {
+    const GuidePixel &g = G(x >> 1, y >> 1);
+    std::array<float, 3> terms[3];
+    for (int c = 0; c < 3; ++c) {
+      auto gin = gradient(in, p.w0, p.w1, x, y, c);
+      float mg[2];
+      for (int d = 0; d < 2; ++d) mg[d] = g.grad[c][d] * (1.0f - g.alpha[c]) + gin[d] * g.alpha[c];
+      const int pairs[3][2] = {{0, 0}, {0, 1}, {1, 1}};
+      for (int i = 0; i < 3; ++i) {
+        float v = (mg[pairs[i][0]] * mg[pairs[i][1]]) / (g.N * g.N);
+        if (p.snr_buckets) v = (g.s[c] / g.S) * v;
+        terms[c][i] = v;
+      }
+    }
+    Tensor r;
+    for (int i = 0; i < 3; ++i) r[i] = (terms[0][i] + terms[1][i]) + terms[2][i];
+    return r;
+  });
+  const float kw[7] = {0.1f, 0.3f, 0.7f, 1.0f, 0.7f, 0.3f, 0.1f};
+  auto smooth = [&](auto &&at) {
+    Tensor r;
+    for (int i = 0; i < 3; ++i) {
+      float sum = kw[0] * at(-3)[i];
+      for (int k = 1; k < 7; ++k) sum = sum + (k == 3 ? at(0)[i] : kw[k] * at(k - 3)[i]);
+      r[i] = sum;
+    }
+    return r;
+  };
+  auto P = memo<Tensor>(x0 - m, y0 - m, w + 2 * m, h + 2 * m, [&](int x, int y) {
+    return smooth([&](int d) { return T(x + d, y); });
+  });
+  auto S = memo<Tensor>(x0 - 2, y0 - 2, w + 4, h + 4, [&](int x, int y) {
+    return smooth([&](int d) { return P(x, y + d); });
+  });
+  auto F = [&](int x, int y) { return blade_features(S(x, y)[0], S(x, y)[1], S(x, y)[2]).strength; };
+  Buffer<uint16_t> out(w, h);
+  out.set_min({x0, y0});
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      const Tensor &s = S(x, y);
+      Eigen f = blade_features(s[0], s[1], s[2]);
+      int sb = blade_bucket(((f.strength - p.min_strength) / (p.max_strength - p.min_strength)) * float(p.strengths), p.strengths);
+      int kb = blade_bucket(((f.coherence - p.min_coherence) / (p.max_coherence - p.min_coherence)) * float(p.coherences), p.coherences);
+      int o = blade_orientation(f.theta, p.orientations);
+      int n = (o * p.strengths + sb) * p.coherences + kb;
+      if (p.quadruple) n = (n * 2 + (y & 1)) * 2 + (x & 1);
+      if (p.snr_buckets) {
+        const GuidePixel &g = G(x >> 1, y >> 1);
+        float snr = ((g.s[0] / g.S) * g.s[0] + (g.s[1] / g.S) * g.s[1]) + (g.s[2] / g.S) * g.s[2];
+        n = n * p.snrs + blade_bucket(((snr - p.min_snr) / (p.max_snr - p.min_snr)) * float(p.snrs), p.snrs);
+      }
+      if (p.soe_buckets) {
+        auto Q0 = [&](int u, int v) { return F(u + 1, v) - F(u, v + 1); };
+        auto Q1 = [&](int u, int v) { return F(u + 1, v + 1) - F(u, v); };
+        float E0 = ((Q0(x - 1, y - 1) + Q0(x, y - 1)) + Q0(x - 1, y)) + Q0(x, y);
+        float E1 = ((Q1(x - 1, y - 1) + Q1(x, y - 1)) + Q1(x - 1, y)) + Q1(x, y);
+        float soe = ((E0 * s[1]) * 2.0f + E1) + (f.D + (s[2] - s[0]));
+        n = n * p.soes + blade_bucket(((soe + p.max_soe) / (p.max_soe * 2.0f)) * float(p.soes), p.soes);
+      }
+      out(x, y) = uint16_t(n);
+    }
+  return out;
+}
+
+Buffer<uint16_t> blade_inference_reference(const Buffer<uint16_t> &in, const Buffer<uint16_t> *guide,
+                                           const Buffer<uint16_t> &index, const Buffer<float> &bank,
+                                           const Buffer<float> *guide_bank, int x0, int y0, int w, int h) {
+  const int fs = bank.dim(0).extent(), r = (fs - 1) / 2, count = bank.dim(2).extent();
+  Clamp X{in.dim(0).min(), in.dim(0).max()}, Y{in.dim(1).min(), in.dim(1).max()};
+  Buffer<uint16_t> out(w, h, 3);
+  out.set_min({x0, y0, 0});
+  for (int c = 0; c < 3; ++c)
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        const int k = std::min(std::max(int(index(x, y)), 0), count - 1);
+        float A = 0.0f;
+        for (int j = 0; j < fs; ++j)
+          for (int i = 0; i < fs; ++i) A = A + bank(i, j, k) * float(in(X(x + i - r), Y(y + j - r), c));
+        float sum = A;
+        if (guide != nullptr) {
+          Clamp GX{guide->dim(0).min(), guide->dim(0).max()}, GY{guide->dim(1).min(), guide->dim(1).max()};
+          float B = 0.0f;
+          for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+              B = B + (*guide_bank)(i, j, k) * float((*guide)(GX((x >> 1) + i - 1), GY((y >> 1) + j - 1), c));
+          sum = A + B;
+        }
+        out(x, y, c) = uint16_t(std::max(std::min(sum, 65535.0f), 0.0f));
+      }
+  return out;
 }
 
 }  // namespace pm_test

@@ -78,3 +78,31 @@ int count_off_by_more(const Buffer<T> &got, const Buffer<T> &want, int tol, cons
 }
 
 }  // namespace pm_test
+
+namespace pm_test {
+
+// The learned denoiser's pipelines, written from their formulas.
+struct BladeSelectionParams {
+  float w0 = 0.5f, w1 = 0.5f;
+  int orientations = 8, strengths = 3;
+  float min_strength = 0.0f, max_strength = 0.3f;
+  int coherences = 2;
+  float min_coherence = 0.0f, max_coherence = 1.0f;
+  int snrs = 3;
+  float min_snr = 0.0f, max_snr = 30.0f;
+  int soes = 3;
+  float max_soe = 0.05f;
+  float noise = 0.02f;
+  bool quadruple = false, snr_buckets = false, soe_buckets = false;
+};
+// Filter indices of the output region (x0, y0, w, h), in absolute coordinates.
+Buffer<uint16_t> blade_selection_reference(const Buffer<uint16_t> &in, const BladeSelectionParams &p, int x0, int y0,
+                                           int w, int h);
+Buffer<uint16_t> blade_multiscale_selection_reference(const Buffer<uint16_t> &in, const Buffer<uint16_t> &guide,
+                                                      const BladeSelectionParams &p, int x0, int y0, int w, int h);
+// bank(i, j, k) of size fs; guide bank 3 x 3 (empty for single-scale inference).
+Buffer<uint16_t> blade_inference_reference(const Buffer<uint16_t> &in, const Buffer<uint16_t> *guide,
+                                           const Buffer<uint16_t> &index, const Buffer<float> &bank,
+                                           const Buffer<float> *guide_bank, int x0, int y0, int w, int h);
+
+}  // namespace pm_test

@@ -96,6 +96,13 @@ class ResSlot {
     }
   }
 
+  // Replaces the resource by a fresh, unowned one with the same name and
+  // description; holders of the old one keep it, in whatever state it is.
+  void renew_control_block() {
+    for (int32_t idle = 0; !renewing.compare_exchange_weak(idle, 1); idle = 0) std::this_thread::yield();
+    renew();
+  }
+
   // Drops the slot's reference to its current block.
   void release() {
     if (ResControlBlock<T> *cb = control_block.exchange(nullptr, std::memory_order_acq_rel)) cb->decr_weak();

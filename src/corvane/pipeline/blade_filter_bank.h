@@ -3,10 +3,15 @@
 
 #include <vector>
 
+#include <HalideRuntime.h>
+
 #include "corvane/common/halide_buffer.h"
 #include "corvane/pipeline/blade_header.h"
 
 namespace corvane::BLADE {
+
+// Returned by the dispatch for a bank whose configuration has no generated pipeline.
+inline constexpr int k_unsupported_configuration = halide_error_code_generic_error;
 
 struct BladeFilter {
   float *weights = nullptr;           // n: input weights row by row, then guide weights
@@ -28,6 +33,23 @@ class BLADE_FilterBank : public BladeHeader {
   void allocate_filters(const BladeHeader &source);
   // Rebuilds the three buffers from the header and the filters; call after writing weights.
   void update_buffers();
+
+  // Pipeline dispatch: each picks the generated pipeline of this bank's
+  // configuration and returns its result code. Images are uint16 (x, y, c),
+  // filter indices uint16 (x, y). A configuration without a pipeline is logged
+  // at critical level and returns k_unsupported_configuration.
+  int inference(halide_buffer_t *observed, halide_buffer_t *filter_index, halide_buffer_t *filtered) const;
+  int filter_selection(halide_buffer_t *input, halide_buffer_t *filter_index) const;
+  int filter_selection(halide_buffer_t *tap_weights, halide_buffer_t *input, halide_buffer_t *filter_index) const;
+  int multiscale_inference(halide_buffer_t *input, halide_buffer_t *guide, halide_buffer_t *filter_index,
+                           halide_buffer_t *filtered) const;
+  int multiscale_filter_selection(halide_buffer_t *input, halide_buffer_t *guide, float noise_amplitude,
+                                  halide_buffer_t *filter_index) const;
+  int multiscale_filter_selection(halide_buffer_t *tap_weights, halide_buffer_t *input, halide_buffer_t *guide,
+                                  float noise_amplitude, halide_buffer_t *filter_index) const;
+  // Fused kernels are not part of the build: these print so and stop the program.
+  [[noreturn]] void inference_fused() const;
+  [[noreturn]] void multiscale_inference_fused() const;
 
   std::vector<float> weight_storage;  // filter k: weights at 2kn, variances at (2k+1)n
   std::vector<BladeFilter> filters;

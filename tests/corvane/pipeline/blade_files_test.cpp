@@ -1,6 +1,9 @@
 #include "corvane/pipeline/blade_files.h"
 
+#include <algorithm>
 #include <fstream>
+#include <numeric>
+#include <vector>
 #include <functional>
 
 #include <gmock/gmock.h>
@@ -454,10 +457,10 @@ TEST(BladeSave, RefusesWhatTheFormatCannotHoldAndReportsWriteFailures) {
   EXPECT_FALSE(save_checkpoint(temp_path("c.blade"), unsized));
 }
 
-TEST(BladeInstalledBank, TheGeneratedEngineBankLoads) {
+TEST(BladeInstalledBank, TheEngineBankLoads) {
   const std::filesystem::path path = std::filesystem::path(PM_SOURCE_DIR) / "res/corvane" /
                                      "phase5_ms_denoise_sfb_ifs7_gfs3_2taps_quadruple_snrbuckets_soebucket.blade";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "not generated: " << path;
+  ASSERT_TRUE(std::filesystem::exists(path)) << "the trained bank is committed: " << path;
   BLADE_Multiscale_FilterBank_Array array;
   ASSERT_TRUE(load_filter_bank_array(path, array));
   ASSERT_EQ(array.banks.size(), 1u);
@@ -468,9 +471,11 @@ TEST(BladeInstalledBank, TheGeneratedEngineBankLoads) {
   EXPECT_EQ(bank.taps, 2);
   EXPECT_TRUE(bank.quadruple && bank.use_snr_buckets && bank.use_soe_buckets);
   EXPECT_EQ(bank.filters.size(), size_t(bank.filter_count()));
-  float sum = 0.0f;
-  for (int j = 0; j < 58; ++j) sum += bank.filters[5].weights[j];
-  EXPECT_NEAR(sum, 1.0f, 1e-5f);
+  // A denoiser keeps the brightness: a typical filter's weights sum to about 1.
+  std::vector<float> sums;
+  for (const auto &f : bank.filters) sums.push_back(std::accumulate(f.weights, f.weights + 58, 0.0f));
+  std::nth_element(sums.begin(), sums.begin() + sums.size() / 2, sums.end());
+  EXPECT_NEAR(sums[sums.size() / 2], 1.0f, 0.02f);
 }
 
 }  // namespace
