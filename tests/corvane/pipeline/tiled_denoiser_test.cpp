@@ -311,8 +311,11 @@ TEST_F(TiledDenoiser, ARetiredDenoiserStartsNothingAndItsPendingJobsEndCancelled
   auto result = signal.get();
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message, "job did not produce product");
-  for (const Finished &f : jobs())
-    if (f.name == "denoise" || f.name == "filter index") EXPECT_NE(f.status, Status::SUCCESS) << f.description;
+  for (const Finished &f : jobs()) {
+    if (f.name == "denoise" || f.name == "filter index") {
+      EXPECT_NE(f.status, Status::SUCCESS) << f.description;
+    }
+  }
 }
 
 }  // namespace
