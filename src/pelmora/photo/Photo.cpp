@@ -1,12 +1,23 @@
 #include "pelmora/photo/Photo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
 
 #include "corvane/adjustments/AdjustmentGroups.h"
+#include "corvane/engine.h"
+#include "pelmora/atomic_file.h"
 #include "pelmora/exif/ExifLoading.h"
 #include "pelmora/exif/LensCorrection.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
+#include "pelmora/photo/Sidecar.h"
 #include "platform/rawspeed/CameraMetaData.h"
 
 namespace pelmora::photo {
@@ -35,24 +46,79 @@ Job::Status load_into(const std::filesystem::path &path, corvane::jrs::ResRef<Ex
   return Job::Status::SUCCESS;
 }
 
+// The whole file, or the errno of the first call that failed.
+int read_whole_file(const std::filesystem::path &file, std::string &text) {
+  // O_NONBLOCK: a fifo of that name must not hang the scan.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st {};
+  const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
+  if (error != 0) {
+    ::close(fd);
+    return error;
+  }
+  text.resize(size_t(st.st_size));
+  size_t done = 0;
+  for (;;) {
+    if (done == text.size()) text.resize(text.size() + 4096);  // the file may have grown
+    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  text.resize(done);
+  ::close(fd);
+  return 0;
+}
+
+// Why the parsed text cannot be taken as a sidecar without losing part of it; empty when it can.
+std::string unusable_because(const nlohmann::json &j) {
+  if (j.is_discarded()) return "not valid JSON";
+  if (!j.is_object()) return "not a JSON object";
+  const auto edits = j.find("edits");
+  if (edits == j.end()) return {};
+  if (!edits->is_array()) return "\"edits\" is not a list";
+  for (const nlohmann::json &e : *edits)
+    if (!e.is_object()) return "an entry of \"edits\" is not an object";
+  return {};
+}
+
+std::shared_ptr<Edit> edit_from_json(const std::shared_ptr<Photo> &photo, const nlohmann::json &object) {
+  auto edit = std::make_shared<Edit>(photo);
+  if (const auto it = object.find("adjustments"); it != object.end() && it->is_object())
+    edit->adjustments->from_json(*it);
+  if (const auto it = object.find("rating"); it != object.end() && it->is_number())
+    edit->rating = int8_t(std::clamp(it->is_number_float() ? int(it->get<double>()) : it->get<int>(), 0, 5));
+  if (const auto it = object.find("rejected"); it != object.end() && it->is_boolean()) edit->rejected = it->get<bool>();
+  return edit;
+}
+
 }  // namespace
 
-Photo::Photo(std::filesystem::path p) : path(std::move(p)) { m_exif_slot.setup("exif_data", ""); }
+Photo::Photo(std::filesystem::path p) : path(std::move(p)) {
+  m_exif_slot.setup("exif_data", "");
+  features_slot.setup("photo_features", "");
+}
 
 Photo::~Photo() {
+  features.reset();
+  features_slot.release();
   m_exif.reset();
   m_exif_slot.release();
 }
 
-int32_t Photo::get_priority() const {
-  int32_t best = k_no_priority;
-  const uint16_t mask = priority_mask.load();
-  for (size_t i = 0; i < priorities.size(); ++i) {
-    const int32_t v = priorities[i].load();
-    if (v == k_no_priority) continue;
-    best = std::max(best, (mask & (1u << i)) ? v : v - 90000);
-  }
-  return std::max(best, k_no_priority);
+std::shared_ptr<corvane::jrs::SemaphoreToken> Photo::get_semaphore_token(corvane::Engine *engine) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (std::shared_ptr<corvane::jrs::SemaphoreToken> token = m_semaphore_token.lock()) return token;
+  std::shared_ptr<corvane::jrs::SemaphoreToken> token =
+      engine->job_system.make_semaphore_token(uint8_t(engine->photo_semaphore));
+  m_semaphore_token = token;
+  return token;
 }
 
 std::function<int32_t()> Photo::create_priority_indicator(const std::shared_ptr<Photo> &photo, int32_t offset) {
@@ -98,17 +164,123 @@ void Photo::request_exif_data(const std::shared_ptr<Photo> &photo, corvane::jrs:
   (void)get_exif_data(photo, job_system, camera_metadata);
 }
 
-int Photo::get_orientation() {
-  if (user_specified_orientation >= 1 && user_specified_orientation <= 8) return user_specified_orientation;
+const pelmora::ExifData *Photo::exif_if_ready() {
   ExifRef exif;
   {
     std::lock_guard<std::mutex> lock(mutex);
     exif = m_exif;
   }
-  if (!exif || exif.state() != corvane::jrs::ResourceState::READY) return 1;
+  if (!exif || exif.state() != corvane::jrs::ResourceState::READY) return nullptr;
   corvane::Result<const ExifValue *> value = exif.get();
-  if (!value || !*value.value()) return 1;
-  return (*value.value())->largest_image_orientation();
+  // The photo's own reference keeps the record alive after `exif` goes.
+  return value && *value.value() ? value.value()->get() : nullptr;
+}
+
+int Photo::get_orientation() {
+  const int user = user_specified_orientation.load();
+  if (user >= 1 && user <= 8) return user;
+  const pelmora::ExifData *exif = exif_if_ready();
+  return exif ? exif->largest_image_orientation() : 1;
+}
+
+void Photo::set_loading_paused(bool paused) {
+  std::shared_ptr<corvane::EngineDataFrame> frame;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    frame = engine_data_frame.lock();
+  }
+  if (frame) frame->paused.store(paused);
+}
+
+nlohmann::json Photo::to_json() const {
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::shared_ptr<Edit> &edit : edits) {
+    if (!edit) continue;
+    nlohmann::json adjustments = nlohmann::json::object();
+    if (edit->adjustments) edit->adjustments->to_json(adjustments, edit->adjustments->m_modified_groups);
+    list.push_back({{"adjustments", std::move(adjustments)}, {"rating", int(edit->rating)}, {"rejected", edit->rejected}});
+  }
+  nlohmann::json out = nlohmann::json::object();
+  out["edits"] = std::move(list);
+  if (features && features.state() == corvane::jrs::ResourceState::READY) {
+    if (corvane::Result<const ai::PhotoFeatures *> value = features.get()) {
+      nlohmann::json stored;
+      ai::to_json(stored, *value.value());
+      out["features"] = std::move(stored);
+    }
+  }
+  out["user_specified_orientation"] = user_specified_orientation.load();
+  out["lens_correction"] = photo::to_json(lens_choice);
+  return out;
+}
+
+std::filesystem::path Photo::sidecar_path() const { return sidecar_path_of(path); }
+
+SidecarState Photo::load_sidecar(const std::shared_ptr<Photo> &photo, corvane::jrs::JobSystem *job_system) {
+  const std::filesystem::path file = photo->sidecar_path();
+  std::string text;
+  const int read_error = read_whole_file(file, text);
+  SidecarState state = SidecarState::ABSENT;
+  std::string damage;
+  nlohmann::json j;
+  if (read_error == ENOENT) {
+    state = SidecarState::ABSENT;
+  } else if (read_error != 0) {
+    damage = std::strerror(read_error);
+  } else {
+    j = nlohmann::json::parse(text, nullptr, false);
+    damage = unusable_because(j);
+  }
+
+  if (!damage.empty()) {
+    state = SidecarState::DAMAGED;
+    photo->m_damaged_sidecar_unkept = true;
+    if (read_error == 0) photo->m_damaged_sidecar_text = std::move(text);
+    const std::filesystem::path bad = damaged_sidecar_path_of(photo->path);
+    if (photo->keep_damaged_sidecar())
+      log::pm().warn("Sidecar {} cannot be used ({}); kept it as {}. The photo opens with one default edit.",
+                     file.string(), damage, bad.string());
+    else
+      log::pm().warn("Sidecar {} cannot be used ({}) nor kept as {}; it is not written over. The photo opens "
+                     "with one default edit.",
+                     file.string(), damage, bad.string());
+  } else if (read_error == 0) {
+    state = SidecarState::LOADED;
+    if (const auto it = j.find("edits"); it != j.end())
+      for (const nlohmann::json &e : *it) photo->edits.push_back(edit_from_json(photo, e));
+    if (const auto it = j.find("user_specified_orientation"); it != j.end() && it->is_number_integer()) {
+      const int64_t v = it->get<int64_t>();
+      photo->user_specified_orientation.store(v >= 1 && v <= 8 ? int(v) : -1);
+    }
+    if (const auto it = j.find("lens_correction"); it != j.end()) from_json(*it, photo->lens_choice);
+    if (const auto it = j.find("features"); it != j.end()) {
+      ai::PhotoFeatures stored;
+      if (stored.load_checked(*it)) {
+        auto [ref, op] = photo->features_slot.acquire(job_system, true);
+        if (op == corvane::jrs::AcquireOp::CREATED) ref.set_value(std::move(stored));
+        photo->features = std::move(ref);
+      }
+    }
+  }
+  if (photo->edits.empty()) photo->edits.push_back(std::make_shared<Edit>(photo));
+  return state;
+}
+
+bool Photo::keep_damaged_sidecar() {
+  if (!m_damaged_sidecar_unkept) return true;
+  const std::filesystem::path bad = damaged_sidecar_path_of(path);
+  bool kept = false;
+  if (m_damaged_sidecar_text) {
+    kept = write_file_atomically(bad, *m_damaged_sidecar_text).has_value();
+  } else {
+    std::error_code ec;
+    kept = std::filesystem::copy_file(sidecar_path(), bad, std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  if (kept) {
+    m_damaged_sidecar_unkept = false;
+    m_damaged_sidecar_text.reset();
+  }
+  return kept;
 }
 
 LensLookup Photo::lookup_lens(const LensFunDatabase &db, const taglore::ExifData &exif) {

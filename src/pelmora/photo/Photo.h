@@ -1,28 +1,38 @@
-// pelmora::photo::Photo: one photo file with its edits, EXIF record and lens choice.
-//
-// The photo library grows this type; what is here is what the EXIF loading
-// and the lens corrections need: the path, the edits, the priority slots the
-// EXIF job is ordered by, the "exif_data" resource and the lens choice.
+// pelmora::photo::Photo: one photo file with its edits, resources, priorities, orientation and lens choice.
 #pragma once
 
-#include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "corvane/adjustments/AdjustmentsModel.h"
+#include "corvane/color/ColorInfo.h"
 #include "corvane/common/instance_tracker.h"
 #include "corvane/jrs/JRS.h"
+#include "pelmora/ai/PhotoFeatures.h"
 #include "pelmora/exif/ExifData.h"
 #include "pelmora/exif/LensLookup.h"
 #include "pelmora/photo/LensChoice.h"
+#include "pelmora/photo/PrioritySlots.h"
 
 namespace rawspeed {
 class CameraMetaData;
+}
+namespace corvane {
+class Engine;
+class EngineDataFrame;
+}  // namespace corvane
+
+namespace pelmora {
+class ThumbnailProvider;
 }
 
 namespace pelmora::photo {
@@ -31,23 +41,43 @@ class Edit;
 
 using CameraMetadataRef = corvane::jrs::ResRef<std::unique_ptr<rawspeed::CameraMetaData>>;
 using ExifRef = corvane::jrs::ResRef<std::unique_ptr<pelmora::ExifData>>;
+using FeaturesRef = corvane::jrs::ResRef<ai::PhotoFeatures>;
 
-enum PrioritySlot : uint8_t { DEVELOP = 0, GRID = 1, PRELOAD = 2, SPARE = 3 };
-inline constexpr int32_t k_no_priority = -9999999;
+// What reading the sidecar found.
+enum class SidecarState : uint8_t {
+  ABSENT,   // no sidecar: one default edit
+  LOADED,   // its edits, orientation, lens choice and stored features
+  DAMAGED,  // unreadable or not a sidecar: one default edit, the file kept as "<sidecar>.bad"
+};
 
-class Photo : public corvane::InstanceTracker<Photo> {
+class Photo : public corvane::InstanceTracker<Photo>, public PrioritySlots {
  public:
   explicit Photo(std::filesystem::path path);
   ~Photo();
+  Photo(const Photo &) = delete;
+  Photo &operator=(const Photo &) = delete;
 
   std::filesystem::path path;
+  // Shared with the edits' `photo`: a cycle that whoever drops the photo breaks by emptying
+  // this list (the sequence does). The first edit gives the data frame's denoiser settings.
   std::vector<std::shared_ptr<Edit>> edits;
+  // Guards `engine_data_frame`, the semaphore token and the EXIF reference.
   std::mutex mutex;
+  std::weak_ptr<corvane::EngineDataFrame> engine_data_frame;
+  std::shared_ptr<ThumbnailProvider> thumbnail_provider;  // the folder's; may be empty
+  // "photo_features": READY at once with features read from the sidecar, else made by the analysis.
+  corvane::jrs::ResSlot<ai::PhotoFeatures> features_slot;
+  FeaturesRef features;
+  // A copy of the decoded photo's colour information, once it has been shown.
+  std::optional<corvane::ds::ColorInfo> color_info;
+  // 1 to 8, or -1 when the user has not turned the photo. Read by jobs, so atomic.
+  std::atomic<int> user_specified_orientation{-1};
+  LensChoice lens_choice;
 
-  // Job priority: the largest slot, 90000 less where the slot's mask bit is clear.
-  std::array<std::atomic<int32_t>, 4> priorities{k_no_priority, k_no_priority, k_no_priority, k_no_priority};
-  std::atomic<uint16_t> priority_mask{0xffff};
-  int32_t get_priority() const;
+  // The photo's token of "semaphore photos": the same token while any job still holds it,
+  // so that all jobs of the photo count once against the semaphore.
+  std::shared_ptr<corvane::jrs::SemaphoreToken> get_semaphore_token(corvane::Engine *engine);
+
   // Holds the photo weakly: its priority plus `offset`, 0 once it is gone.
   static std::function<int32_t()> create_priority_indicator(const std::shared_ptr<Photo> &photo, int32_t offset);
 
@@ -58,9 +88,29 @@ class Photo : public corvane::InstanceTracker<Photo> {
                                const CameraMetadataRef &camera_metadata);
   static void request_exif_data(const std::shared_ptr<Photo> &photo, corvane::jrs::JobSystem *job_system,
                                 const CameraMetadataRef &camera_metadata);
+  // The EXIF record once it is READY without error, else null. Keeps no reference.
+  const pelmora::ExifData *exif_if_ready();
   // 1 to 8: the user's choice when set, else the EXIF orientation of the largest image, 1 until EXIF is ready.
   int get_orientation();
-  int user_specified_orientation = -1;
+
+  // Sets the pause flag of the data frame while it is alive: its new loading jobs wait.
+  void set_loading_paused(bool paused);
+
+  // The sidecar object: "edits" (each with "adjustments" of its modified groups, "rating",
+  // "rejected"), "features" when the features resource is READY without error,
+  // "user_specified_orientation" and "lens_correction". Does not fail.
+  nlohmann::json to_json() const;
+  // The photo's path with ".pma" appended.
+  std::filesystem::path sidecar_path() const;
+  // Reads the sidecar into the photo's edits, orientation, lens choice and features (the
+  // features resource is acquired through `job_system`, which may be null). A photo left
+  // without an edit gets one default edit. A damaged sidecar is copied aside before
+  // anything can write over it, and logged.
+  static SidecarState load_sidecar(const std::shared_ptr<Photo> &photo, corvane::jrs::JobSystem *job_system);
+  // Whether a damaged sidecar still waits to be kept as "<sidecar>.bad"; no save replaces it until then.
+  bool damaged_sidecar_unkept() const { return m_damaged_sidecar_unkept; }
+  // Copies a damaged sidecar aside; true when that is done (or nothing waits).
+  bool keep_damaged_sidecar();
 
   // The database's camera and lens candidates for the record; a camera found
   // becomes the photo's camera.
@@ -75,11 +125,13 @@ class Photo : public corvane::InstanceTracker<Photo> {
   // The switches off; every edit's lens group reset and marked changed, so
   // that its sidecar records the neutral terms.
   void disable_lens_correction();
-  LensChoice lens_choice;
 
  private:
   corvane::jrs::ResSlot<std::unique_ptr<pelmora::ExifData>> m_exif_slot;
   ExifRef m_exif;
+  std::weak_ptr<corvane::jrs::SemaphoreToken> m_semaphore_token;
+  bool m_damaged_sidecar_unkept = false;
+  std::optional<std::string> m_damaged_sidecar_text;  // what a damaged sidecar held, when it could be read
 };
 
 }  // namespace pelmora::photo

@@ -1,4 +1,4 @@
-// The photo's EXIF job and its lens choice.
+// The photo's EXIF job, its semaphore token, the pause of its data frame and its lens choice.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +7,7 @@
 
 #include "../exif/LensFunFixture.h"
 #include "DngWriter.h"
+#include "corvane/engine.h"
 #include "Scene.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
@@ -87,6 +88,37 @@ TEST_F(PhotoExifTest, TheCameraDatabaseIsWaitedForButNotRequired) {
   js.wait_until_idle();
   ASSERT_EQ(exif.state(), ResourceState::READY);
   EXPECT_TRUE(exif.get().has_value());
+}
+
+TEST(PhotoEngine, OneSemaphoreTokenWhileHeldAndThePauseReachesALiveDataFrame) {
+  corvane::EngineMemoryPools pools;
+  corvane::EngineResources nothing;
+  nothing.camera_database = "/nowhere/cameras.xml";
+  nothing.denoising_filters = "/nowhere/bank.blade";
+  corvane::Engine engine(pools, nothing);
+  auto a = std::make_shared<Photo>("/nowhere/a.nef");
+  auto b = std::make_shared<Photo>("/nowhere/b.nef");
+
+  std::shared_ptr<corvane::jrs::SemaphoreToken> held = a->get_semaphore_token(&engine);
+  EXPECT_EQ(a->get_semaphore_token(&engine), held);
+  EXPECT_NE(b->get_semaphore_token(&engine), held);
+  EXPECT_EQ(held->idx, uint8_t(engine.photo_semaphore));
+  const corvane::jrs::SemaphoreToken *old = held.get();
+  held.reset();
+  std::shared_ptr<corvane::jrs::SemaphoreToken> fresh = a->get_semaphore_token(&engine);
+  EXPECT_TRUE(fresh);
+  (void)old;  // the photo kept it only weakly: it is gone, a new one was made
+
+  a->set_loading_paused(true);  // no data frame: nothing to do
+  std::shared_ptr<corvane::EngineDataFrame> frame(engine.create_data_frame(corvane::ds::DataSource(a->path)));
+  a->engine_data_frame = frame;
+  a->set_loading_paused(true);
+  EXPECT_TRUE(frame->paused.load());
+  a->set_loading_paused(false);
+  EXPECT_FALSE(frame->paused.load());
+  frame.reset();
+  a->set_loading_paused(true);
+  engine.shutdown();
 }
 
 class PhotoLensTest : public testing::Test {

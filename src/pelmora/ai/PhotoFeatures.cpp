@@ -1,0 +1,52 @@
+#include "pelmora/ai/PhotoFeatures.h"
+
+#include <exception>
+
+#include "corvane/adjustments/Base64Json.h"
+
+namespace pelmora::ai {
+namespace {
+
+constexpr size_t k_histogram_entries = 4096;
+
+// An integer field takes an integer or a truncated floating value.
+void read_int(const nlohmann::json &object, const char *key, int32_t &out) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) return;
+  out = it->is_number_float() ? int32_t(it->get<double>()) : it->get<int32_t>();
+}
+
+size_t histogram_entries(const nlohmann::json &object) {
+  const auto it = object.find("raw_histogram");
+  if (it == object.end() || !it->is_string()) return 0;
+  try {
+    return corvane::base64_decode(it->get_ref<const std::string &>()).size() / 2;
+  } catch (const std::exception &) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+bool PhotoFeatures::load_checked(const nlohmann::json &value) {
+  if (!value.is_object()) return false;
+  read_int(value, "version_major", version_major);
+  read_int(value, "version_minor", version_minor);
+  if (const auto it = value.find("aspect"); it != value.end() && it->is_number()) aspect = it->get<float>();
+  if (version_major != 0 || version_minor != 21 || histogram_entries(value) != k_histogram_entries) return false;
+  stored = value;
+  return true;
+}
+
+void to_json(nlohmann::json &j, const PhotoFeatures &features) {
+  if (features.stored.is_object()) {
+    j = features.stored;  // byte for byte what was read: nothing here changes stored features
+    return;
+  }
+  j = nlohmann::json::object();
+  j["version_major"] = features.version_major;
+  j["version_minor"] = features.version_minor;
+  j["aspect"] = double(features.aspect);
+}
+
+}  // namespace pelmora::ai

@@ -1,0 +1,55 @@
+#include "pelmora/photo/Edit.h"
+
+#include "corvane/datasource/ExifColorInfo.h"
+#include "pelmora/photo/Photo.h"
+
+namespace pelmora::photo {
+
+Edit::Edit(std::shared_ptr<Photo> photo_)
+    : photo(std::move(photo_)), adjustments(std::make_shared<corvane::AdjustmentsModel>()) {
+  if (photo) {
+    name = photo->path.filename().string();
+    path_utf8 = photo->path.string();
+  }
+  for (size_t i = 0; i < intent_caches.size(); ++i) intent_caches[i].name = intent_name(Intent(i));
+}
+
+std::function<int32_t()> Edit::create_priority_indicator(const std::shared_ptr<Edit> &edit, int32_t offset) {
+  return [weak = std::weak_ptr<Edit>(edit), offset]() -> int32_t {
+    const std::shared_ptr<Edit> e = weak.lock();
+    return e ? e->get_priority() + offset : 0;
+  };
+}
+
+int rotated_orientation(int orientation, bool clockwise) {
+  // Index = EXIF orientation: a quarter turn applied after the stored transform. The upright
+  // cycle is 1 6 3 8, the mirrored one 2 7 4 5.
+  static constexpr int k_clockwise[9] = {6, 6, 7, 8, 5, 2, 3, 4, 1};
+  static constexpr int k_counter_clockwise[9] = {8, 8, 5, 6, 7, 4, 1, 2, 3};
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  return clockwise ? k_clockwise[orientation] : k_counter_clockwise[orientation];
+}
+
+void Edit::rotate_left() { photo->user_specified_orientation.store(rotated_orientation(photo->get_orientation(), false)); }
+
+void Edit::rotate_right() { photo->user_specified_orientation.store(rotated_orientation(photo->get_orientation(), true)); }
+
+bool Edit::fill_source_illuminant(corvane::AdjustmentsModel *model, bool overwrite) {
+  corvane::SourceIlluminant &source = model->source_illuminant;
+  if (source.mode != corvane::SourceIlluminant::Mode::CAMERA_GUESS) return true;
+  if (source.xy.has_value() && !overwrite) return true;
+  if (photo->color_info) {
+    source.xy = Eigen::Vector2d(photo->color_info->illuminant_xy);
+    return true;
+  }
+  if (const pelmora::ExifData *exif = photo->exif_if_ready()) {
+    corvane::ds::ColorInfo from_exif;
+    if (corvane::ds::decode_exif_color_info(*exif, from_exif).has_value()) {
+      source.xy = Eigen::Vector2d(from_exif.illuminant_xy);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace pelmora::photo

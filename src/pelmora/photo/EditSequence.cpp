@@ -1,0 +1,222 @@
+#include "pelmora/photo/EditSequence.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <unordered_map>
+
+#include "pelmora/logging.h"
+#include "pelmora/photo/DirectoryScan.h"
+#include "pelmora/photo/Edit.h"
+#include "pelmora/photo/Photo.h"
+
+namespace pelmora::photo {
+namespace {
+
+// Files checked and photos built per task of the parallel loop.
+constexpr int k_files_per_task = 32;
+
+// The per-file work of a scan, shared by the tasks of one parallel loop.
+struct ScanWork {
+  const std::vector<std::string> *relative = nullptr;
+  const std::vector<std::string> *full = nullptr;
+  const FolderListing *listing = nullptr;
+  const std::vector<int> *carried_from = nullptr;
+  std::vector<std::shared_ptr<Photo>> *previous = nullptr;
+  std::vector<std::shared_ptr<Photo>> *built = nullptr;
+  corvane::jrs::JobSystem *job_system = nullptr;
+  std::atomic<bool> failed{false};
+  std::string failure;  // written once, by the task that set `failed`
+
+  void run_file(size_t i) {
+    struct stat st {};
+    const std::string &path = (*full)[i];
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) < k_min_photo_file_size)
+      return;
+    if (const int from = (*carried_from)[i]; from >= 0) {
+      (*built)[i] = std::move((*previous)[size_t(from)]);  // an empty entry in the list given back
+      return;
+    }
+    auto photo = std::make_shared<Photo>(path);
+    if (listing->sidecars.count((*relative)[i] + ".pma"))
+      Photo::load_sidecar(photo, job_system);
+    else
+      photo->edits.push_back(std::make_shared<Edit>(photo));
+    (*built)[i] = std::move(photo);
+  }
+
+  static int run_task(void *, int task, uint8_t *closure) {
+    auto *work = reinterpret_cast<ScanWork *>(closure);
+    const size_t begin = size_t(task) * k_files_per_task;
+    const size_t end = std::min(begin + k_files_per_task, work->full->size());
+    try {
+      for (size_t i = begin; i < end; ++i) work->run_file(i);
+    } catch (const std::exception &e) {
+      bool expected = false;
+      if (work->failed.compare_exchange_strong(expected, true)) work->failure = e.what();
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+EditSequence::EditSequence(std::filesystem::path folder_, bool recursive_, bool include_jpeg_,
+                           thumbnail_provider_provider_t thumbnail_provider_provider_)
+    : folder(std::move(folder_)),
+      recursive(recursive_),
+      include_jpeg(include_jpeg_),
+      thumbnail_provider_provider(std::move(thumbnail_provider_provider_)) {}
+
+EditSequence::~EditSequence() {
+  filtered.clear();
+  edits.clear();
+  release_photos(photos);
+}
+
+void release_photos(const std::vector<std::shared_ptr<Photo>> &photos) {
+  for (const std::shared_ptr<Photo> &photo : photos)
+    if (photo) photo->edits.clear();
+}
+
+std::shared_ptr<Photo> EditSequence::find_photo(const std::filesystem::path &path) const {
+  const std::string wanted = path.lexically_normal().native();
+  const auto it = std::lower_bound(photos.begin(), photos.end(), wanted,
+                                   [](const std::shared_ptr<Photo> &p, const std::string &key) {
+                                     return photo_path_less(p->path.native(), key);
+                                   });
+  if (it == photos.end() || (*it)->path.native() != wanted) return nullptr;
+  return *it;
+}
+
+int EditSequence::index_of(const std::shared_ptr<Edit> &edit) const {
+  if (!edit) return -1;
+  const auto it = std::find(filtered.begin(), filtered.end(), edit);
+  return it == filtered.end() ? -1 : int(it - filtered.begin());
+}
+
+bool EditSequence::passes_filter(const Edit &edit) const {
+  const uint8_t state_bit = edit.rejected ? 1 : 2;
+  const int rating = std::max<int>(edit.rating, 0);
+  return (filter_flags & state_bit) != 0 && rating < 32 && (filter_rating_mask >> rating & 1u) != 0;
+}
+
+void EditSequence::update_filtered(std::span<int> tracked) {
+  // Where each tracked edit stands in the sequence order.
+  std::vector<int> position(tracked.size(), -1);
+  if (!tracked.empty()) {
+    std::unordered_map<const Edit *, int> index;
+    index.reserve(edits.size());
+    for (size_t i = 0; i < edits.size(); ++i) index.emplace(edits[i].get(), int(i));
+    for (size_t t = 0; t < tracked.size(); ++t) {
+      if (tracked[t] < 0) continue;
+      if (size_t(tracked[t]) < filtered.size())
+        if (const auto it = index.find(filtered[size_t(tracked[t])].get()); it != index.end()) position[t] = it->second;
+    }
+  }
+
+  filtered.clear();
+  // For every position of the sequence, the new index of the first edit at or after it that passes.
+  std::vector<int> next_passing(edits.size() + 1, -1);
+  std::vector<int> index_if_passing(edits.size(), -1);
+  for (size_t i = 0; i < edits.size(); ++i)
+    if (edits[i] && passes_filter(*edits[i])) {
+      index_if_passing[i] = int(filtered.size());
+      filtered.push_back(edits[i]);
+    }
+  for (size_t i = edits.size(); i-- > 0;) next_passing[i] = index_if_passing[i] >= 0 ? index_if_passing[i] : next_passing[i + 1];
+
+  const int last = int(filtered.size()) - 1;
+  for (size_t t = 0; t < tracked.size(); ++t) {
+    if (tracked[t] < 0) continue;
+    const int found = position[t] >= 0 ? next_passing[size_t(position[t])] : -1;
+    tracked[t] = found >= 0 ? found : last;
+  }
+}
+
+corvane::Result<std::vector<std::shared_ptr<Photo>>> EditSequence::rescan_directory(
+    corvane::jrs::JobSystem *job_system) {
+  corvane::Result<FolderListing> listed = list_folder(folder, recursive, include_jpeg);
+  if (!listed) return std::move(listed).error();
+  FolderListing &listing = listed.value();
+  for (const std::string &skipped : listing.unreadable)
+    log::pm().warn("Cannot read folder {}: its photos are left out.", child_path(folder_text(folder), skipped));
+
+  std::vector<std::string> &relative = listing.photo_files;
+  std::sort(relative.begin(), relative.end(), [](const std::string &a, const std::string &b) { return photo_path_less(a, b); });
+  const std::string base = folder_text(folder);
+  std::vector<std::string> full(relative.size());
+  for (size_t i = 0; i < relative.size(); ++i) full[i] = child_path(base, relative[i]);
+
+  std::vector<std::shared_ptr<Photo>> previous = std::move(photos);
+  photos.clear();
+  std::vector<int> carried_from(full.size(), -1);
+  if (!previous.empty()) {
+    std::unordered_map<std::string_view, int> by_path;
+    by_path.reserve(previous.size());
+    for (size_t i = 0; i < previous.size(); ++i)
+      if (previous[i]) by_path.emplace(previous[i]->path.native(), int(i));
+    for (size_t i = 0; i < full.size(); ++i)
+      if (const auto it = by_path.find(full[i]); it != by_path.end()) carried_from[i] = it->second;
+  }
+
+  std::vector<std::shared_ptr<Photo>> built(full.size());
+  ScanWork work;
+  work.relative = &relative;
+  work.full = &full;
+  work.listing = &listing;
+  work.carried_from = &carried_from;
+  work.previous = &previous;
+  work.built = &built;
+  work.job_system = job_system;
+  const int tasks = int((full.size() + k_files_per_task - 1) / k_files_per_task);
+  if (job_system != nullptr) {
+    job_system->do_par_for(nullptr, &ScanWork::run_task, 0, tasks, reinterpret_cast<uint8_t *>(&work));
+  } else {
+    for (int t = 0; t < tasks; ++t) ScanWork::run_task(nullptr, t, reinterpret_cast<uint8_t *>(&work));
+  }
+  if (work.failed.load()) {
+    // Nothing changes: carried-over photos go back, new ones are let go.
+    for (size_t i = 0; i < built.size(); ++i) {
+      if (!built[i]) continue;
+      if (carried_from[i] >= 0)
+        previous[size_t(carried_from[i])] = std::move(built[i]);
+      else
+        built[i]->edits.clear();
+    }
+    photos = std::move(previous);
+    return corvane::Error("filesystem", "cannot scan " + base, 0, work.failure);
+  }
+
+  size_t matches = 0;
+  for (size_t i = 0; i < built.size(); ++i) {
+    if (!built[i]) continue;
+    matches += carried_from[i] >= 0;
+    photos.push_back(std::move(built[i]));
+  }
+  log::pm().info("Reloaded directory: number of matches with original photos: {}", matches);
+
+  if (thumbnail_provider_provider) {
+    // One provider per folder, made for the number of photos in it.
+    std::map<std::filesystem::path, int32_t> counts;
+    for (const std::shared_ptr<Photo> &p : photos) ++counts[p->path.parent_path()];
+    std::map<std::filesystem::path, std::shared_ptr<ThumbnailProvider>> providers;
+    for (const std::shared_ptr<Photo> &p : photos) {
+      if (p->thumbnail_provider) continue;
+      const std::filesystem::path parent = p->path.parent_path();
+      auto it = providers.find(parent);
+      if (it == providers.end()) it = providers.emplace(parent, thumbnail_provider_provider(parent, counts[parent])).first;
+      p->thumbnail_provider = it->second;
+    }
+  }
+
+  edits.clear();
+  for (const std::shared_ptr<Photo> &p : photos) edits.insert(edits.end(), p->edits.begin(), p->edits.end());
+  update_filtered();
+  return previous;
+}
+
+}  // namespace pelmora::photo

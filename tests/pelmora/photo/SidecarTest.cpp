@@ -1,0 +1,279 @@
+// Sidecars: the round trip, the text form, stored features, damaged files kept aside, and writes that fail.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "PhotoFixture.h"
+#include "corvane/adjustments/AdjustmentGroups.h"
+#include "corvane/adjustments/Base64Json.h"
+#include "pelmora/logging.h"
+#include "pelmora/photo/Edit.h"
+#include "pelmora/photo/Photo.h"
+#include "pelmora/photo/Sidecar.h"
+#include "support/log_capture.h"
+
+namespace pelmora::photo {
+namespace {
+
+namespace groups = corvane::adjustment_groups;
+using corvane::jrs::ResourceState;
+
+// The photo a scan would make of `path`: its sidecar read, at least one edit.
+std::shared_ptr<Photo> opened(const std::filesystem::path &path, SidecarState *state = nullptr) {
+  auto photo = std::make_shared<Photo>(path);
+  const SidecarState s = Photo::load_sidecar(photo, nullptr);
+  if (state) *state = s;
+  return photo;
+}
+
+// Breaks the Photo-Edit cycle, as the sequence does.
+struct Released {
+  std::vector<std::shared_ptr<Photo>> photos;
+  ~Released() {
+    for (auto &p : photos) p->edits.clear();
+  }
+  std::shared_ptr<Photo> operator()(std::shared_ptr<Photo> p) {
+    photos.push_back(p);
+    return p;
+  }
+};
+
+// Features of the version that is kept: 0.21 with a histogram of 4096 entries.
+nlohmann::json stored_features(int minor = 21, size_t histogram_bytes = 8192) {
+  const std::vector<uint8_t> histogram(histogram_bytes, 7);
+  return {{"version_major", 0},
+          {"version_minor", minor},
+          {"aspect", 1.5},
+          {"objects", nullptr},
+          {"iso", 200.0},
+          {"raw_histogram", corvane::base64_encode(histogram.data(), histogram.size())}};
+}
+
+class SidecarTest : public testing::Test {
+ protected:
+  pm_test::ScratchFolder dir{"sidecar"};
+  Released keep;
+  std::filesystem::path photo_path = dir.file("shot.nef");
+  std::filesystem::path sidecar = sidecar_path_of(photo_path);
+};
+
+TEST_F(SidecarTest, RoundTripOfEditsOrientationAndLensChoice) {
+  auto photo = keep(opened(photo_path));
+  ASSERT_EQ(photo->edits.size(), 1u);
+  photo->edits.push_back(std::make_shared<Edit>(photo));
+  photo->edits[0]->adjustments->base_exposure.value = 1.25f;
+  photo->edits[0]->adjustments->m_modified_groups |= groups::EXPOSURE;
+  photo->edits[0]->rating = 4;
+  photo->edits[1]->adjustments->saturation.value = -0.5f;
+  photo->edits[1]->adjustments->m_modified_groups |= groups::SATURATION;
+  photo->edits[1]->rejected = true;
+  photo->user_specified_orientation = 8;
+  photo->lens_choice.lens_maker = "Samyang";
+  photo->lens_choice.lens_model = "12mm f/2.0 \xc3\xbc";
+  photo->lens_choice.vignetting = true;
+  photo->lens_choice.focal = 12;
+  ASSERT_TRUE(save_sidecar(*photo).has_value());
+
+  SidecarState state;
+  auto back = keep(opened(photo_path, &state));
+  EXPECT_EQ(state, SidecarState::LOADED);
+  ASSERT_EQ(back->edits.size(), 2u);
+  EXPECT_EQ(back->to_json(), photo->to_json());
+  EXPECT_FLOAT_EQ(back->edits[0]->adjustments->base_exposure.value, 1.25f);
+  EXPECT_EQ(back->edits[0]->adjustments->m_modified_groups, groups::EXPOSURE);
+  EXPECT_EQ(back->edits[0]->rating, 4);
+  EXPECT_EQ(back->edits[1]->adjustments->m_modified_groups, groups::SATURATION);
+  EXPECT_TRUE(back->edits[1]->rejected);
+  EXPECT_EQ(back->get_orientation(), 8);
+  EXPECT_EQ(back->lens_choice.lens_model, "12mm f/2.0 \xc3\xbc");
+  EXPECT_TRUE(back->lens_choice.vignetting);
+  EXPECT_FALSE(back->lens_choice.distortion);
+  for (const auto &e : back->edits) EXPECT_EQ(e->photo, back);
+}
+
+TEST_F(SidecarTest, TextHasSortedKeysIndentTwoUnescapedUtf8AndNoFinalNewline) {
+  auto photo = keep(opened(photo_path));
+  photo->lens_choice.lens_maker = "\xc3\x9c" "ber";
+  ASSERT_TRUE(save_sidecar(*photo).has_value());
+  const std::string text = pm_test::read_file(sidecar);
+  EXPECT_EQ(text, nlohmann::json::parse(text).dump(2, ' ', false));
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_EQ(text.rfind("{\n  \"edits\": [", 0), 0u) << text;
+  EXPECT_NE(text.find("\"lens_maker\": \"\xc3\x9c" "ber\""), std::string::npos);
+  EXPECT_LT(text.find("\"edits\""), text.find("\"lens_correction\""));
+  EXPECT_LT(text.find("\"lens_correction\""), text.find("\"user_specified_orientation\": -1"));
+  // A fresh edit writes no group.
+  EXPECT_NE(text.find("\"adjustments\": {}"), std::string::npos);
+}
+
+TEST_F(SidecarTest, BytesThatAreNotUtf8DoNotStopTheWrite) {
+  auto photo = keep(opened(photo_path));
+  photo->lens_choice.lens_model = "lens \xff\xfe";
+  photo->edits[0]->path_utf8 = "\xff";
+  ASSERT_TRUE(save_sidecar(*photo).has_value());
+  auto back = keep(opened(photo_path));
+  EXPECT_EQ(back->lens_choice.lens_model, "lens \xef\xbf\xbd\xef\xbf\xbd");
+}
+
+TEST_F(SidecarTest, FeaturesAreWrittenOnlyWhenReadyWithoutError) {
+  auto photo = keep(opened(photo_path));
+  EXPECT_FALSE(photo->to_json().contains("features"));  // none
+
+  auto [pending, op] = photo->features_slot.acquire(nullptr, true);
+  ASSERT_EQ(op, corvane::jrs::AcquireOp::CREATED);
+  photo->features = pending;
+  EXPECT_FALSE(photo->to_json().contains("features"));  // not ready yet
+  pending.set_failed(corvane::Error("ai", "no detector"));
+  EXPECT_FALSE(photo->to_json().contains("features"));  // failed
+  photo->features.reset();
+  pending.reset();
+
+  auto [ready, op2] = photo->features_slot.acquire(nullptr, true);
+  ai::PhotoFeatures features;
+  ASSERT_TRUE(features.load_checked(stored_features()));
+  ready.set_value(std::move(features));
+  photo->features = ready;
+  EXPECT_EQ(photo->to_json()["features"], stored_features());
+}
+
+TEST_F(SidecarTest, StoredFeaturesOfTheCurrentVersionBecomeTheReadyResourceAndSurviveSaves) {
+  const struct {
+    nlohmann::json features;
+    bool taken;
+  } cases[] = {
+      {stored_features(), true},
+      {[] {
+         nlohmann::json f = stored_features();
+         f["version_minor"] = 21.7;  // an integer field truncates
+         return f;
+       }(),
+       true},
+      {stored_features(20), false},        // an older analysis: made again
+      {stored_features(21, 8190), false},  // a cut histogram
+      {nlohmann::json::array(), false},
+  };
+  for (const auto &c : cases) {
+    pm_test::write_file_text(sidecar, nlohmann::json{{"edits", nlohmann::json::array()}, {"features", c.features}}.dump());
+    auto photo = keep(opened(photo_path));
+    ASSERT_EQ(bool(photo->features), c.taken) << c.features.dump().substr(0, 60);
+    if (!c.taken) {
+      EXPECT_FALSE(photo->to_json().contains("features"));
+      continue;
+    }
+    EXPECT_EQ(photo->features.state(), ResourceState::READY);
+    ASSERT_TRUE(save_sidecar(*photo).has_value());
+    auto again = keep(opened(photo_path));
+    ASSERT_TRUE(again->features);
+    EXPECT_EQ(again->to_json()["features"], c.features);
+  }
+}
+
+TEST_F(SidecarTest, ADamagedSidecarIsKeptBeforeAnythingIsWrittenOverIt) {
+  const std::string cases[] = {
+      "{\"edits\": [{\"rating\": 3}",          // cut short
+      "[1, 2]",                                  // not an object
+      "{\"edits\": 3}",                          // no list of edits
+      "{\"edits\": [{\"rating\": 2}, 7]}",       // an entry that is not an edit
+      "{\"edits\": [{\"name\": \"\xff\"}]}",     // not UTF-8
+      "",                                        // empty
+  };
+  for (const std::string &text : cases) {
+    std::filesystem::remove(damaged_sidecar_path_of(photo_path));
+    pm_test::write_file_text(sidecar, text);
+    pm_test::LogCapture log(log::pm());
+    SidecarState state;
+    auto photo = keep(opened(photo_path, &state));
+    EXPECT_EQ(state, SidecarState::DAMAGED) << text;
+    ASSERT_EQ(photo->edits.size(), 1u);
+    EXPECT_EQ(photo->edits[0]->rating, 0);
+    EXPECT_EQ(pm_test::read_file(damaged_sidecar_path_of(photo_path)), text);
+    EXPECT_EQ(log.texts(spdlog::level::warn).size(), 1u);
+    EXPECT_TRUE(log.contains("kept it as")) << log.text();
+    ASSERT_TRUE(save_sidecar(*photo).has_value());
+    EXPECT_EQ(pm_test::read_file(damaged_sidecar_path_of(photo_path)), text);
+    EXPECT_TRUE(nlohmann::json::accept(pm_test::read_file(sidecar)));
+  }
+  // Sidecars without edits are not damaged: the photo gets its one default edit.
+  for (const std::string text : {"{}", "{\"edits\": []}", "{\"edits\": [], \"future_key\": 1}"}) {
+    std::filesystem::remove(damaged_sidecar_path_of(photo_path));
+    pm_test::write_file_text(sidecar, text);
+    SidecarState state;
+    auto photo = keep(opened(photo_path, &state));
+    EXPECT_EQ(state, SidecarState::LOADED) << text;
+    EXPECT_EQ(photo->edits.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(damaged_sidecar_path_of(photo_path)));
+  }
+}
+
+TEST_F(SidecarTest, ADamagedSidecarThatCannotBeKeptIsNeverReplaced) {
+  pm_test::write_file_text(sidecar, "{broken");
+  // A folder in the way of the copy.
+  std::filesystem::create_directories(damaged_sidecar_path_of(photo_path) / "in-the-way");
+  pm_test::LogCapture log(log::pm());
+  auto photo = keep(opened(photo_path));
+  EXPECT_TRUE(photo->damaged_sidecar_unkept());
+  EXPECT_TRUE(log.contains("it is not written over")) << log.text();
+  corvane::Result<void> saved = save_sidecar(*photo);
+  ASSERT_TRUE(saved.is_error());
+  EXPECT_STREQ(saved.error().category, "photo");
+  EXPECT_EQ(saved.error().message, "Cannot write " + sidecar.string());
+  EXPECT_EQ(pm_test::read_file(sidecar), "{broken");
+
+  // Once the copy can be made, the next save makes it first.
+  std::filesystem::remove_all(damaged_sidecar_path_of(photo_path));
+  ASSERT_TRUE(save_sidecar(*photo).has_value());
+  EXPECT_EQ(pm_test::read_file(damaged_sidecar_path_of(photo_path)), "{broken");
+  EXPECT_FALSE(photo->damaged_sidecar_unkept());
+}
+
+TEST_F(SidecarTest, AFailedWriteLeavesTheOldSidecarWhole) {
+  auto photo = keep(opened(photo_path));
+  ASSERT_TRUE(save_sidecar(*photo).has_value());
+  const std::string before = pm_test::read_file(sidecar);
+
+  // A disk that fills up: writes past 64 bytes fail.
+  for (int i = 0; i < 8; ++i) photo->edits.push_back(std::make_shared<Edit>(photo));
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto *previous_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  corvane::Result<void> saved = save_sidecar(*photo);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous_handler);
+
+  ASSERT_TRUE(saved.is_error());
+  EXPECT_EQ(saved.error().message, "Cannot write " + sidecar.string());
+  EXPECT_EQ(saved.error().code, EFBIG);
+  EXPECT_FALSE(saved.error().reason.empty());
+  EXPECT_EQ(pm_test::read_file(sidecar), before);
+  size_t files = 0;
+  for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir.path)) ++files;
+  EXPECT_EQ(files, 2u) << "no temporary file is left";
+}
+
+TEST_F(SidecarTest, NoFolderAndReleasedPhotosAreErrors) {
+  auto lost = keep(opened(dir.path / "gone" / "x.nef"));
+  corvane::Result<void> saved = save_sidecar(*lost);
+  ASSERT_TRUE(saved.is_error());
+  EXPECT_EQ(saved.error().message, "Cannot write " + (dir.path / "gone" / "x.nef.pma").string());
+  EXPECT_EQ(saved.error().code, ENOENT);
+  EXPECT_EQ(saved.error().reason, std::strerror(ENOENT));
+
+  // A photo its sequence let go of has no edits: writing it would lose them all.
+  auto photo = opened(photo_path);
+  ASSERT_TRUE(save_sidecar(*photo).has_value());
+  const std::string before = pm_test::read_file(sidecar);
+  photo->edits.clear();
+  EXPECT_TRUE(save_sidecar(*photo).is_error());
+  EXPECT_EQ(pm_test::read_file(sidecar), before);
+}
+
+}  // namespace
+}  // namespace pelmora::photo
