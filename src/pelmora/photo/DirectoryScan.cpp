@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace pelmora::photo {
 namespace {
@@ -94,26 +95,38 @@ bool photo_path_less(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+FolderListing::FolderListing(FolderListing &&other) noexcept
+    : photo_files(std::move(other.photo_files)),
+      sidecars(std::move(other.sidecars)),
+      unreadable(std::move(other.unreadable)),
+      folder_fd(std::exchange(other.folder_fd, -1)) {}
+
+FolderListing::~FolderListing() {
+  if (folder_fd >= 0) ::close(folder_fd);
+}
+
+bool FolderListing::is_photo_sized(const std::string &relative) const {
+  struct stat st {};
+  return ::fstatat(folder_fd, relative.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode) &&
+         uint64_t(st.st_size) >= k_min_photo_file_size;
+}
+
 corvane::Result<FolderListing> list_folder(const std::filesystem::path &folder, bool recursive, bool include_jpeg) {
   const char *message = recursive ? "cannot create recurisve iterator" : "cannot create iterator";
   const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (top < 0) return corvane::Error("directory_scan", message, std::error_code(errno, std::system_category()));
 
   FolderListing out;
+  out.folder_fd = top;
   std::vector<std::string> pending{""};
   while (!pending.empty()) {
     const std::string prefix = std::move(pending.back());
     pending.pop_back();
     if (!list_one(top, prefix, recursive, include_jpeg, out, pending)) {
-      if (prefix.empty()) {
-        const int error = errno;
-        ::close(top);
-        return corvane::Error("directory_scan", message, std::error_code(error, std::system_category()));
-      }
+      if (prefix.empty()) return corvane::Error("directory_scan", message, std::error_code(errno, std::system_category()));
       out.unreadable.push_back(prefix);
     }
   }
-  ::close(top);
   return out;
 }
 

@@ -30,6 +30,16 @@ struct FolderListing {
   std::vector<std::string> photo_files;      // with a photo extension, not yet checked for size
   std::unordered_set<std::string> sidecars;  // every "*.pma" present
   std::vector<std::string> unreadable;       // subfolders that could not be opened (skipped)
+  int folder_fd = -1;  // the folder, open while the listing lives: files are looked at relative to it
+
+  FolderListing() = default;
+  FolderListing(FolderListing &&other) noexcept;
+  FolderListing &operator=(FolderListing &&other) = delete;
+  FolderListing(const FolderListing &) = delete;
+  ~FolderListing();
+
+  // Size and type of a listed file (links followed): true for a photo-sized regular file.
+  bool is_photo_sized(const std::string &relative) const;
 };
 
 // Lists `folder` (and its subfolders when `recursive`, not following links to folders).

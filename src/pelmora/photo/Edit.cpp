@@ -4,9 +4,18 @@
 #include "pelmora/photo/Photo.h"
 
 namespace pelmora::photo {
+namespace {
+
+// A scan makes an edit per photo: copying a fresh model is cheaper than building one.
+const corvane::AdjustmentsModel &fresh_model() {
+  static const corvane::AdjustmentsModel model;
+  return model;
+}
+
+}  // namespace
 
 Edit::Edit(std::shared_ptr<Photo> photo_)
-    : photo(std::move(photo_)), adjustments(std::make_shared<corvane::AdjustmentsModel>()) {
+    : photo(std::move(photo_)), adjustments(std::make_shared<corvane::AdjustmentsModel>(fresh_model())) {
   if (photo) {
     name = photo->path.filename().string();
     path_utf8 = photo->path.string();

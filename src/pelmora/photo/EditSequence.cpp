@@ -1,7 +1,5 @@
 #include "pelmora/photo/EditSequence.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -32,15 +30,12 @@ struct ScanWork {
   std::string failure;  // written once, by the task that set `failed`
 
   void run_file(size_t i) {
-    struct stat st {};
-    const std::string &path = (*full)[i];
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) < k_min_photo_file_size)
-      return;
+    if (!listing->is_photo_sized((*relative)[i])) return;
     if (const int from = (*carried_from)[i]; from >= 0) {
       (*built)[i] = std::move((*previous)[size_t(from)]);  // an empty entry in the list given back
       return;
     }
-    auto photo = std::make_shared<Photo>(path);
+    auto photo = std::make_shared<Photo>((*full)[i]);
     if (listing->sidecars.count((*relative)[i] + ".pma"))
       Photo::load_sidecar(photo, job_system);
     else
@@ -146,7 +141,10 @@ corvane::Result<std::vector<std::shared_ptr<Photo>>> EditSequence::rescan_direct
     log::pm().warn("Cannot read folder {}: its photos are left out.", child_path(folder_text(folder), skipped));
 
   std::vector<std::string> &relative = listing.photo_files;
-  std::sort(relative.begin(), relative.end(), [](const std::string &a, const std::string &b) { return photo_path_less(a, b); });
+  if (recursive)
+    std::sort(relative.begin(), relative.end(), [](const std::string &a, const std::string &b) { return photo_path_less(a, b); });
+  else
+    std::sort(relative.begin(), relative.end());  // names without separators: the same order, by memcmp
   const std::string base = folder_text(folder);
   std::vector<std::string> full(relative.size());
   for (size_t i = 0; i < relative.size(); ++i) full[i] = child_path(base, relative[i]);
@@ -154,13 +152,15 @@ corvane::Result<std::vector<std::shared_ptr<Photo>>> EditSequence::rescan_direct
   std::vector<std::shared_ptr<Photo>> previous = std::move(photos);
   photos.clear();
   std::vector<int> carried_from(full.size(), -1);
-  if (!previous.empty()) {
-    std::unordered_map<std::string_view, int> by_path;
-    by_path.reserve(previous.size());
-    for (size_t i = 0; i < previous.size(); ++i)
-      if (previous[i]) by_path.emplace(previous[i]->path.native(), int(i));
-    for (size_t i = 0; i < full.size(); ++i)
-      if (const auto it = by_path.find(full[i]); it != by_path.end()) carried_from[i] = it->second;
+  // Both lists are in photo order: one merge pairs the files with the photos they had.
+  for (size_t i = 0, j = 0; i < full.size() && j < previous.size();) {
+    if (!previous[j] || photo_path_less(previous[j]->path.native(), full[i])) {
+      ++j;
+    } else if (photo_path_less(full[i], previous[j]->path.native())) {
+      ++i;
+    } else {
+      carried_from[i++] = int(j++);
+    }
   }
 
   std::vector<std::shared_ptr<Photo>> built(full.size());

@@ -101,7 +101,7 @@ std::shared_ptr<Edit> edit_from_json(const std::shared_ptr<Photo> &photo, const 
 }  // namespace
 
 Photo::Photo(std::filesystem::path p) : path(std::move(p)) {
-  m_exif_slot.setup("exif_data", "");
+  // "exif_data" is set up when first asked for: most photos of a large folder never are.
   features_slot.setup("photo_features", "");
 }
 
@@ -132,6 +132,7 @@ ExifRef Photo::get_exif_data(const std::shared_ptr<Photo> &photo, corvane::jrs::
                              const CameraMetadataRef &camera_metadata) {
   std::lock_guard<std::mutex> lock(photo->mutex);
   if (photo->m_exif) return photo->m_exif;
+  photo->m_exif_slot.setup("exif_data", "");
   auto [ref, op] = photo->m_exif_slot.acquire(job_system, true);
   photo->m_exif = ref;
   if (op != corvane::jrs::AcquireOp::CREATED) return photo->m_exif;
