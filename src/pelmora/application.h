@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@
 #include "pelmora/application_init.h"
 #include "pelmora/application_startup_jobs.h"
 #include "pelmora/exif/LensFunDatabaseJob.h"
+#include "pelmora/photo/DirectoryScanResult.h"
+#include "pelmora/photo/EditSequence.h"
+#include "pelmora/photo/Presets.h"
 #include "pelmora/settings.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sdl/sdl3.h"
@@ -106,6 +110,28 @@ class Application {
   SDL_Window *window = nullptr;  // owned until a main window takes it over
   std::unique_ptr<ui::MainWindow> main_window;  // the UI; null until the graphics run
   bgfx::RendererType::Enum renderer = bgfx::RendererType::Noop;
+
+  // The photo library. The sequence on show (empty when none); the per-folder
+  // thumbnail-provider factory, empty until the thumbnail database exists (photos then have
+  // no provider); the presets store, read from the preferences folder's "presets".
+  std::shared_ptr<photo::EditSequence> sequence;
+  photo::EditSequence::thumbnail_provider_provider_t thumbnail_provider_factory;
+  photo::Presets presets;
+
+  // Opening and switching sequences, main thread. A dropped file or folder: its folder
+  // becomes the sequence; a folder without photos is opened empty, with a warning.
+  void open_path(const std::filesystem::path &path);
+  // The sequence afterwards (empty when the scan failed); the open folder is not scanned again.
+  std::shared_ptr<photo::EditSequence> open_folder(std::filesystem::path folder, bool recursive, bool reveal);
+  // The command line's scan, arriving through "populate_with_photos"; a failure is reported.
+  void install_scan_result(photo::DirectoryScanResult result);
+  // Requests every photo's EXIF ahead of need, makes the sequence current (the old one goes
+  // with its last holder) and fires filter-changed, unloading and changed.
+  void set_sequence(std::shared_ptr<photo::EditSequence> next);
+  // Rescans the open folder: the photos that went are announced and then let go.
+  void rescan_sequence();
+  // Outside the grid, unless thumbnails load in the background, photos nobody asked for wait.
+  void update_thumbnail_pausing();
 
  private:
   void on_job_finished(const std::shared_ptr<corvane::jrs::Job> &job);

@@ -170,9 +170,9 @@ bool Application::handle_event(SDL_Event &event) {
       }
       break;
     case SDL_EVENT_DROP_FILE:
-      // Opening the dropped path arrives with the photo library.
       log::pm().info("Dropped file: {} from: {}", corvane::outside_text(event.drop.data != nullptr ? event.drop.data : ""),
                      event.drop.source != nullptr ? corvane::outside_text(event.drop.source) : "<unknown>");
+      if (event.drop.data != nullptr) open_path(event.drop.data);
       return false;
     case SDL_EVENT_MOUSE_WHEEL: {
       const float multiplier = settings->bindings_global_scroll_multiplier.get();

@@ -26,6 +26,9 @@ Application::~Application() {
   plugins.clear();
   user_input_visualizer = nullptr;
   event_bus.reset();
+  // Every photo drops its edits, so that holders elsewhere cannot keep the Photo-Edit cycles.
+  if (sequence) photo::release_photos(sequence->photos);
+  sequence.reset();
   main_window.reset();  // its GPU objects go while the graphics run
 
   // Runs the last GPU jobs on this thread while it waits, then joins every thread.

@@ -185,6 +185,9 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
   create_window(init);
   m_start_up_jobs.push_back(launch_set_icon(js, icon, window));
 
+  presets.folder = std::filesystem::path(get_app_data_path()) / "presets";
+  presets.load_presets(&js);
+
   if (init->fullscreen && !SDL_SetWindowFullscreen(window, true))
     log::pm().error("Could not fullscreen: {}.", SDL_GetError());
 

@@ -26,6 +26,7 @@
 #include "pelmora/application.h"
 #include "pelmora/application_build_info.h"
 #include "pelmora/application_command_line.h"
+#include "pelmora/application_discover_photos.h"
 #include "pelmora/crash_handler.h"
 #include "pelmora/crash_report.h"
 #include "pelmora/logging.h"
@@ -125,13 +126,17 @@ int run(int argc, char **argv, corvane::ResourceTracker *tracker, corvane::Engin
   corvane::select_compute_api(compute);
   app->engine->job_system.start_halide_device_worker();
   std::shared_ptr<Job> perfrep = launch_perfrep_init(app->engine->job_system);
-  // The start-up scan of `path` arrives with the photo library.
+  std::atomic<bool> ui_ready{false};
+  pelmora::StartUpScan scan;
+  if (!path.empty()) scan = pelmora::launch_discover_photos(*app, path, &ui_ready);
 
   app->initialize_sdl_and_bgfx_and_ui(&init);
+  ui_ready.store(true);
   app->render_ui(app->engine->next_view_id("ui"));
   app->main_loop();
 
   perfrep.reset();  // jobs go before their job system
+  scan = {};
   app.reset();
   return 0;
 }
