@@ -59,11 +59,14 @@ bool list_one(int top_fd, const std::string &prefix, bool recursive, bool includ
     }
     if (type == DT_DIR) {
       if (recursive) subfolders.push_back(prefix + std::string(name) + "/");
-    } else if (ends_with(name, ".pma")) {
-      out.sidecars.insert(prefix + std::string(name));
-    } else if (has_photo_extension(name, include_jpeg)) {
-      out.photo_files.push_back(prefix + std::string(name));
+      continue;
     }
+    const bool sidecar = ends_with(name, ".pma");
+    if (!sidecar && !has_photo_extension(name, include_jpeg)) continue;
+    std::string relative;
+    relative.reserve(prefix.size() + name.size());
+    relative.append(prefix).append(name);
+    (sidecar ? out.sidecars : out.photo_files).push_back(std::move(relative));
   }
   const int error = errno;
   ::closedir(dir);
@@ -84,7 +87,14 @@ bool has_photo_extension(std::string_view name, bool include_jpeg) {
 
 bool photo_path_less(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
+  // Paths of one folder share a long beginning: skip it eight bytes at a time.
+  size_t i = 0;
+  for (uint64_t x, y; i + 8 <= n; i += 8) {
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
     if (a[i] == b[i]) continue;
     // At the first difference a separator ends the component on its side: the shorter
     // component sorts first, as the component-wise comparison of paths has it.

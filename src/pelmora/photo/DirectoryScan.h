@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "corvane/common/result.h"
@@ -28,7 +27,7 @@ bool photo_path_less(std::string_view a, std::string_view b);
 // What a walk of a folder found. Paths are relative to the folder, '/'-separated.
 struct FolderListing {
   std::vector<std::string> photo_files;      // with a photo extension, not yet checked for size
-  std::unordered_set<std::string> sidecars;  // every "*.pma" present
+  std::vector<std::string> sidecars;         // every "*.pma" present
   std::vector<std::string> unreadable;       // subfolders that could not be opened (skipped)
   int folder_fd = -1;  // the folder, open while the listing lives: files are looked at relative to it
 

@@ -17,26 +17,52 @@ namespace {
 // Files checked and photos built per task of the parallel loop.
 constexpr int k_files_per_task = 32;
 
-// The per-file work of a scan, shared by the tasks of one parallel loop.
+// The per-file work of a scan, shared by the tasks of one parallel loop. Files are in
+// photo order, and so are the previous photos and the sidecars: look-ups are binary searches.
 struct ScanWork {
-  const std::vector<std::string> *relative = nullptr;
-  const std::vector<std::string> *full = nullptr;
   const FolderListing *listing = nullptr;
-  const std::vector<int> *carried_from = nullptr;
+  const std::string *base = nullptr;
+  bool nested = false;  // relative paths may hold separators
   std::vector<std::shared_ptr<Photo>> *previous = nullptr;
   std::vector<std::shared_ptr<Photo>> *built = nullptr;
+  std::vector<uint8_t> *carried = nullptr;
   corvane::jrs::JobSystem *job_system = nullptr;
   std::atomic<bool> failed{false};
   std::string failure;  // written once, by the task that set `failed`
 
+  bool less(std::string_view a, std::string_view b) const { return nested ? photo_path_less(a, b) : a < b; }
+
+  bool has_sidecar(const std::string &relative) const {
+    const std::string name = relative + ".pma";
+    const auto &sidecars = listing->sidecars;
+    const auto it = std::lower_bound(sidecars.begin(), sidecars.end(), name,
+                                     [&](const std::string &a, const std::string &b) { return less(a, b); });
+    return it != sidecars.end() && *it == name;
+  }
+
+  // The previous photo of that file; the list is only read while the tasks run.
+  std::shared_ptr<Photo> carry_over(const std::string &full) const {
+    const auto it = std::lower_bound(previous->begin(), previous->end(), full,
+                                     [](const std::shared_ptr<Photo> &p, const std::string &key) {
+                                       return photo_path_less(p->path.native(), key);
+                                     });
+    if (it == previous->end() || (*it)->path.native() != full) return nullptr;
+    return *it;
+  }
+
   void run_file(size_t i) {
-    if (!listing->is_photo_sized((*relative)[i])) return;
-    if (const int from = (*carried_from)[i]; from >= 0) {
-      (*built)[i] = std::move((*previous)[size_t(from)]);  // an empty entry in the list given back
-      return;
+    const std::string &relative = listing->photo_files[i];
+    if (!listing->is_photo_sized(relative)) return;
+    std::string full = child_path(*base, relative);
+    if (!previous->empty()) {
+      if (std::shared_ptr<Photo> kept = carry_over(full)) {
+        (*built)[i] = std::move(kept);
+        (*carried)[i] = 1;
+        return;
+      }
     }
-    auto photo = std::make_shared<Photo>((*full)[i]);
-    if (listing->sidecars.count((*relative)[i] + ".pma"))
+    auto photo = std::make_shared<Photo>(std::move(full));
+    if (has_sidecar(relative))
       Photo::load_sidecar(photo, job_system);
     else
       photo->edits.push_back(std::make_shared<Edit>(photo));
@@ -46,7 +72,7 @@ struct ScanWork {
   static int run_task(void *, int task, uint8_t *closure) {
     auto *work = reinterpret_cast<ScanWork *>(closure);
     const size_t begin = size_t(task) * k_files_per_task;
-    const size_t end = std::min(begin + k_files_per_task, work->full->size());
+    const size_t end = std::min(begin + k_files_per_task, work->listing->photo_files.size());
     try {
       for (size_t i = begin; i < end; ++i) work->run_file(i);
     } catch (const std::exception &e) {
@@ -140,61 +166,55 @@ corvane::Result<std::vector<std::shared_ptr<Photo>>> EditSequence::rescan_direct
   for (const std::string &skipped : listing.unreadable)
     log::pm().warn("Cannot read folder {}: its photos are left out.", child_path(folder_text(folder), skipped));
 
-  std::vector<std::string> &relative = listing.photo_files;
-  if (recursive)
-    std::sort(relative.begin(), relative.end(), [](const std::string &a, const std::string &b) { return photo_path_less(a, b); });
-  else
-    std::sort(relative.begin(), relative.end());  // names without separators: the same order, by memcmp
+  // Names in one folder hold no separator: their order is the bytes' order, which memcmp gives.
+  const bool nested = recursive;
+  const auto order = [nested](const std::string &a, const std::string &b) {
+    return nested ? photo_path_less(a, b) : a < b;
+  };
+  std::sort(listing.photo_files.begin(), listing.photo_files.end(), order);
+  std::sort(listing.sidecars.begin(), listing.sidecars.end(), order);
   const std::string base = folder_text(folder);
-  std::vector<std::string> full(relative.size());
-  for (size_t i = 0; i < relative.size(); ++i) full[i] = child_path(base, relative[i]);
 
   std::vector<std::shared_ptr<Photo>> previous = std::move(photos);
   photos.clear();
-  std::vector<int> carried_from(full.size(), -1);
-  // Both lists are in photo order: one merge pairs the files with the photos they had.
-  for (size_t i = 0, j = 0; i < full.size() && j < previous.size();) {
-    if (!previous[j] || photo_path_less(previous[j]->path.native(), full[i])) {
-      ++j;
-    } else if (photo_path_less(full[i], previous[j]->path.native())) {
-      ++i;
-    } else {
-      carried_from[i++] = int(j++);
-    }
-  }
-
-  std::vector<std::shared_ptr<Photo>> built(full.size());
+  const size_t count = listing.photo_files.size();
+  std::vector<std::shared_ptr<Photo>> built(count);
+  std::vector<uint8_t> carried(count, 0);
   ScanWork work;
-  work.relative = &relative;
-  work.full = &full;
   work.listing = &listing;
-  work.carried_from = &carried_from;
+  work.base = &base;
+  work.nested = nested;
   work.previous = &previous;
   work.built = &built;
+  work.carried = &carried;
   work.job_system = job_system;
-  const int tasks = int((full.size() + k_files_per_task - 1) / k_files_per_task);
+  const int tasks = int((count + k_files_per_task - 1) / k_files_per_task);
   if (job_system != nullptr) {
     job_system->do_par_for(nullptr, &ScanWork::run_task, 0, tasks, reinterpret_cast<uint8_t *>(&work));
   } else {
     for (int t = 0; t < tasks; ++t) ScanWork::run_task(nullptr, t, reinterpret_cast<uint8_t *>(&work));
   }
   if (work.failed.load()) {
-    // Nothing changes: carried-over photos go back, new ones are let go.
-    for (size_t i = 0; i < built.size(); ++i) {
-      if (!built[i]) continue;
-      if (carried_from[i] >= 0)
-        previous[size_t(carried_from[i])] = std::move(built[i]);
-      else
-        built[i]->edits.clear();
-    }
+    // Nothing changes: the previous photos stay, new ones are let go.
+    for (size_t i = 0; i < count; ++i)
+      if (built[i] && !carried[i]) built[i]->edits.clear();
     photos = std::move(previous);
     return corvane::Error("filesystem", "cannot scan " + base, 0, work.failure);
   }
 
+  // The list given back holds the photos that went; the carried-over ones, in the same order
+  // in both lists, become empty entries.
+  for (size_t i = 0, j = 0; i < count; ++i) {
+    if (!carried[i]) continue;
+    while (previous[j] != built[i]) ++j;
+    previous[j++].reset();
+  }
+
   size_t matches = 0;
-  for (size_t i = 0; i < built.size(); ++i) {
+  photos.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
     if (!built[i]) continue;
-    matches += carried_from[i] >= 0;
+    matches += carried[i];
     photos.push_back(std::move(built[i]));
   }
   log::pm().info("Reloaded directory: number of matches with original photos: {}", matches);

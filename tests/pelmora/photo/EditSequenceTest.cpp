@@ -155,6 +155,19 @@ TEST_F(EditSequenceScanTest, SidecarsAreReadAtTheScan) {
   EXPECT_EQ(seq.edits.size(), 3u);
 }
 
+TEST_F(EditSequenceScanTest, EachPhotoFindsItsOwnSidecarAmongNeighbouringNames) {
+  // Names that sort between a photo's name and its sidecar's, in subfolders too.
+  for (const char *name : {"a.nef", "a.nef-x.nef", "a-b.nef", "sub/a.nef", "sub/a.nef-x.nef", "sub-b/a.nef"})
+    dir.file(name);
+  const char *two_edits = R"({"edits": [{"rating": 5}, {"rating": 1}]})";
+  for (const char *name : {"a.nef.pma", "a-b.nef.pma", "sub/a.nef-x.nef.pma", "sub-b/a.nef.pma"}) dir.text(name, two_edits);
+  EditSequence seq(dir.path, true, false, {});
+  ASSERT_TRUE(seq.rescan_directory(&js).has_value());
+  for (const char *name : {"a.nef", "a-b.nef", "sub/a.nef-x.nef", "sub-b/a.nef"})
+    EXPECT_EQ(seq.find_photo(dir.path / name)->edits.size(), 2u) << name;
+  for (const char *name : {"a.nef-x.nef", "sub/a.nef"}) EXPECT_EQ(seq.find_photo(dir.path / name)->edits.size(), 1u) << name;
+}
+
 TEST_F(EditSequenceScanTest, RescanCarriesOverPhotosStillThereAndGivesBackTheOthers) {
   const auto a = dir.file("a.nef"), b = dir.file("b.nef"), c = dir.file("c.nef");
   EditSequence seq(dir.path, false, false, {});
