@@ -120,6 +120,29 @@ void BM_RescanUnchangedFolder(benchmark::State &state) {
 }
 BENCHMARK(BM_RescanUnchangedFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Both, one after the other in every iteration, so that the ratio sees the same machine load.
+void BM_ScanOverListing(benchmark::State &state) {
+  const Folder &f = folder();
+  using clock = std::chrono::steady_clock;
+  double listing = 0, scanning = 0;
+  std::unique_ptr<EditSequence> sequence;
+  for (auto _ : state) {
+    sequence.reset();
+    const auto t0 = clock::now();
+    std::vector<std::filesystem::path> paths;
+    for (const auto &entry : std::filesystem::directory_iterator(f.path)) paths.push_back(entry.path());
+    const auto t1 = clock::now();
+    sequence = std::make_unique<EditSequence>(f.path, false, false, EditSequence::thumbnail_provider_provider_t{});
+    if (!sequence->rescan_directory(&job_system())) state.SkipWithError("the scan failed");
+    const auto t2 = clock::now();
+    listing += std::chrono::duration<double>(t1 - t0).count();
+    scanning += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+  }
+  state.counters["scan_over_listing"] = listing > 0 ? scanning / listing : 0;
+}
+BENCHMARK(BM_ScanOverListing)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char **argv) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
@@ -16,6 +17,35 @@ namespace {
 
 // Files checked and photos built per task of the parallel loop.
 constexpr int k_files_per_task = 32;
+
+// Runs fn(0) .. fn(n - 1) on the job system's threads and this one; without one, here.
+void parallel_for(corvane::jrs::JobSystem *job_system, int n, const std::function<void(int)> &fn) {
+  if (job_system == nullptr || n <= 1) {
+    for (int i = 0; i < n; ++i) fn(i);
+    return;
+  }
+  const halide_task_t task = [](void *, int i, uint8_t *closure) {
+    (*reinterpret_cast<const std::function<void(int)> *>(closure))(i);
+    return 0;
+  };
+  job_system->do_par_for(nullptr, task, 0, n, reinterpret_cast<uint8_t *>(const_cast<std::function<void(int)> *>(&fn)));
+}
+
+// Sorts chunks on the job system's threads, then merges neighbours until one run is left.
+template <typename Less>
+void parallel_sort(corvane::jrs::JobSystem *job_system, std::vector<std::string> &v, Less less) {
+  constexpr size_t k_min_chunk = 1024;
+  size_t chunks = 1;
+  if (job_system != nullptr)
+    while (chunks < 16 && v.size() / (chunks * 2) >= k_min_chunk) chunks *= 2;
+  const auto at = [&](size_t chunk) { return v.begin() + std::ptrdiff_t(v.size() * chunk / chunks); };
+  parallel_for(job_system, int(chunks), [&](int c) { std::sort(at(size_t(c)), at(size_t(c) + 1), less); });
+  for (size_t width = 1; width < chunks; width *= 2)
+    parallel_for(job_system, int(chunks / (2 * width)), [&](int k) {
+      const size_t first = 2 * width * size_t(k);
+      std::inplace_merge(at(first), at(first + width), at(first + 2 * width), less);
+    });
+}
 
 // The per-file work of a scan, shared by the tasks of one parallel loop. Files are in
 // photo order, and so are the previous photos and the sidecars: look-ups are binary searches.
@@ -69,17 +99,15 @@ struct ScanWork {
     (*built)[i] = std::move(photo);
   }
 
-  static int run_task(void *, int task, uint8_t *closure) {
-    auto *work = reinterpret_cast<ScanWork *>(closure);
+  void run_task(int task) {
     const size_t begin = size_t(task) * k_files_per_task;
-    const size_t end = std::min(begin + k_files_per_task, work->listing->photo_files.size());
+    const size_t end = std::min(begin + k_files_per_task, listing->photo_files.size());
     try {
-      for (size_t i = begin; i < end; ++i) work->run_file(i);
+      for (size_t i = begin; i < end; ++i) run_file(i);
     } catch (const std::exception &e) {
       bool expected = false;
-      if (work->failed.compare_exchange_strong(expected, true)) work->failure = e.what();
+      if (failed.compare_exchange_strong(expected, true)) failure = e.what();
     }
-    return 0;
   }
 };
 
@@ -171,8 +199,8 @@ corvane::Result<std::vector<std::shared_ptr<Photo>>> EditSequence::rescan_direct
   const auto order = [nested](const std::string &a, const std::string &b) {
     return nested ? photo_path_less(a, b) : a < b;
   };
-  std::sort(listing.photo_files.begin(), listing.photo_files.end(), order);
-  std::sort(listing.sidecars.begin(), listing.sidecars.end(), order);
+  parallel_sort(job_system, listing.photo_files, order);
+  parallel_sort(job_system, listing.sidecars, order);
   const std::string base = folder_text(folder);
 
   std::vector<std::shared_ptr<Photo>> previous = std::move(photos);
@@ -189,11 +217,7 @@ corvane::Result<std::vector<std::shared_ptr<Photo>>> EditSequence::rescan_direct
   work.carried = &carried;
   work.job_system = job_system;
   const int tasks = int((count + k_files_per_task - 1) / k_files_per_task);
-  if (job_system != nullptr) {
-    job_system->do_par_for(nullptr, &ScanWork::run_task, 0, tasks, reinterpret_cast<uint8_t *>(&work));
-  } else {
-    for (int t = 0; t < tasks; ++t) ScanWork::run_task(nullptr, t, reinterpret_cast<uint8_t *>(&work));
-  }
+  parallel_for(job_system, tasks, [&work](int t) { work.run_task(t); });
   if (work.failed.load()) {
     // Nothing changes: the previous photos stay, new ones are let go.
     for (size_t i = 0; i < count; ++i)
@@ -233,8 +257,15 @@ corvane::Result<std::vector<std::shared_ptr<Photo>>> EditSequence::rescan_direct
     }
   }
 
-  edits.clear();
-  for (const std::shared_ptr<Photo> &p : photos) edits.insert(edits.end(), p->edits.begin(), p->edits.end());
+  // Every photo's edits, filled in place by the threads: touching 10,000 edits is what costs.
+  std::vector<size_t> first_edit(photos.size() + 1, 0);
+  for (size_t i = 0; i < photos.size(); ++i) first_edit[i + 1] = first_edit[i] + photos[i]->edits.size();
+  edits.assign(first_edit.back(), nullptr);
+  parallel_for(job_system, tasks, [&](int t) {
+    const size_t end = std::min(size_t(t + 1) * k_files_per_task, photos.size());
+    for (size_t i = size_t(t) * k_files_per_task; i < end; ++i)
+      std::copy(photos[i]->edits.begin(), photos[i]->edits.end(), edits.begin() + std::ptrdiff_t(first_edit[i]));
+  });
   update_filtered();
   return previous;
 }
