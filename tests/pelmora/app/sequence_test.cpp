@@ -1,5 +1,7 @@
 // Opening folders and photos in a real Application (SDL's dummy driver): the sequence, its hooks,
 // rescans, the start-up scan through the main thread, drops, pausing and the release at shutdown.
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "corvane/engine.h"
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/application.h"
@@ -192,6 +195,27 @@ TEST_F(SequenceTest, ShutdownLetsThePhotosGo) {
   held.reset();
   EXPECT_TRUE(photo.expired());
   EXPECT_TRUE(edit.expired());
+}
+
+// The built program with a folder, a photo of it, and a folder without photos on its command line.
+TEST_F(SequenceTest, TheProgramOpensWhatItsCommandLineNames) {
+  struct Case {
+    std::filesystem::path path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {root / "photos", "Reloaded directory: number of matches with original photos: 0"},
+      {root / "photos" / "b.nef", "Opened " + (root / "photos" / "b.nef").string() + " in its folder's sequence."},
+      {root / "empty", "No compatible RAW image files found in " + (root / "empty").string() + "."},
+  };
+  for (const Case &c : cases) {
+    pelmora_test::ChildProcess program({PM_BINARY_DIR "/pelmora", "-v", "pm=debug", c.path.string()},
+                                       {{"HOME", (root / "home").string()}, {"XDG_DATA_HOME", ""}, {"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_TRUE(program.started());
+    EXPECT_TRUE(program.read_until(c.expected)) << program.output();
+    program.send_signal(SIGTERM);
+    EXPECT_EQ(program.wait(), 0) << program.output();
+  }
 }
 
 }  // namespace
