@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "corvane/common/outside_text.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/DirectoryScan.h"
 #include "pelmora/photo/Edit.h"
@@ -192,7 +193,8 @@ corvane::Result<std::vector<std::shared_ptr<Photo>>> EditSequence::rescan_direct
   if (!listed) return std::move(listed).error();
   FolderListing &listing = listed.value();
   for (const std::string &skipped : listing.unreadable)
-    log::pm().warn("Cannot read folder {}: its photos are left out.", child_path(folder_text(folder), skipped));
+    log::pm().warn("Cannot read folder {}: its photos are left out.",
+                   corvane::outside_text(child_path(folder_text(folder), skipped)));
 
   // Names in one folder hold no separator: their order is the bytes' order, which memcmp gives.
   const bool nested = recursive;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corvane/adjustments/AdjustmentGroups.h"
+#include "corvane/common/outside_text.h"
 #include "corvane/engine.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/exif/ExifLoading.h"
@@ -240,11 +241,11 @@ SidecarState Photo::load_sidecar(const std::shared_ptr<Photo> &photo, corvane::j
     const std::filesystem::path bad = damaged_sidecar_path_of(photo->path);
     if (photo->keep_damaged_sidecar())
       log::pm().warn("Sidecar {} cannot be used ({}); kept it as {}. The photo opens with one default edit.",
-                     file.string(), damage, bad.string());
+                     corvane::outside_text(file.string()), damage, corvane::outside_text(bad.string()));
     else
       log::pm().warn("Sidecar {} cannot be used ({}) nor kept as {}; it is not written over. The photo opens "
                      "with one default edit.",
-                     file.string(), damage, bad.string());
+                     corvane::outside_text(file.string()), damage, corvane::outside_text(bad.string()));
   } else if (read_error == 0) {
     state = SidecarState::LOADED;
     if (const auto it = j.find("edits"); it != j.end())

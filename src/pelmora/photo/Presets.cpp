@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "corvane/common/outside_text.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/command_text.h"
 #include "pelmora/logging.h"
@@ -82,13 +83,13 @@ void Presets::load_presets(corvane::jrs::JobSystem *) {
   presets.clear();
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
-    log::pm().info("No preset directory found: {}", folder.string());
+    log::pm().info("No preset directory found: {}", corvane::outside_text(folder.string()));
     return;
   }
   std::vector<std::filesystem::path> files;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (it->path().extension() == ".json" && it->is_regular_file(ec)) files.push_back(it->path());
-  if (ec) log::pm().error("Cannot list the preset directory {}: {}", folder.string(), ec.message());
+  if (ec) log::pm().error("Cannot list the preset directory {}: {}", corvane::outside_text(folder.string()), ec.message());
   // Directory order differs between file systems and runs; the list must not.
   std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.filename() < b.filename(); });
   for (const std::filesystem::path &file : files) {
@@ -96,7 +97,8 @@ void Presets::load_presets(corvane::jrs::JobSystem *) {
     if (preset)
       presets.push_back(std::move(preset).value());
     else
-      log::pm().error("Failed to parse preset JSON in {}: {}", file.string(), preset.error().reason);
+      log::pm().error("Failed to parse preset JSON in {}: {}", corvane::outside_text(file.string()),
+                      corvane::outside_text(preset.error().reason));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "corvane/common/outside_text.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/Photo.h"
@@ -53,7 +54,7 @@ corvane::Result<void> save_sidecar(Photo &photo) {
     const std::error_code &ec = written.error().system_error;
     return cannot_write(file, ec.value(), ec.message());
   }
-  log::pm().debug("Wrote {}.", file.string());
+  log::pm().debug("Wrote {}.", corvane::outside_text(file.string()));
   return {};
 }
 
