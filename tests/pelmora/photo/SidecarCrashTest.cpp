@@ -50,16 +50,18 @@ int64_t state_of(const Photo &photo) {
   return k;
 }
 
-// Tells the parent through `ready` once the sidecar is read, then saves until killed.
-[[noreturn]] void save_forever(const std::filesystem::path &photo_path, int ready) {
+// Tells the parent through `progress` once the sidecar is read ('r') and after every save
+// ('s'), and saves until killed.
+[[noreturn]] void save_forever(const std::filesystem::path &photo_path, int progress) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   auto photo = std::make_shared<Photo>(photo_path);
   Photo::load_sidecar(photo, nullptr);
   while (photo->edits.size() < size_t(k_edits)) photo->edits.push_back(std::make_shared<Edit>(photo));
-  if (::write(ready, "r", 1) != 1) _exit(4);
+  if (::write(progress, "r", 1) != 1) _exit(4);
   for (int64_t k = int64_t(photo->lens_choice.focal) + 1;; ++k) {
     set_state(*photo, k);
     if (!save_sidecar(*photo)) _exit(3);
+    if (::write(progress, "s", 1) != 1) _exit(4);
   }
 }
 
@@ -68,21 +70,33 @@ TEST(SidecarCrash, AKilledSaveLeavesTheOldOrTheNewSidecarWhole) {
   const std::filesystem::path photo_path = dir.file("crash.nef");
   const std::filesystem::path sidecar = sidecar_path_of(photo_path);
   std::mt19937 rng(20240611);
+  using clock = std::chrono::steady_clock;
+  double save_seconds = 0.01;  // how long one save takes here, learnt from the rounds
   int64_t last = 0;
-  int rounds_with_progress = 0;
+  int rounds_after_a_save = 0;
   for (int round = 0; round < 200; ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) save_forever(photo_path, ready[1]);
+    if (child == 0) save_forever(photo_path, progress[1]);
+    close(progress[1]);
     char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
-    // A save takes a few milliseconds, most of them in fsync: the kill lands anywhere in the first few.
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 25000));
+    ASSERT_EQ(::read(progress[0], &byte, 1), 1);
+    // Let 0, 1 or 2 saves finish, then kill at a random moment of the next one: however
+    // slow the disk, the kill meets a save under way.
+    const int saves = int(rng() % 3);
+    auto since = clock::now();
+    for (int i = 0; i < saves; ++i) {
+      ASSERT_EQ(::read(progress[0], &byte, 1), 1);
+      const auto now = clock::now();
+      save_seconds = 0.8 * save_seconds + 0.2 * std::chrono::duration<double>(now - since).count();
+      since = now;
+    }
+    rounds_after_a_save += saves > 0;
+    std::this_thread::sleep_for(std::chrono::duration<double>(save_seconds * double(rng() % 1000) / 1000.0));
     ASSERT_EQ(kill(child, SIGKILL), 0);
+    close(progress[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
@@ -97,12 +111,13 @@ TEST(SidecarCrash, AKilledSaveLeavesTheOldOrTheNewSidecarWhole) {
     const int64_t k = state_of(*photo);
     photo->edits.clear();
     ASSERT_GE(k, last) << "round " << round << ": the sidecar holds an older state, or a mixed one";
-    rounds_with_progress += k > last;
+    if (saves > 0) {
+      EXPECT_GT(k, last) << "round " << round << ": a finished save is not in the sidecar";
+    }
     last = k;
   }
   EXPECT_FALSE(std::filesystem::exists(damaged_sidecar_path_of(photo_path)));
-  // The kills must have met the child while it was saving, not only while it started.
-  EXPECT_GT(rounds_with_progress, 50);
+  EXPECT_GT(rounds_after_a_save, 100);
 }
 
 }  // namespace
