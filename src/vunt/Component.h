@@ -30,8 +30,10 @@ class Component : public ViewportSupport {
  public:
   enum Flags : uint8_t {
     FOCUSABLE = 0x01, DRAGGABLE = 0x02, KEYS_FIRST = 0x04, VISIBLE = 0x08,
-    HOVERED = 0x10, PRESSED = 0x20, MARKED = 0x40,
+    HOVERED = 0x10, PRESSED = 0x20, MARKED = 0x40, INVALID = 0x80,
   };
+  // Bits of `corners` above the four corner bits.
+  enum CornerBits : uint8_t { MONO_TEXT = 0x10, THEMED_ALPHA = 0x20, ACCENT_TEXT = 0x40 };
   enum Backdrop : uint8_t { BACKGROUND = 0x01 };
   enum Decoration : uint8_t { ALT_BACKGROUND = 0x01, BORDER = 0x02, SHADOW = 0x04, REVERSE_ORDER = 0x08 };
 
@@ -76,7 +78,7 @@ class Component : public ViewportSupport {
   int32_t depth_delta : 2 = 0;
   uint8_t decoration = 0;
   uint32_t shape = 2;  // bits 0-2 text size index, bits 3-4 roundness level
-  uint8_t corners = 15;  // bits 0-3 rounded corners; bit 4 text style; bit 5 themed alpha
+  uint8_t corners = 15;  // bits 0-3 rounded corners, then CornerBits
   float opacity = 1.0f;
   vec2 size_request{0, 0};
   vec2 min_size_request{0, 0};
@@ -86,6 +88,7 @@ class Component : public ViewportSupport {
   vec2 min_size, max_size;
   uint64_t highlight_until = 0, shake_until = 0;
   std::vector<std::function<bool(Event)>> listeners;
+  void *user = nullptr;  // the owner's
 
  private:
   friend class Gui;

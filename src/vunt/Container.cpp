@@ -7,6 +7,7 @@
 #include "vunt/DrawContext.h"
 #include "vunt/GridLayout.h"
 #include "vunt/Gui.h"
+#include "vunt/Label.h"
 #include "vunt/Layout.h"
 
 namespace vunt {
@@ -218,6 +219,8 @@ Component *Container::find_focusable_component_at(vec2 p, int *index) {
   return find_component_at(p, [](Component *c) { return (c->flags & FOCUSABLE) != 0; }, index);
 }
 
+Label *Container::add_label(std::string text) { return emplace<Label>(std::move(text)); }
+
 Component *Container::component_at(vec2 p, int *index) { return find_component_at(p, nullptr, index); }
 
 }  // namespace vunt
@@ -251,54 +254,55 @@ void Container::draw(DrawContext &ctx) {
 }
 
 void Container::draw_children(DrawContext &ctx) {
-  vg::Context *v = ctx.vg;
   const float alpha = get_effective_opacity();
   const bool reverse = (decoration & REVERSE_ORDER) != 0;
   const size_t n = children.size();
-  for (size_t k = 0; k < n; ++k) {
-    Component *c = children[reverse ? n - 1 - k : k].get();
-    if (!c || !(c->flags & VISIBLE)) continue;
-    const vec2 r0 = c->pos, r1 = c->pos + c->size;
-    if (!(r1.x > viewport_min.x && r0.x < viewport_max.x && r1.y > viewport_min.y && r0.y < viewport_max.y)) continue;
-    const vec2 v0{std::max(r0.x, viewport_min.x), std::max(r0.y, viewport_min.y)};
-    const vec2 v1{std::min(r1.x, viewport_max.x), std::min(r1.y, viewport_max.y)};
-    if (!(v1.x > v0.x && v1.y > v0.y)) continue;
-    c->viewport_min = v0 - c->pos;
-    c->viewport_max = v1 - c->pos;
-    for (vg::CommandListHandle h : ctx.lists) vg::clSetGlobalAlpha(v, h, alpha * c->opacity);
-    const bool shaking = ctx.now < c->shake_until;
-    if (shaking) {
-      const float dx = c->shake_offset(ctx.now);
-      for (vg::CommandListHandle h : ctx.lists) {
-        vg::clPushState(v, h);
-        vg::clTransformTranslate(v, h, dx, 0);
-      }
-    }
-    c->draw(ctx);
-    if (shaking)
-      for (vg::CommandListHandle h : ctx.lists) vg::clPopState(v, h);
-    if (ctx.now < c->highlight_until && ctx.theme) {
-      const float s = float(c->highlight_until - ctx.now) * 0.001f;
-      const float t = 10.0f - 3.0f * s;
-      const float f = t - std::floor(t);
-      const float grow = 20.0f * f;
-      const float a = float(vg::color_a(ctx.theme->highlight_color)) * (1.0f - f * f);
-      vg::clBeginPath(v, ctx.lists[4]);
-      vg::clRoundedRect(v, ctx.lists[4], c->pos.x - grow, c->pos.y - grow, c->size.x + 2 * grow,
-                        c->size.y + 2 * grow, float(c->roundness()) * ctx.theme->spacing_unit + grow);
-      vg::clStrokePath(v, ctx.lists[4], vg::color_set_alpha(ctx.theme->highlight_color, uint8_t(std::lround(a))), 2.0f,
-                       16);
-    }
-    if (ctx.settings && ctx.settings->debug_draw >= 2) {
-      vg::clBeginPath(v, ctx.lists[4]);
-      vg::clRect(v, ctx.lists[4], c->pos.x, c->pos.y, c->size.x, c->size.y);
-      vg::clStrokePath(v, ctx.lists[4], 0x3300ff00u, 1.0f, vg::StrokeFlags::ButtMiterAA);
-      vg::clBeginPath(v, ctx.lists[4]);
-      vg::clRect(v, ctx.lists[4], v0.x + 3, v0.y + 3, v1.x - v0.x - 6, v1.y - v0.y - 6);
-      vg::clStrokePath(v, ctx.lists[4], 0x26ff00ffu, 1.0f, vg::StrokeFlags::ButtMiterAA);
+  for (size_t k = 0; k < n; ++k) draw_child(ctx, children[reverse ? n - 1 - k : k].get(), alpha);
+  for (vg::CommandListHandle h : ctx.lists) vg::clSetGlobalAlpha(ctx.vg, h, 1.0f);
+}
+
+void Container::draw_child(DrawContext &ctx, Component *c, float alpha) {
+  vg::Context *v = ctx.vg;
+  if (!c || !(c->flags & VISIBLE)) return;
+  const vec2 r0 = c->pos, r1 = c->pos + c->size;
+  if (!(r1.x > viewport_min.x && r0.x < viewport_max.x && r1.y > viewport_min.y && r0.y < viewport_max.y)) return;
+  const vec2 v0{std::max(r0.x, viewport_min.x), std::max(r0.y, viewport_min.y)};
+  const vec2 v1{std::min(r1.x, viewport_max.x), std::min(r1.y, viewport_max.y)};
+  if (!(v1.x > v0.x && v1.y > v0.y)) return;
+  c->viewport_min = v0 - c->pos;
+  c->viewport_max = v1 - c->pos;
+  for (vg::CommandListHandle h : ctx.lists) vg::clSetGlobalAlpha(v, h, alpha * c->opacity);
+  const bool shaking = ctx.now < c->shake_until;
+  if (shaking) {
+    const float dx = c->shake_offset(ctx.now);
+    for (vg::CommandListHandle h : ctx.lists) {
+      vg::clPushState(v, h);
+      vg::clTransformTranslate(v, h, dx, 0);
     }
   }
-  for (vg::CommandListHandle h : ctx.lists) vg::clSetGlobalAlpha(v, h, 1.0f);
+  c->draw(ctx);
+  if (shaking)
+    for (vg::CommandListHandle h : ctx.lists) vg::clPopState(v, h);
+  if (ctx.now < c->highlight_until && ctx.theme) {
+    const float s = float(c->highlight_until - ctx.now) * 0.001f;
+    const float t = 10.0f - 3.0f * s;
+    const float f = t - std::floor(t);
+    const float grow = 20.0f * f;
+    const float a = float(vg::color_a(ctx.theme->highlight_color)) * (1.0f - f * f);
+    vg::clBeginPath(v, ctx.lists[4]);
+    vg::clRoundedRect(v, ctx.lists[4], c->pos.x - grow, c->pos.y - grow, c->size.x + 2 * grow, c->size.y + 2 * grow,
+                      float(c->roundness()) * ctx.theme->spacing_unit + grow);
+    vg::clStrokePath(v, ctx.lists[4], vg::color_set_alpha(ctx.theme->highlight_color, uint8_t(std::lround(a))), 2.0f,
+                     16);
+  }
+  if (ctx.settings && ctx.settings->debug_draw >= 2) {
+    vg::clBeginPath(v, ctx.lists[4]);
+    vg::clRect(v, ctx.lists[4], c->pos.x, c->pos.y, c->size.x, c->size.y);
+    vg::clStrokePath(v, ctx.lists[4], 0x3300ff00u, 1.0f, vg::StrokeFlags::ButtMiterAA);
+    vg::clBeginPath(v, ctx.lists[4]);
+    vg::clRect(v, ctx.lists[4], v0.x + 3, v0.y + 3, v1.x - v0.x - 6, v1.y - v0.y - 6);
+    vg::clStrokePath(v, ctx.lists[4], 0x26ff00ffu, 1.0f, vg::StrokeFlags::ButtMiterAA);
+  }
 }
 
 }  // namespace vunt

@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vunt/Component.h"
 
 namespace vunt {
 
+class Label;
 class Layout;
 
 class Container : public Component {
@@ -39,6 +41,7 @@ class Container : public Component {
   Component *find_focusable_component_at(vec2 p, int *index = nullptr);
   Component *component_at(vec2 p, int *index = nullptr);
   bool dispatch_to_children(const Event &event);
+  Label *add_label(std::string text);
 
   template <typename T, typename... Args>
   T *emplace(Args &&...args) {
@@ -52,6 +55,8 @@ class Container : public Component {
  protected:
   void stack_layout(LayoutContext &ctx, int pass);
   void adopt(Component *child);
+  // Draws one child as draw_children does: viewport, opacity, shake, highlight, debug marks.
+  void draw_child(DrawContext &ctx, Component *c, float alpha);
 };
 
 }  // namespace vunt

@@ -10,6 +10,8 @@
 
 namespace vunt {
 
+class Component;
+
 struct DrawContext {
   struct LayerRecord {
     vg::CommandListHandle lists[5];
@@ -25,6 +27,10 @@ struct DrawContext {
   // Resets every command list; once per drawn frame before Gui::draw.
   void begin_frame();
   void set_layer(int index);
+  // The font of a component's text: monospaced when its text style bit is set.
+  vg::FontHandle font_of(const Component &c) const;
+  // The theme's text size for the component's size index (3 bits, above 5 reading as 5).
+  float text_size_of(const Component &c) const;
 
   Theme *theme = nullptr;
   Settings *settings = nullptr;

@@ -206,7 +206,18 @@ void Gui::print_tree() const {
   }
 }
 
+void Gui::set_theme(std::unique_ptr<Theme> new_theme) {
+  theme = std::move(new_theme);
+  relayout_pending = redraw_pending = true;
+}
+
+void Gui::prepend_post_layout_callback(std::function<void()> callback) {
+  post_layout_callbacks.insert(post_layout_callbacks.begin(), std::move(callback));
+}
+
 // ---- Popups ------------------------------------------------------------------------------
+
+void Gui::place_at_mouse(Popup &popup) { vunt::place_at_mouse(popup.placement, *this); }
 
 Popup *Gui::add_popup(std::unique_ptr<Popup> popup) {
   if (!popup) return nullptr;

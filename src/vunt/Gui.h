@@ -61,7 +61,14 @@ class Gui {
   void end_frame(DrawContext &ctx, uint16_t view);
   void print_tree() const;
 
+  // Replaces the theme; the next layout and draw use the new one's sizes and colours.
+  void set_theme(std::unique_ptr<Theme> new_theme);
+  // Run once after the next layout, before the callbacks already queued.
+  void prepend_post_layout_callback(std::function<void()> callback);
+
   Popup *add_popup(std::unique_ptr<Popup> popup);
+  // The popup's target becomes the mouse position (percent of the root's size).
+  void place_at_mouse(Popup &popup);
   // Closes p and every popup above it (all of them when p is not open).
   void close_popup(Popup *p);
 

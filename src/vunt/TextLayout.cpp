@@ -209,6 +209,7 @@ void TextLayout::draw(DrawContext &ctx, float x, float y, const Colors *colors) 
     box.h = I;
     box.font_size = S;
     box.color = cfg.color;
+    box.accent = colors && colors->set ? colors->accent : ctx.theme ? ctx.theme->accent_color : cfg.color;
     r.icon = draw_icon(ctx, ctx.lists[3], box, std::string_view(first, r.length), r.icon);
   }
 }

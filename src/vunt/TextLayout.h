@@ -27,6 +27,7 @@ class TextLayout {
   struct Colors {
     bool set = false;
     vg::Color text = 0xFFFFFFFFu;
+    vg::Color accent = 0xFFFFFFFFu;  // filled parts of icons
   };
 
   // Splits and measures without wrapping; returns the natural height.

@@ -255,6 +255,10 @@ enum SDL_Folder {
 // Ends with '/'; null when the folder is unknown. Valid for the life of the process.
 const char *SDL_GetUserFolder(SDL_Folder folder);
 
+// SDL3's system colour scheme; SDL2 cannot tell it, so it is always unknown.
+enum SDL_SystemTheme { SDL_SYSTEM_THEME_UNKNOWN, SDL_SYSTEM_THEME_LIGHT, SDL_SYSTEM_THEME_DARK };
+inline SDL_SystemTheme SDL_GetSystemTheme() { return SDL_SYSTEM_THEME_UNKNOWN; }
+
 // ---- OpenGL -----------------------------------------------------------------------------
 inline bool SDL_GL_DestroyContext(SDL_GLContext context) { SDL_GL_DeleteContext(context); return true; }
 
