@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <Eigen/LU>
+
 #include "corvane/color/Constants.h"
 #include "corvane/color/Conversions.h"
 #include "corvane/color/GammaRamp.h"

@@ -13,9 +13,12 @@
 #include "vunt/DrawContext.h"
 #include "vunt/Gui.h"
 #include "vunt/Layout.h"
+#include "vunt/ModernTheme.h"
 #include "vunt/Popup.h"
 
 namespace vunt_test {
+
+using vec2_t = vunt::vec2;
 
 // A leaf that records its events as text ("enter", "leave", "motion", "down", "up", "key",
 // "text", "wheel") and consumes those listed in `consume`.
@@ -73,10 +76,22 @@ inline SDL_Event button(bool down, float x, float y, Uint8 which = SDL_BUTTON_LE
   e.button.button = which, e.button.down = down, e.button.x = x, e.button.y = y;
   return e;
 }
-inline SDL_Event key(SDL_Keycode k, bool down = true) {
+inline SDL_Event key(SDL_Keycode k, bool down = true, Uint16 mod = 0) {
   SDL_Event e{};
   e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-  e.key.key = k, e.key.down = down;
+  e.key.key = k, e.key.down = down, e.key.mod = mod;
+  e.key.scancode = SDL_GetScancodeFromKey(k);
+  return e;
+}
+inline SDL_Event click(bool down, float x, float y, Uint8 clicks, Uint8 which = SDL_BUTTON_LEFT) {
+  SDL_Event e = button(down, x, y, which);
+  e.button.clicks = clicks;
+  return e;
+}
+inline SDL_Event wheel(float dx, float dy, Uint64 timestamp_ns = 0) {
+  SDL_Event e{};
+  e.type = SDL_EVENT_MOUSE_WHEEL;
+  e.wheel.x = dx, e.wheel.y = dy, e.wheel.timestamp = timestamp_ns;
   return e;
 }
 inline SDL_Event text_input(const char *t) {
@@ -140,6 +155,57 @@ struct RecordingVg {
   }
   ~RecordingVg() { vg::destroyContext(ctx); }
   bool fonts_present() const { return vg::isValid(ui) && vg::isValid(mono) && vg::isValid(icons); }
+};
+
+// A Gui with the modern theme and a drawing context over a recording vector layer with the
+// real fonts, for widget tests. Children of the root keep the places the test gives them.
+struct WidgetFixture : GuiFixture {
+  RecordingVg rec;
+  vunt::DrawContext ctx{rec.ctx};
+  WidgetFixture() {
+    ctx.ui_font = rec.ui;
+    ctx.mono_font = rec.mono;
+    gui.theme = std::make_unique<vunt::ModernTheme>();
+    gui.theme->set_colorscheme(vunt::Colorscheme::DARK, 0.05f, 0.2f);
+    root->layout_object = std::make_unique<FixedLayout>();
+    ctx.theme = gui.theme.get();
+    ctx.settings = &gui.settings;
+  }
+  vunt::Theme &theme() { return *gui.theme; }
+  // The passes of one component, alone.
+  void lay_out(vunt::Component &c, vec2_t size = {0, 0}) {
+    ctx.theme = gui.theme.get();
+    for (int p = 0; p < 6; ++p) {
+      if (p == vunt::LPASS_GROW_SHRINK_WIDTH && size.x > 0) c.size.x = size.x;
+      if (p == vunt::LPASS_GROW_SHRINK_HEIGHTS && size.y > 0) c.size.y = size.y;
+      c.layout(ctx, p);
+    }
+  }
+  void frame() {
+    ctx.begin_frame();
+    gui.draw(ctx);
+  }
+  const std::vector<vg::Command> &commands(int layer, int list) {
+    return *vg::getCommands(rec.ctx, ctx.layers[layer].lists[list]);
+  }
+  std::vector<vg::Command> all_commands(int layer = 0) {
+    std::vector<vg::Command> out;
+    for (int l = 0; l < 5; ++l) {
+      const auto &c = commands(layer, l);
+      out.insert(out.end(), c.begin(), c.end());
+    }
+    return out;
+  }
+  // The texts drawn on a layer, in order.
+  std::vector<std::string> texts(int layer = 0) {
+    std::vector<std::string> out;
+    for (int l = 0; l < 5; ++l) {
+      const std::string *t = vg::getCommandText(rec.ctx, ctx.layers[layer].lists[l]);
+      for (const vg::Command &c : commands(layer, l))
+        if (c.type == vg::CommandType::Text) out.push_back(t->substr(c.text_offset, c.text_length));
+    }
+    return out;
+  }
 };
 
 }  // namespace vunt_test

@@ -1,0 +1,216 @@
+// The text field through the Gui's event road: caret moves over multi-byte code points, word
+// and line deletion, paste (once per key press, valid UTF-8, within the capacity), submit and
+// Tab, integer mode with its arrows, clicks, and typing only into the focused field.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "vunt/Popup.h"
+#include "vunt/TextField.h"
+#include "vunt_test_support.h"
+
+using namespace vunt;
+using namespace vunt_test;
+
+namespace {
+
+struct FieldFixture : WidgetFixture {
+  TextField *field;
+  int edits = 0, submits = 0, tabs = 0;
+  FieldFixture() {
+    field = place<TextField>(*root, 10, 10, 200, 28);
+    field->on_edit = [this] { ++edits; };
+    field->on_submit = [this] { ++submits; };
+    field->on_tab = [this] { ++tabs; };
+    frame();  // the position table
+    send(button(true, 20, 20));
+    send(button(false, 20, 20));
+  }
+  void set(const std::string &text) {
+    field->set_text(text);
+    field->cursor = int32_t(field->text.size());
+  }
+  bool press(SDL_Keycode k, Uint16 mod = 0) { return send(key(k, true, mod)); }
+  bool type(const char *t) { return send(text_input(t)); }
+};
+
+TEST(TextField, ClickFocusesAndTypingGoesToTheCaret) {
+  FieldFixture f;
+  ASSERT_EQ(f.gui.focused, f.field);
+  EXPECT_TRUE(f.type("ab"));
+  EXPECT_TRUE(f.press(SDLK_LEFT));
+  EXPECT_TRUE(f.type("X"));
+  EXPECT_EQ(f.field->text, "aXb");
+  EXPECT_EQ(f.field->cursor, 2);
+  EXPECT_EQ(f.edits, 2);
+}
+
+TEST(TextField, CaretAndBackspaceStepOverWholeCodePoints) {
+  FieldFixture f;
+  f.set("a\xC3\xA9z");  // aéz
+  f.field->cursor = 1;
+  EXPECT_TRUE(f.press(SDLK_RIGHT));
+  EXPECT_EQ(f.field->cursor, 3);
+  EXPECT_TRUE(f.press(SDLK_BACKSPACE));
+  EXPECT_EQ(f.field->text, "az");
+  EXPECT_EQ(f.field->cursor, 1);
+  f.set("\xE2\x82\xAC");  // the euro sign
+  EXPECT_TRUE(f.press(SDLK_LEFT));
+  EXPECT_EQ(f.field->cursor, 0);
+  EXPECT_TRUE(f.press(SDLK_DELETE));
+  EXPECT_EQ(f.field->text, "");
+  for (SDL_Keycode k : {SDLK_HOME, SDLK_UP, SDLK_END, SDLK_DOWN}) EXPECT_TRUE(f.press(k));
+}
+
+TEST(TextField, WordAndLineDeletion) {
+  struct Case {
+    const char *text;
+    Uint16 mod;
+    std::vector<std::string> after;  // after each press
+  };
+  const Case cases[] = {
+      {"foo bar-baz", SDL_KMOD_LCTRL, {"foo bar-", "foo bar", "foo ", "foo", ""}},
+      {"a -b", SDL_KMOD_LALT, {"a ", "a", ""}},
+      {"snake_case word", SDL_KMOD_RCTRL, {"snake_case ", "snake_case", "snake_", "snake"}},
+      {"one two", SDL_KMOD_LGUI, {""}},
+  };
+  for (const Case &c : cases) {
+    FieldFixture f;
+    f.set(c.text);
+    for (const std::string &expected : c.after) {
+      EXPECT_TRUE(f.press(SDLK_BACKSPACE, c.mod));
+      EXPECT_EQ(f.field->text, expected) << c.text;
+      EXPECT_EQ(f.field->cursor, int32_t(expected.size()));
+    }
+  }
+  FieldFixture f;  // the system key keeps what follows the caret
+  f.set("keep this");
+  f.field->cursor = 5;
+  f.press(SDLK_BACKSPACE, SDL_KMOD_RGUI);
+  EXPECT_EQ(f.field->text, "this");
+  EXPECT_EQ(f.field->cursor, 0);
+}
+
+TEST(TextField, PasteOnceLeavesCtrlToShortcutsAndRepairsBadText) {
+  FieldFixture f;
+  f.system.clipboard = "paste";
+  EXPECT_FALSE(f.press(SDLK_v, SDL_KMOD_LCTRL));  // not consumed, pasted once
+  EXPECT_EQ(f.field->text, "paste");
+  EXPECT_EQ(f.edits, 1);
+  EXPECT_FALSE(f.press(SDLK_v, SDL_KMOD_LCTRL | SDL_KMOD_NUM));  // Num Lock: no paste
+  EXPECT_FALSE(f.press(SDLK_v, SDL_KMOD_LCTRL | SDL_KMOD_SHIFT));
+  EXPECT_EQ(f.field->text, "paste");
+  EXPECT_FALSE(f.press(SDLK_a, SDL_KMOD_LCTRL));
+  f.set("");
+  f.system.clipboard = "a\xFF\xC3z";  // not UTF-8
+  f.press(SDLK_v, SDL_KMOD_LCTRL);
+  EXPECT_EQ(f.field->text, "a\xEF\xBF\xBD\xEF\xBF\xBDz");
+  EXPECT_EQ(f.field->cursor, int32_t(f.field->text.size()));
+}
+
+TEST(TextField, CapacityKeepsWholeCodePoints) {
+  FieldFixture f;
+  f.field->max_length = 5;
+  f.set("abcd");
+  f.type("xyz");
+  EXPECT_EQ(f.field->text, "abcdx");
+  f.type("q");
+  EXPECT_EQ(f.field->text, "abcdx");
+  f.set("abcd");
+  f.type("\xC3\xA9");  // two bytes into room for one: nothing
+  EXPECT_EQ(f.field->text, "abcd");
+  f.field->max_length = 7;
+  f.type("\xC3\xA9\xC3\xA9");
+  EXPECT_EQ(f.field->text, "abcd\xC3\xA9");
+  EXPECT_THROW(f.field->insert_at(100, "x"), std::out_of_range);
+}
+
+TEST(TextField, ReturnSubmitsTabTabsKeypadEnterAndEscape) {
+  FieldFixture f;
+  EXPECT_TRUE(f.press(SDLK_RETURN));
+  EXPECT_TRUE(f.press(SDLK_RETURN2));
+  EXPECT_EQ(f.submits, 2);
+  EXPECT_TRUE(f.press(SDLK_KP_ENTER));
+  EXPECT_EQ(f.submits, 2);
+  EXPECT_TRUE(f.press(SDLK_TAB));
+  EXPECT_EQ(f.tabs, 1);
+  EXPECT_TRUE(f.press(SDLK_x));  // printable keys arrive as text input
+  // Escape is left to the Gui: it closes the dialog the field lives in.
+  Popup *p = f.popup(0, 0, 300, 100);
+  TextField *in_popup = place<TextField>(*p, 10, 10, 100, 28);
+  in_popup->focus();
+  EXPECT_TRUE(f.press(SDLK_ESCAPE));
+  EXPECT_TRUE(f.gui.popups.empty());
+}
+
+TEST(TextField, TypingReachesOnlyTheFocusedField) {
+  FieldFixture f;
+  TextField *other = place<TextField>(*f.root, 10, 60, 200, 28);
+  f.send(motion(20, 70));  // the pointer over the other field, the focus in the first
+  EXPECT_TRUE(f.type("a"));
+  EXPECT_EQ(f.field->text, "a");
+  EXPECT_EQ(other->text, "");
+  f.gui.focused = nullptr;
+  EXPECT_FALSE(f.type("b"));
+  EXPECT_EQ(other->text, "");
+  EXPECT_FALSE(f.press(SDLK_BACKSPACE));
+  EXPECT_EQ(f.field->text, "a");
+}
+
+TEST(TextField, IntegerModeClampsAndSteps) {
+  FieldFixture f;
+  f.field->set_integer_range(0, 10);
+  f.field->set_text("42abc");
+  EXPECT_EQ(f.field->text, "10");
+  f.field->set_text("-3");
+  EXPECT_EQ(f.field->get_integer(), 0);
+  f.field->set_integer_range(1, 100);
+  f.field->set_integer(100);
+  const float w = f.field->size.x, h = f.field->size.y;
+  const float ax = 10 + w - 11;
+  EXPECT_TRUE(f.send(button(true, ax, 10 + h / 4)));  // up at the top: consumed, unchanged
+  EXPECT_EQ(f.field->text, "100");
+  EXPECT_EQ(f.submits, 0);
+  f.send(button(false, ax, 10 + h / 4));
+  EXPECT_TRUE(f.send(button(true, ax, 10 + 3 * h / 4)));
+  EXPECT_EQ(f.field->text, "99");
+  EXPECT_EQ(f.submits, 1);
+  TextField plain("7x");
+  EXPECT_EQ(plain.get_integer(), 7);  // outside integer mode a safe reading, not an abort
+}
+
+TEST(TextField, ClicksPlaceTheCaretByGlyphs) {
+  FieldFixture f;
+  f.set("abcdef");
+  f.frame();
+  const float p = f.theme().text_field_padding[0];
+  const TextField &t = *f.field;
+  ASSERT_EQ(t.positions.size(), 7u);
+  EXPECT_EQ(t.caret_index_at(p - 1), 0);
+  EXPECT_EQ(t.caret_index_at(p + t.text_width + 1), 6);
+  // Just past the middle of 'c' the caret goes after it.
+  const float mid_c = p + t.positions[2] + t.glyph_width_at(2) / 2;
+  EXPECT_EQ(t.caret_index_at(mid_c - 0.5f), 2);
+  EXPECT_EQ(t.caret_index_at(mid_c + 0.5f), 3);
+  EXPECT_FLOAT_EQ(t.glyph_width_at(6), f.theme().text_size(2) / 2);
+  f.send(button(true, 10 + p - 2, 20));
+  EXPECT_EQ(f.field->cursor, 0);
+}
+
+TEST(TextField, WidthFollowsTheText) {
+  FieldFixture f;
+  TextField t("Hello");
+  f.lay_out(t);
+  vg::TextConfig cfg;
+  cfg.font = f.rec.ui;
+  cfg.size = 16;
+  const float w = vg::measureText(f.rec.ctx, cfg, 0, 0, "Hello");
+  EXPECT_FLOAT_EQ(t.size.x, 12 + w);
+  EXPECT_FLOAT_EQ(t.size.y, 28);
+  t.set_integer_range(0, 9);
+  t.set_text("5");
+  f.lay_out(t);
+  EXPECT_FLOAT_EQ(t.min_size.x, 12 + vg::measureText(f.rec.ctx, cfg, 0, 0, "5") + 20);
+}
+
+}  // namespace
