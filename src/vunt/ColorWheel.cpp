@@ -224,7 +224,7 @@ void ColorWheel::draw(DrawContext &ctx) {
   vg::clBeginPath(v, over);
   vg::clCircle(v, over, position.x * r, position.y * r, 4);
   vg::clFillPath(v, over, (dragging || (flags & MARKED)) ? accent : 0xB2FFFFFFu, vg::FillFlags::ConvexAA);
-  if (position.x * position.x + position.y * position.y > 0.01f) {
+  if (std::hypot(position.x, position.y) > 0.1f) {
     static constexpr float plus[12][2] = {{-1, -4}, {1, -4}, {1, -1}, {4, -1}, {4, 1},   {1, 1},
                                           {1, 4},   {-1, 4}, {-1, 1}, {-4, 1}, {-4, -1}, {-1, -1}};
     vg::clBeginPath(v, over);
