@@ -35,14 +35,14 @@ constexpr Color grey(uint8_t v, uint8_t a = 0xFF) { return vg::color_rgba(v, v, 
 namespace dark_palette {
 constexpr Color kWindow = grey(0x30);
 constexpr Color kPanel = grey(0x33);       // container background, before the depth adjustment
-constexpr Color kAltPanel = grey(0x3B);
+constexpr Color kAltPanel = grey(0x38);
 constexpr Color kCard = grey(0x26);        // photo tiles, before their depth + 2
 constexpr Color kField = grey(0x23);       // text field, combo box and check box faces
 constexpr Color kBorder = grey(0x59);
 constexpr Color kTrack = grey(0x26);
 constexpr Color kRowHover = grey(0x44);
 constexpr Color kText = grey(0xFF);
-constexpr Color kDimmedText = grey(0xB3);
+constexpr Color kDimmedText = grey(0xB8);
 constexpr Color kLabelIcon = grey(0xC4);
 constexpr Color kSelection = grey(0xB8);
 constexpr Color kOnAccentText = grey(0x14);
@@ -52,7 +52,7 @@ constexpr Color kDim = grey(0, 0x66);      // behind dimming popups
 constexpr Color kDimming = grey(0, 0x99);  // a hint dims the window with it
 // Accent and its tints: HSL saturation and lightness at the accent hue.
 constexpr float kAccent[2] = {0.38f, 0.56f};
-constexpr float kTint1[2] = {0.30f, 0.72f};
+constexpr float kTint1[2] = {0.30f, 0.75f};
 constexpr float kTint2[2] = {0.25f, 0.84f};
 }  // namespace dark_palette
 
