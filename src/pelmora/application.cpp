@@ -99,6 +99,10 @@ void Application::post_status_message(std::string text) {
   // The toolbar plugin shows it once it exists.
 }
 
+void Application::report_error(const corvane::Error &error, ReportError options) {
+  pelmora::report_error(error, std::move(options), main_window ? main_window->error_dialog() : ShowErrorDialog());
+}
+
 int Application::current_workspace() const {
   return 1;  // the grid, where the program starts, until the main window switches workspaces
 }

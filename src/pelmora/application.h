@@ -15,6 +15,7 @@
 #include "pelmora/application_frame_timing.h"
 #include "pelmora/application_init.h"
 #include "pelmora/application_startup_jobs.h"
+#include "pelmora/error_report.h"
 #include "pelmora/exif/LensFunDatabaseJob.h"
 #include "pelmora/photo/DirectoryScanResult.h"
 #include "pelmora/photo/EditSequence.h"
@@ -74,6 +75,8 @@ class Application {
   static std::string get_app_data_path();
   uint32_t get_bgfx_reset_flags() const;
   void post_status_message(std::string text);
+  // Logs the error; once the main window exists, also shows it in the error-report dialog.
+  void report_error(const corvane::Error &error, ReportError options);
   // 1 grid, 2 develop, 4 configuration.
   int current_workspace() const;
   bool in_grid_workspace() const { return current_workspace() == 1; }

@@ -17,6 +17,7 @@
 #include "pelmora/atomic_file.h"
 #include "pelmora/event_bus.h"
 #include "pelmora/murmur_hash.h"
+#include "vunt/Slider.h"
 
 namespace pelmora {
 
@@ -156,7 +157,10 @@ ApplicationSettings::ApplicationSettings(Application *app)
       "option doesn't exist and this time is simply measured, but bgfx doesn't expose this timing information. "
       "Setting this value to 1 to 2 milliseconds should work fine on most systems. If your compositor / computer "
       "is slow, you might want to increase this value to maintain a smooth frame rate.";
-  // export_jpeg_quality's slider decoration waits for the UI toolkit's slider.
+  export_jpeg_quality.m_slider_setup = [](vunt::Slider *slider) {
+    slider->left_text = "\U000F0A0C";
+    slider->right_text = "\U000F0435";
+  };
 }
 
 void ApplicationSettings::register_setting(Setting *setting) {

@@ -171,6 +171,11 @@ struct WidgetFixture : GuiFixture {
     ctx.theme = gui.theme.get();
     ctx.settings = &gui.settings;
   }
+  // The tree goes before the vector context: widgets give their images back to it.
+  ~WidgetFixture() {
+    if (!gui.popups.empty()) gui.close_popup(gui.popups.front().get());
+    gui.root.reset();
+  }
   vunt::Theme &theme() { return *gui.theme; }
   // The passes of one component, alone.
   void lay_out(vunt::Component &c, vec2_t size = {0, 0}) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "pelmora/logging.h"
+#include "pelmora/ui/error_dialog.h"
 #include "vunt/Container.h"
+#include "vunt/ModernTheme.h"
 
 namespace pelmora::ui {
 
@@ -42,7 +44,7 @@ MainWindow::MainWindow(SDL_Window *window, std::function<uint32_t()> reset_flags
   m_gui->settings.auto_root_size = true;
   m_gui->settings.scale = 1.0f;
   m_gui->settings.wheel_gain = 1.0f;
-  m_gui->theme = std::make_unique<vunt::Theme>();
+  m_gui->theme = std::make_unique<vunt::ModernTheme>();
   // The workspaces come into this root with the main window's own issue.
   m_gui->root = std::make_unique<vunt::Container>();
   m_gui->root->gui = m_gui.get();
@@ -53,6 +55,11 @@ MainWindow::~MainWindow() {
   m_gui.reset();
   m_draw_context.reset();
   vg::destroyContext(m_vg);
+}
+
+ShowErrorDialog MainWindow::error_dialog() {
+  vunt::Gui *gui = m_gui.get();
+  return [gui](ErrorDialog &&dialog) { show_error_dialog(*gui, std::move(dialog)); };
 }
 
 bool MainWindow::handle_event(const SDL_Event &event) { return m_gui->handle_event(event); }

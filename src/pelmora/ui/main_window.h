@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "pelmora/error_report.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sdl/sdl3.h"
 #include "platform/vg/vg.h"
@@ -32,6 +33,8 @@ class MainWindow {
   // Reads the window's sizes, sets the display scale and root size, resets the back buffer.
   void on_resize();
   void set_ui_scale(float scale);
+  // What report_error shows its dialogs through: the error-report dialog on this window's Gui.
+  ShowErrorDialog error_dialog();
 
   vunt::Gui *gui() { return m_gui.get(); }
   vunt::DrawContext *draw_context() { return m_draw_context.get(); }

@@ -67,7 +67,7 @@ TEST(MainWindowOnScreen, PanelsPopupWithDimmingAndText) {
     pelmora::ui::MainWindow main(window, [] { return 0u; }, std::string(PM_SOURCE_DIR) + "/res");
     vunt::Gui &gui = *main.gui();
     vunt::Theme &theme = *gui.theme;
-    theme.window_background = vg::color_rgba(30, 60, 120);
+    theme.window_background = theme.panel_color = vg::color_rgba(30, 60, 120);
     theme.alt_background = vg::color_rgba(200, 120, 40);
     theme.dim_color = vg::color_rgba(0, 0, 0, 128);
     auto *root = static_cast<vunt::Container *>(gui.root.get());
@@ -113,7 +113,7 @@ TEST(MainWindowOnScreen, PanelsPopupWithDimmingAndText) {
     EXPECT_TRUE(near(at(180, 280), Rgb{100, 60, 20})) << at(180, 280).r << "," << at(180, 280).g;
     EXPECT_TRUE(near(at(380, 280), Rgb{15, 30, 60})) << at(380, 280).r << "," << at(380, 280).g;
     // The popup, centred, in the background colour of its depth.
-    const vg::Color c = theme.adjust_color(theme.window_background, 1);
+    const vg::Color c = theme.adjust_color(theme.panel_color, 1);
     const Rgb popup_bg{vg::color_r(c), vg::color_g(c), vg::color_b(c)};
     EXPECT_TRUE(near(at(250, 172), popup_bg)) << at(250, 172).r << "," << at(250, 172).g << "," << at(250, 172).b;
     // Text: bright pixels inside the glyph boxes, none in an empty corner of a panel.
