@@ -235,19 +235,27 @@ void Combobox::draw(DrawContext &ctx) {
   }
   point_mirror();
   Container::draw(ctx);
-  // The release of the press that closed the popup must not open it again: the state moves
-  // on only once that button is up (a frame may be drawn between press and release).
-  if (popup_state != 0 && !popup) {
-    Gui *g = get_gui();
-    const bool held = g && (g->window_system().mouse_state(nullptr, nullptr) & SDL_BUTTON_LMASK);
-    if (!held) popup_state = 2;
-  }
+  if (popup_state != 0 && !popup) popup_state = 2;
 }
 
 bool Combobox::handle_event(Event event) {
-  if (!event.sdl || event.sdl->type != SDL_EVENT_MOUSE_BUTTON_UP || event.sdl->button.button != SDL_BUTTON_LEFT)
+  if (!event.sdl) return false;
+  const Uint32 type = event.sdl->type;
+  if ((type != SDL_EVENT_MOUSE_BUTTON_DOWN && type != SDL_EVENT_MOUSE_BUTTON_UP) ||
+      event.sdl->button.button != SDL_BUTTON_LEFT)
     return false;
+  // The press that closed the popup (the Gui closes it first) reaches the box too: its release
+  // must not open it again, even when a frame is drawn between the two.
+  if (type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
+    if (popup_state == 1 && !popup) m_release_closes = true;
+    return false;
+  }
   Gui *g = get_gui();
+  if (m_release_closes) {
+    m_release_closes = false;
+    request_update(true, false);
+    return true;
+  }
   if (!popup && popup_state != 1 && !entries.empty() && g) {
     std::unique_ptr<Popup> p = make_combobox_popup(*this);
     p->pos = get_absolute_position() + vec2{0, size.y};

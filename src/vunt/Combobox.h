@@ -98,6 +98,7 @@ class Combobox : public Container {
  private:
   int index_of(int32_t id) const;
   void point_mirror();
+  bool m_release_closes = false;  // the coming release belongs to the press that closed the popup
 };
 
 // The popup that lists the box's entries (not yet added to the Gui).
