@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "vunt/FileBrowser.h"
 #include "vunt_test_support.h"
@@ -258,6 +260,34 @@ TEST(FileBrowser, ABrowserGoneBeforeItsExplorationFinishedIsLeftAlone) {
     t.work();
     t.finish();
   }
+}
+
+TEST(FileBrowser, ExplorationsOnAWorkerThreadFinishOnTheUiThread) {
+  BrowserFixture f;
+  std::mutex mutex;
+  std::vector<std::function<void()>> finished;
+  std::vector<std::thread> workers;
+  f.b->task_runner = [&](FileSystemWorkerTask &t) {
+    workers.emplace_back([&, work = t.work, finish = t.finish] {
+      work();  // only the file system, off this thread
+      std::lock_guard<std::mutex> lock(mutex);
+      finished.push_back(finish);
+    });
+  };
+  f.b->open_path(f.tree.dir / "a" / "b" / "c");
+  for (int round = 0; round < 100 && (f.b->busy || !f.b->tasks.empty()); ++round) {
+    for (std::thread &w : workers) w.join();
+    workers.clear();
+    std::vector<std::function<void()>> now;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      now.swap(finished);
+    }
+    for (auto &finish : now) finish();  // attach, clear busy, drain: here, on the UI thread
+  }
+  ASSERT_NE(f.b->selected, nullptr);
+  EXPECT_EQ(f.b->selected->target, f.tree.dir / "a" / "b" / "c");
+  EXPECT_FALSE(f.b->busy);
 }
 
 TEST(FileBrowser, UserDataMounts) {

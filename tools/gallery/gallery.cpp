@@ -183,7 +183,6 @@ std::shared_ptr<Gallery> build(vunt::Gui &gui, Options options) {
 
   // The main pane: three columns of widgets, scrolled when the window is small.
   auto main = std::make_unique<vunt::Scroller>();
-  main->modes[0] = vunt::Scroller::FIXED;
   auto *page = grid(*main, 3, 1, 12, 12);
   split->set_second(std::move(main));
 
