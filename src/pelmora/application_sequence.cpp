@@ -87,7 +87,7 @@ void Application::install_scan_result(photo::DirectoryScanResult result) {
   // A scan that finishes while the program shuts down has nobody left to show it to.
   if (!event_bus) return;
   if (result.error) {
-    report_error(*result.error, ReportError{k_scan_error_title, false, false}, {});
+    report_error(*result.error, ReportError{k_scan_error_title, false, false});
     return;
   }
   set_sequence(result.sequence);
