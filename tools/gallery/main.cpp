@@ -1,6 +1,7 @@
 // widget_gallery: every widget of the toolkit in a window. Prints what the widgets report and,
 // after each layout, the rectangles of the named widgets ("rect <name> x y w h", then
-// "layout done"), so that a test can drive it with xdotool. Every line ends with " #" and its
+// "layout done"), and "idle" once a drawn frame leaves nothing to draw, so that a test can
+// drive it with xdotool. Every line ends with " #" and its
 // number, so a reader can wait for the next one.
 //
 //   widget_gallery [--theme modern|blender] [--scheme dark|light] [--folder PATH]
@@ -123,6 +124,7 @@ int main(int argc, char **argv) {
         main.render(0);
         gfx::frame();
         gui.tick_animators();
+        if (!main.needs_redraw()) say("idle");
       }
     }
     say("quit");

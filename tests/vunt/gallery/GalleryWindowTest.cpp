@@ -289,7 +289,7 @@ void GalleryWindow::check_colours(const vunt::Theme &t, const char *what) {
 
 TEST_F(GalleryWindow, ModernDarkScreenshot) {
   start({"--theme", "modern", "--scheme", "dark"});
-  usleep(500000);
+  ASSERT_TRUE(wait_for("idle"));  // drawn, and nothing left to draw
   vunt::ModernTheme t;
   t.set_colorscheme(vunt::Colorscheme::DARK, t.accent_hue, t.contrast);
   check_colours(t, "modern dark");
@@ -297,7 +297,7 @@ TEST_F(GalleryWindow, ModernDarkScreenshot) {
 
 TEST_F(GalleryWindow, BlenderLightScreenshot) {
   start({"--theme", "blender", "--scheme", "light"});
-  usleep(500000);
+  ASSERT_TRUE(wait_for("idle"));
   vunt::BlenderTheme t;
   t.set_colorscheme(vunt::Colorscheme::LIGHT, t.accent_hue, t.contrast);
   check_colours(t, "blender light");
