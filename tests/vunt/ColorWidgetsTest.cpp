@@ -107,8 +107,11 @@ TEST(ColorWheel, NeutralIsARingAndThePlusSignNeedsDistance) {
   f.frame();
   const auto &disc = f.commands(0, 1);
   ASSERT_EQ(count(disc, vg::CommandType::StrokeGradient), 1);  // no generator: a radial gradient
-  for (const vg::Command &c : disc)
-    if (c.type == vg::CommandType::StrokeGradient) EXPECT_EQ(c.f[0], 8);
+  for (const vg::Command &c : disc) {
+    if (c.type == vg::CommandType::StrokeGradient) {
+      EXPECT_EQ(c.f[0], 8);
+    }
+  }
   EXPECT_EQ(count(disc, vg::CommandType::RadialGradient), 1);
   EXPECT_EQ(count(f.commands(0, 2), vg::CommandType::FillColor), 1);  // the marker only
   f.w->set_position(0.1f, 0);
