@@ -39,9 +39,10 @@ struct Choice {
   int32_t diff;
 };
 
-// The symbol and raw bits whose difference comes closest to `want`; ties go to
-// the shorter code. Shifted symbols (after a split) cannot code every value.
-Choice choose(const std::vector<Code> &codes, int32_t want) {
+// The symbol and raw bits whose difference comes closest to `want` while the
+// predictor stays within [low, high]; ties go to the shorter code. Shifted
+// symbols (after a split) cannot code every value.
+Choice choose(const std::vector<Code> &codes, int32_t want, int32_t low, int32_t high) {
   Choice best{nullptr, 0, 0};
   int64_t best_error = INT64_MAX;
   for (const Code &c : codes) {
@@ -64,6 +65,7 @@ Choice choose(const std::vector<Code> &codes, int32_t want) {
       for (uint32_t r : {raw, raw + 1}) {
         if (r > top) continue;
         const int32_t d = symbol_difference(c.symbol, r);
+        if (d < low || d > high) continue;
         const int64_t error = std::llabs(int64_t(d) - want);
         if (error < best_error || (error == best_error && best.code && c.length < best.code->length)) {
           best = {&c, r, d};
@@ -113,7 +115,7 @@ int32_t symbol_difference(uint8_t symbol, uint32_t raw) {
 }
 
 EncodedStrip encode_strip(int tree, uint32_t split_row, uint32_t width, uint32_t height,
-                          std::array<uint16_t, 4> seeds, const std::vector<uint16_t> &wanted) {
+                          std::array<uint16_t, 4> seeds, const std::vector<uint16_t> &wanted, uint32_t max_value) {
   if (wanted.size() != size_t(width) * height) throw std::invalid_argument("mosaic size does not match");
   std::vector<Code> codes;
   // The code of each unshifted length, shortest first (a symbol may appear twice).
@@ -143,7 +145,7 @@ EncodedStrip encode_strip(int tree, uint32_t split_row, uint32_t width, uint32_t
       if (len < 16 && exact[len]) {
         c = {exact[len], uint32_t(want < 0 ? want + (1 << len) - 1 : want), want};
       } else {
-        c = choose(codes, want);
+        c = choose(codes, want, -pred, int32_t(max_value) - pred);
       }
       bits.put(c.code->bits, c.code->length);
       const int n = std::max(0, (c.code->symbol & 15) - (c.code->symbol >> 4));

@@ -37,8 +37,10 @@ struct EncodedStrip {
 
 // Codes `wanted` (width x height, row-major) with `tree`, switching to `tree`
 // + 1 from `split_row` on (0: never). Seeds in file order: even row's two
-// columns, then odd row's. The bit stream is padded with zero bits to a byte.
+// columns, then odd row's. Where a value cannot be coded exactly the nearest
+// one in 0..max_value is. The bit stream is padded with zero bits to a byte.
 EncodedStrip encode_strip(int tree, uint32_t split_row, uint32_t width, uint32_t height,
-                          std::array<uint16_t, 4> seeds, const std::vector<uint16_t> &wanted);
+                          std::array<uint16_t, 4> seeds, const std::vector<uint16_t> &wanted,
+                          uint32_t max_value = 32767);
 
 }  // namespace nefwrite

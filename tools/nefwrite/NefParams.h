@@ -51,6 +51,8 @@ struct NefParams {
   // count as written (the strip itself is always complete in the file).
   std::optional<uint32_t> table_length;
   std::optional<uint32_t> strip_byte_count;
+  // The width and height the raw image's IFD claims, in place of the coded ones.
+  std::optional<std::array<uint32_t, 2>> stated_size;
 };
 
 // The number of codes the decoded values index: 2^bits for lossless and

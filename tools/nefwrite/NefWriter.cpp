@@ -50,7 +50,7 @@ NefFile write_nef(const NefParams &params) {
   if (params.compression == 34713) {
     const int tree = tree_index(params, version);
     const uint32_t split = params.kind == NefKind::LOSSY_INTERPOLATED ? params.split_row : 0;
-    EncodedStrip e = encode_strip(tree, split, params.width, params.height, params.seeds, wanted);
+    EncodedStrip e = encode_strip(tree, split, params.width, params.height, params.seeds, wanted, code_range(params) - 1);
     strip = std::move(e.bytes);
     out.codes = std::move(e.decoded);
     // A few zero bytes of slack: readers look ahead of the last code.
@@ -93,8 +93,8 @@ NefFile write_nef(const NefParams &params) {
 
   const int strip_block = tiff.add_block(std::move(strip));
   tiff.longs(raw, 0x00FE, {params.raw_subfile_type});
-  tiff.longs(raw, 0x0100, {params.width});
-  tiff.longs(raw, 0x0101, {params.height});
+  tiff.longs(raw, 0x0100, {params.stated_size ? (*params.stated_size)[0] : params.width});
+  tiff.longs(raw, 0x0101, {params.stated_size ? (*params.stated_size)[1] : params.height});
   tiff.shorts(raw, 0x0102, {params.bits});
   tiff.shorts(raw, 0x0103, {params.compression});
   tiff.shorts(raw, 0x0106, {32803});

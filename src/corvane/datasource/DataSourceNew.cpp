@@ -8,6 +8,7 @@
 #include "corvane/datasource/LBP_FCImageU16.h"
 #include "corvane/datasource/LBP_MappedFile.h"
 #include "corvane/datasource/LibRawDataSourceNew.h"
+#include "corvane/datasource/NEFDataSource.h"
 #include "corvane/datasource/RawSpeedDataSourceNew.h"
 
 namespace corvane::ds {
@@ -59,11 +60,10 @@ Result<std::unique_ptr<LoadingByProduct>> step_decode_file(DataSource *ds, Loadi
   }
 
   if (use_own) {
-    // The engine's own NEF decoder is not part of this build.
     ds->decoder = Decoder::NIKON_NEF;
-    ds->steps[2] = {"demosaic", 1, nullptr};
+    ds->steps[2] = {"demosaic", 1, &step_corvane_nef_demosaic};
     ds->take_image = &take_fc_image;
-    return Error("data_source", "own NEF decoder not available");
+    return step_corvane_nef_decompress(ds, previous);
   }
 
   const std::string name = ds->path.generic_string();

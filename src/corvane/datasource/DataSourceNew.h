@@ -43,6 +43,9 @@ class DataSource {
              const std::filesystem::path &path);
   // Binds the LibRaw back-end without the decoder choice.
   explicit DataSource(const std::filesystem::path &path);
+  // Binds the own NEF back-end to a file whose EXIF record is already known.
+  DataSource(const rawspeed::CameraMetaData *camera_metadata, const taglore::ExifData &exif,
+             const std::filesystem::path &path);
 
   std::filesystem::path path;
   std::optional<ColorInfo> color_info;
