@@ -1,8 +1,10 @@
-// libFuzzer target: arbitrary bytes through the data-source steps (both back-ends)
+// libFuzzer target: arbitrary bytes through the data-source steps (all three back-ends)
 // and the EXIF reader. Any crash, hang or sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <sys/mman.h>
@@ -49,15 +51,30 @@ class ScratchFile {
   std::string path_;
 };
 
+// The own NEF decoder decodes a strip that ends early as zero bits, by design,
+// so a few hundred bytes may ask for hundreds of megapixels: time and memory,
+// not a fault, and more than the run's limits allow.
+bool small_enough_for_the_own_decoder(const taglore::ParseResult &parsed) {
+  if (!parsed.ok()) return true;
+  const taglore::ExifData &exif = parsed.data();
+  for (uint8_t i = 0; i < std::min<uint8_t>(exif.image_count, taglore::ExifData::MAX_IMAGES); ++i) {
+    const taglore::ImageDescriptor &image = exif.images[i];
+    if (image.kind == taglore::ImageKind::FULL_RESOLUTION)
+      return uint64_t(image.image_width.value) * image.image_height.value <= (uint64_t(1) << 22);
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  (void)taglore::parse_buffer(data, size);
+  const taglore::ParseResult parsed = taglore::parse_buffer(data, size);
 
   static ScratchFile scratch;
   const std::string &path = scratch.write(data, size);
   // The decoders are forced: the memory file's name has no extension to choose by.
-  for (const char *force : {"rawspeed", "libraw"}) {
+  for (const char *force : {"rawspeed", "libraw", "corvane"}) {
+    if (std::strcmp(force, "corvane") == 0 && !small_enough_for_the_own_decoder(parsed)) continue;
     setenv("PM_FORCE_RAW_DECODER", force, 1);
     corvane::ds::DataSource ds(database(), path);
     (void)corvane::ds::run_all_steps(ds);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the raw data-source fuzz target with clang, ASan and UBSan, seeds it
-# with synthetic DNGs and runs it (not part of CI).
+# with synthetic DNGs and NEFs and runs it (not part of CI).
 #   tests/fuzz/run_raw_fuzz.sh [--real] [seconds, default 300] [extra libFuzzer flags...]
 # --real: seeds of their own corpus are the real sample files (PM_SAMPLES_DIR,
 # else ../shared/samples, and Debian's rawtran-doc CR2), and inputs may be as
@@ -34,7 +34,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # The pipeline generators run sanitized at build time and Halide's compiler
 # leaks on exit; LibRaw allocates freely on hostile sizes. Neither is ours.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
-cmake --build "$build" --target fuzz_raw_datasource dngwrite
+cmake --build "$build" --target fuzz_raw_datasource dngwrite nefwrite
 
 max_len=262144
 timeout=20
@@ -64,6 +64,17 @@ else
       "$build/tools/dngwrite/dngwrite" "$corpus/$cfa.dng" --size 100x100 --cfa "$cfa" --black 512
     done
     "$build/tools/dngwrite/dngwrite" "$corpus/listed.dng" --size 128x97 --model "Synthetic 1"
+  fi
+  # Every kind of NEF the own decoder reads, for the camera the test database lists.
+  if ! ls "$corpus"/*.nef >/dev/null 2>&1; then
+    nef="$build/tools/nefwrite/nefwrite"
+    "$nef" "$corpus/lossless14.nef" --size 100x100
+    "$nef" "$corpus/lossless12.nef" --size 100x100 --bits 12 --seeds 100,200,300,400
+    "$nef" "$corpus/lossy14_split.nef" --size 100x100 --kind lossy --split 50
+    "$nef" "$corpus/lossy12.nef" --size 100x100 --kind lossy --bits 12
+    "$nef" "$corpus/direct12.nef" --size 100x100 --kind direct --bits 12
+    "$nef" "$corpus/long_table.nef" --size 100x100 --long-table
+    "$nef" "$corpus/little_endian.nef" --size 100x100 --little-endian --noise 1
   fi
 fi
 

@@ -65,10 +65,11 @@ void nef_start_bit_reader(NefHuffmanState &state, const uint8_t *strip, uint64_t
 void nef_decode_row(int32_t row, int32_t first, int32_t end, int32_t predictors[2], NefHuffmanState &s,
                     uint16_t *out) {
   bool lossless;
-  const NefLookupTable &table = nef_core::row_table(s, row, lossless);
+  const nef_core::Lookup table = nef_core::lookup_of(nef_core::row_table(s, row, lossless));
+  nef_core::Bits bits = nef_core::load_bits(s);
   uint16_t *seeds = s.seeds[row & 1];
   for (int32_t col = first; col < end; ++col) {
-    const nef_core::Coded c = nef_core::next(s, table);
+    const nef_core::Coded c = lossless ? nef_core::next<true>(bits, table) : nef_core::next<false>(bits, table);
     const int32_t diff = lossless ? nef_core::lossless_difference(c.symbol, c.raw)
                                   : nef_core::difference(c.symbol, c.raw);
     int32_t &p = predictors[col & 1];
@@ -76,6 +77,7 @@ void nef_decode_row(int32_t row, int32_t first, int32_t end, int32_t predictors[
     if (col < 2) seeds[col] = uint16_t(p);
     *out++ = nef_core::clamp_sample(p);
   }
+  nef_core::store_bits(s, bits);
 }
 
 void nef_decode_image_plain(NefHuffmanState &s) {

@@ -47,16 +47,14 @@ __attribute__((target("avx2"))) void nef_decode_image_avx2(NefHuffmanState &s) {
   const __m256i last_pair = _mm256_setr_epi32(6, 7, 6, 7, 6, 7, 6, 7);
   for (int32_t row = 0; row < s.height; ++row) {
     bool lossless;
-    const NefLookupTable &table = nef_core::row_table(s, row, lossless);
+    const nef_core::Lookup table = nef_core::lookup_of(nef_core::row_table(s, row, lossless));
+    nef_core::Bits bits = nef_core::load_bits(s);
     uint16_t *seeds = s.seeds[row & 1];
     uint16_t *out = s.output + int64_t(row) * s.width;
     __m256i carry = _mm256_setr_epi32(seeds[0], seeds[1], seeds[0], seeds[1], seeds[0], seeds[1], seeds[0], seeds[1]);
     for (int32_t g = 0; g < groups; ++g) {
-      for (int i = 0; i < 16; ++i) {
-        const nef_core::Coded c = nef_core::next(s, table);
-        raw[i] = c.raw;
-        symbol[i] = c.symbol;
-      }
+      if (lossless) nef_core::next16<true>(bits, table, raw, symbol);
+      else nef_core::next16<false>(bits, table, raw, symbol);
       const __m256i low = predictors(differences(_mm256_load_si256(reinterpret_cast<const __m256i *>(raw)),
                                                  _mm256_load_si256(reinterpret_cast<const __m256i *>(symbol)), lossless),
                                      carry);
@@ -77,8 +75,9 @@ __attribute__((target("avx2"))) void nef_decode_image_avx2(NefHuffmanState &s) {
       out += 16;
     }
     const __m128i c = _mm256_castsi256_si128(carry);
-    int32_t predictors[2] = {_mm_cvtsi128_si32(c), _mm_extract_epi32(c, 1)};
-    nef_decode_row(row, groups * 16, s.width, predictors, s, out);
+    int32_t tail[2] = {_mm_cvtsi128_si32(c), _mm_extract_epi32(c, 1)};
+    nef_core::store_bits(s, bits);
+    nef_decode_row(row, groups * 16, s.width, tail, s, out);
   }
 }
 

@@ -13,21 +13,37 @@
 
 namespace corvane::ds::nef_core {
 
+// The bit reader's state in locals, so that it stays in registers while a
+// row is decoded; copied back into the decoder state afterwards.
+struct Bits {
+  const uint8_t *cursor;
+  const uint8_t *end;
+  uint64_t bits;
+  uint32_t valid;
+};
+
+PM_NEF_INLINE Bits load_bits(const NefHuffmanState &s) { return {s.cursor, s.end, s.bits, s.valid}; }
+PM_NEF_INLINE void store_bits(NefHuffmanState &s, const Bits &b) {
+  s.cursor = b.cursor;
+  s.bits = b.bits;
+  s.valid = b.valid;
+}
+
 // Appends big-endian words while four bytes remain, then single bytes; at the
 // strip's end the buffer counts as full of zero bits. Called with valid <= 32.
-PM_NEF_INLINE void refill(NefHuffmanState &s) {
-  while (s.valid <= 32 && s.end - s.cursor >= 4) {
+PM_NEF_INLINE void refill(Bits &b) {
+  while (b.valid <= 32 && b.end - b.cursor >= 4) {
     uint32_t word;
-    std::memcpy(&word, s.cursor, 4);
-    s.bits |= uint64_t(__builtin_bswap32(word)) << (32 - s.valid);
-    s.cursor += 4;
-    s.valid += 32;
+    std::memcpy(&word, b.cursor, 4);
+    b.bits |= uint64_t(__builtin_bswap32(word)) << (32 - b.valid);
+    b.cursor += 4;
+    b.valid += 32;
   }
-  while (s.valid <= 56 && s.cursor < s.end) {
-    s.bits |= uint64_t(*s.cursor++) << (56 - s.valid);
-    s.valid += 8;
+  while (b.valid <= 56 && b.cursor < b.end) {
+    b.bits |= uint64_t(*b.cursor++) << (56 - b.valid);
+    b.valid += 8;
   }
-  if (s.cursor == s.end) s.valid = 64;
+  if (b.cursor == b.end) b.valid = 64;
 }
 
 // The next symbol and its `len - shl` raw bits (0 when none).
@@ -36,18 +52,38 @@ struct Coded {
   uint32_t raw;
 };
 
-PM_NEF_INLINE Coded next(NefHuffmanState &s, const NefLookupTable &t) {
-  if (s.valid <= 32) refill(s);
-  const NefLookupEntry e = t.entries[s.bits >> (64 - t.max_length)];
-  s.bits <<= e.length;
-  s.valid -= e.length;
+// One lookup per symbol: the top `max_length` bits index the table.
+struct Lookup {
+  const NefLookupEntry *entries;
+  int shift;  // 64 - max_length
+};
+
+PM_NEF_INLINE Lookup lookup_of(const NefLookupTable &t) { return {t.entries, 64 - t.max_length}; }
+
+// With unshifted symbols only (lossless files) the raw bits are the symbol's
+// low four bits: code and raw bits leave the buffer in one shift, which
+// shortens the chain from one symbol to the next.
+template <bool Unshifted>
+PM_NEF_INLINE Coded next(Bits &b, const Lookup &t) {
+  if (b.valid <= 32) refill(b);
+  const NefLookupEntry e = t.entries[b.bits >> t.shift];
   const int len = e.symbol & 15, shl = e.symbol >> 4;
-  const int n = len > shl ? len - shl : 0;
+  const int n = Unshifted ? len : (len > shl ? len - shl : 0);
   // Two shifts, so that n = 0 reads nothing without a 64-bit shift.
-  const uint32_t raw = uint32_t((s.bits >> (63 - n)) >> 1);
-  s.bits <<= n;
-  s.valid -= uint32_t(n);
+  const uint32_t raw = uint32_t(((b.bits << e.length) >> (63 - n)) >> 1);
+  b.bits <<= e.length + n;
+  b.valid -= uint32_t(e.length + n);
   return {e.symbol, raw};
+}
+
+// The serial part of a vector form: 16 symbols and their raw bits in stream order.
+template <bool Unshifted>
+PM_NEF_INLINE void next16(Bits &b, const Lookup &t, uint32_t raw[16], uint32_t symbol[16]) {
+  for (int i = 0; i < 16; ++i) {
+    const Coded c = next<Unshifted>(b, t);
+    raw[i] = c.raw;
+    symbol[i] = c.symbol;
+  }
 }
 
 // The difference of a symbol and its raw bits; unshifted symbols only.

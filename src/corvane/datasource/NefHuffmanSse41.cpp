@@ -44,17 +44,15 @@ __attribute__((target("sse4.1"))) void nef_decode_image_sse41(NefHuffmanState &s
   alignas(16) uint32_t symbol[16];
   for (int32_t row = 0; row < s.height; ++row) {
     bool lossless;
-    const NefLookupTable &table = nef_core::row_table(s, row, lossless);
+    const nef_core::Lookup table = nef_core::lookup_of(nef_core::row_table(s, row, lossless));
+    nef_core::Bits bits = nef_core::load_bits(s);
     uint16_t *seeds = s.seeds[row & 1];
     uint16_t *out = s.output + int64_t(row) * s.width;
     // The two predictors, repeated: (even, odd, even, odd).
     __m128i carry = _mm_setr_epi32(seeds[0], seeds[1], seeds[0], seeds[1]);
     for (int32_t g = 0; g < groups; ++g) {
-      for (int i = 0; i < 16; ++i) {
-        const nef_core::Coded c = nef_core::next(s, table);
-        raw[i] = c.raw;
-        symbol[i] = c.symbol;
-      }
+      if (lossless) nef_core::next16<true>(bits, table, raw, symbol);
+      else nef_core::next16<false>(bits, table, raw, symbol);
       __m128i samples[4];
       for (int q = 0; q < 4; ++q) {
         const __m128i d = differences(_mm_load_si128(reinterpret_cast<const __m128i *>(raw + 4 * q)),
@@ -72,8 +70,9 @@ __attribute__((target("sse4.1"))) void nef_decode_image_sse41(NefHuffmanState &s
       _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_packus_epi32(samples[2], samples[3]));
       out += 16;
     }
-    int32_t predictors[2] = {_mm_cvtsi128_si32(carry), _mm_extract_epi32(carry, 1)};
-    nef_decode_row(row, groups * 16, s.width, predictors, s, out);
+    int32_t tail[2] = {_mm_cvtsi128_si32(carry), _mm_extract_epi32(carry, 1)};
+    nef_core::store_bits(s, bits);
+    nef_decode_row(row, groups * 16, s.width, tail, s, out);
   }
 }
 
