@@ -57,11 +57,20 @@ void TiffBuilder::bytes(int ifd, uint16_t tag, uint16_t type, std::vector<uint8_
   add(ifd, Entry{tag, type, n, std::move(values)});
 }
 
-void TiffBuilder::rationals(int ifd, uint16_t tag, std::initializer_list<std::pair<uint32_t, uint32_t>> values) {
+void TiffBuilder::rationals(int ifd, uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>> &values) {
   Entry e{tag, RATIONAL, uint32_t(values.size()), {}};
   for (const auto &[n, d] : values) {
     put32(e.value, n);
     put32(e.value, d);
+  }
+  add(ifd, std::move(e));
+}
+
+void TiffBuilder::srationals(int ifd, uint16_t tag, const std::vector<std::pair<int32_t, int32_t>> &values) {
+  Entry e{tag, SRATIONAL, uint32_t(values.size()), {}};
+  for (const auto &[n, d] : values) {
+    put32(e.value, uint32_t(n));
+    put32(e.value, uint32_t(d));
   }
   add(ifd, std::move(e));
 }

@@ -31,7 +31,8 @@ class TiffBuilder {
   void longs(int ifd, uint16_t tag, std::initializer_list<uint32_t> values);
   void ascii(int ifd, uint16_t tag, const std::string &text);
   void bytes(int ifd, uint16_t tag, uint16_t type, std::vector<uint8_t> values);
-  void rationals(int ifd, uint16_t tag, std::initializer_list<std::pair<uint32_t, uint32_t>> values);
+  void rationals(int ifd, uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>> &values);
+  void srationals(int ifd, uint16_t tag, const std::vector<std::pair<int32_t, int32_t>> &values);
   // A LONG (type 4) holding the offset of another IFD or of a block.
   void ifd_offset(int ifd, uint16_t tag, int target_ifd);
   void block_offset(int ifd, uint16_t tag, int block);

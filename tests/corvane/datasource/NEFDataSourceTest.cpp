@@ -303,3 +303,42 @@ TEST_F(NEFDataSource, AnOddCropStartsTheColourPatternWhereTheCropDoes) {
 
 }  // namespace
 }  // namespace corvane::ds
+
+namespace corvane::ds {
+namespace {
+
+TEST_F(NEFDataSource, DamagedFilesGiveAnErrorOrAnImageNeverACrash) {
+  NefParams params;
+  params.width = 100;
+  params.height = 100;
+  params.kind = NefKind::LOSSY_INTERPOLATED;
+  params.split_row = 40;
+  const std::vector<uint8_t> good = nefwrite::write_nef(params).bytes;
+  ScopedEnv env("PM_FORCE_RAW_DECODER", "corvane");
+  const auto run = [&](const std::vector<uint8_t> &bytes) {
+    DataSource ds(&fixture_meta(), pm_test::write_bytes(bytes, "damaged.nef"));
+    auto r = run_all_steps(ds);
+    if (!r) {
+      EXPECT_NE(r.error().category, nullptr);
+      EXPECT_FALSE(r.error().message.empty());
+    }
+    return r.has_value();
+  };
+  ASSERT_TRUE(run(good));
+  // Cut anywhere: the strip's byte count then reaches past the end, always an error.
+  int decoded = 0;
+  for (size_t cut = 0; cut < good.size(); cut += 1 + cut / 8) decoded += run({good.begin(), good.begin() + ptrdiff_t(cut)});
+  EXPECT_EQ(decoded, 0);
+  // Bytes changed anywhere in the structure and the table.
+  uint32_t s = 5;
+  for (int i = 0; i < 300; ++i) {
+    std::vector<uint8_t> bytes = good;
+    s = s * 1664525u + 1013904223u;
+    const size_t at = (s >> 8) % std::min<size_t>(bytes.size(), 2048);
+    bytes[at] = uint8_t(s >> 3);
+    (void)run(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::ds

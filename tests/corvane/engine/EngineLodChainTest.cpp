@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
+#include "NefWriter.h"
 #include "corvane/common/log.h"
 #include "corvane/pipeline/blade_multiscale_array.h"
 
@@ -156,6 +157,26 @@ TEST(EngineLodChain, DroppedLevelIsNotResizedAndIsMadeAgainOnRequest) {
   ASSERT_TRUE(settled(again));
   EXPECT_EQ(level_of(again).image.dim[0].extent, 8);
   EXPECT_TRUE(engine_test::eventually([&] { return jobs.count("Create LoD 5", Job::Status::SUCCESS) == 1; }));
+}
+
+TEST(EngineLodChain, OwnNefDecoderGivesTheLevelsAndTheCamerasColours) {
+  engine_test::ScopedEnv force("PM_FORCE_RAW_DECODER", "corvane");
+  TestEngine t;
+  nefwrite::NefParams params;
+  params.width = 256;
+  params.height = 192;
+  const auto path = engine_test::temp_dir() / "photo.nef";
+  ASSERT_TRUE(nefwrite::write_nef_file(params, path));
+  const auto frame = t.open(path);
+  LodRef level2 = t.engine.get_lod(frame, 2, t.token());
+  ASSERT_TRUE(settled(level2));
+  EXPECT_EQ(level_of(level2).image.dim[0].extent, 64);
+  // The decoder's own description (the camera database's matrix), not the neutral stand-in.
+  ASSERT_TRUE(engine_test::eventually([&] { return frame->color_info.state() == ResourceState::READY; }));
+  auto info = frame->color_info.get();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info.value()->width, 256);
+  EXPECT_LT(info.value()->color_matrix_1(0, 1), 0.0f);
 }
 
 TEST(EngineLodChain, UndecodableFileFailsEveryLevelWithItsError) {
