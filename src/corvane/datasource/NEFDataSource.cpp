@@ -156,6 +156,7 @@ Result<std::unique_ptr<LoadingByProduct>> step_corvane_nef_decompress(DataSource
 }
 
 Result<std::unique_ptr<LBP_NikonNEF>> nef_decompress(DataSource *ds, LoadingByProduct *mapped, NefDecoderForm form) {
+  ds->decoder = Decoder::NIKON_NEF;
   auto *file = dynamic_cast<LBP_MappedFile *>(mapped);
   if (file == nullptr) return Error("ds", "no mapped file");
   if (!ds->exif_data) {

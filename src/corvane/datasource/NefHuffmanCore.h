@@ -1,7 +1,7 @@
 // The serial core every form of the Nikon Huffman decoder shares: refill, symbol, difference.
-// Internal to NefHuffman*.cpp. Everything here is inlined into its callers, so
-// the vector forms compile it with their own instruction sets and no
-// out-of-line copy built for one of them can be picked for another.
+// Internal to NefHuffman*.cpp. Everything here is always inlined, so inside a
+// vector form it is compiled for that form's instruction set, and outside it
+// for the baseline only.
 #pragma once
 
 #include <cstdint>

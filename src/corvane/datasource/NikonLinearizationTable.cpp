@@ -63,7 +63,7 @@ Result<NikonLinearization> read_nikon_linearization(const uint8_t *table, size_t
   log::ds().info("State: {} {} {} {}", t.seeds[0][0], t.seeds[0][1], t.seeds[1][0], t.seeds[1][1]);
   t.curve_size = u16(s + 8);
   log::ds().info("Curve size: {}", t.curve_size);
-  if (length > 562) log::ds().info("Split value: {}", u16(562));
+  if (length >= 564) log::ds().info("Split value: {}", u16(562));
 
   if (t.lossless) {
     if (s + 10 + 2 * size_t(t.curve_size) > length) log::ds().warn("Curve too big for data");

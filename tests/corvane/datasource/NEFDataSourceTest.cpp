@@ -238,6 +238,7 @@ TEST_F(NEFDataSource, AnExifRecordAlreadyThereIsNotParsedAgain) {
   DataSource good(&fixture_meta(), parsed.data(), path);
   auto decoded = run_all_steps(good);
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(good.decoder, Decoder::NIKON_NEF);
   EXPECT_FALSE(logged.contains("Loaded exif data"));
 }
 
