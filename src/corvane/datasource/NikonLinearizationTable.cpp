@@ -82,6 +82,9 @@ Result<NikonLinearization> read_nikon_linearization(const uint8_t *table, size_t
   uint32_t range = (1u << bits) & 0x7fff;
   uint32_t step = n >= 2 ? range / uint32_t(n - 1) : 0;
   const bool spread = t.version[0] == 0x44 && (t.version[1] == 0x20 || (t.version[1] == 0x40 && bits == 14));
+  // These versions spread their points over the codes: without two there is no curve.
+  if (t.version[0] == 0x44 && (t.version[1] == 0x20 || t.version[1] == 0x40) && n < 2)
+    return Error("ds", "Nikon curve of fewer than two points", 0, std::to_string(n) + " points");
   if (spread && step > 0) {
     if (t.version[1] == 0x40) {
       step /= 4;

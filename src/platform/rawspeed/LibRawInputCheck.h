@@ -1,4 +1,4 @@
-// Refuses TIFF shapes on which LibRaw 0.20 itself reads out of bounds.
+// Refuses TIFF shapes and Nikon curves on which LibRaw 0.20 itself reads out of bounds.
 #pragma once
 
 #include <cstddef>

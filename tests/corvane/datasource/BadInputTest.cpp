@@ -2,6 +2,7 @@
 // and the next file decodes normally.
 #include <gtest/gtest.h>
 
+#include "NefWriter.h"
 #include "RawTestSupport.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "platform/rawspeed/CameraMetaData.h"
@@ -45,6 +46,13 @@ TEST(BadInput, EveryDamagedFileGivesAnErrorAndTheNextOneDecodes) {
   entry_of(xtrans_no_dims, 0x828D)[0] = 0x8C;  // now 0x828C, an unknown tag
   std::vector<uint8_t> xtrans_dims_count = good_dng_bytes(pm_test::standard_params(dngwrite::Cfa::XTRANS));
   put32(entry_of(xtrans_dims_count, 0x828D) + 4, 4194304000u);
+  // Lossy NEFs whose curve has one point: LibRaw 0.20 writes outside its curve on opening them.
+  nefwrite::NefParams one_point;
+  one_point.kind = nefwrite::NefKind::LOSSY_INTERPOLATED;
+  one_point.curve_size = 1;
+  const std::vector<uint8_t> nef_one_point = nefwrite::write_nef(one_point).bytes;
+  one_point.version = {{0x44, 0x40}};
+  const std::vector<uint8_t> nef_one_point_quartered = nefwrite::write_nef(one_point).bytes;
   auto unknown_params = pm_test::standard_params();
   unknown_params.make = "Nobody";
 
@@ -66,6 +74,8 @@ TEST(BadInput, EveryDamagedFileGivesAnErrorAndTheNextOneDecodes) {
       {"X-Trans pattern without its repeat size", xtrans_no_dims, ".dng"},
       {"X-Trans pattern with a 6 x 4 repeat, cut inside its IFD", xtrans_dims_cut, ".dng"},
       {"X-Trans repeat size with a huge count", xtrans_dims_count, ".dng"},
+      {"NEF curve of one point", nef_one_point, ".nef"},
+      {"NEF curve of one point, version 0x44 0x40", nef_one_point_quartered, ".nef"},
   };
   const auto good_path = pm_test::write_bytes(good, "good.dng");
   for (const char *force : {(const char *)nullptr, "libraw", "rawspeed"}) {

@@ -151,6 +151,8 @@ TEST_F(NEFDataSource, RefusalsNameWhatIsWrong) {
       {"table of 1 byte", [](NefParams &p) { p.table_length = 1; }, "ds", "Nikon linearization table too short", 0},
       {"lossy curve cut", [](NefParams &p) { p.kind = NefKind::LOSSY_INTERPOLATED, p.table_length = 100; }, "ds",
        "Curve too big for data", 0},
+      {"lossy curve of one point", [](NefParams &p) { p.kind = NefKind::LOSSY_INTERPOLATED, p.curve_size = 1; }, "ds",
+       "Nikon curve of fewer than two points", 0},
       {"strip past the end", [](NefParams &p) { p.strip_byte_count = 1u << 30; }, "ds",
        "Raw data strip outside the file", 0},
       {"no columns", [](NefParams &p) { p.width = 0; }, "ds", "Camera crop outside the image", 0},
