@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 #include <HalideRuntimeCuda.h>
 #include <HalideRuntimeOpenCL.h>
@@ -20,6 +21,7 @@ namespace {
 std::array<ComputeApiEntry, 6> g_entries{};
 std::atomic<int32_t> selected_compute_api_idx{-1};
 std::atomic<const char *> g_probe_name{nullptr};
+std::mutex g_selection_mutex;
 
 bool has_feature(int count, const uint64_t *features, int32_t feature) {
   if (feature < 0 || feature >= count * 64) return false;
@@ -88,6 +90,10 @@ namespace detail {
 
 void select_compute_api_from(ComputeAPI requested, const halide_device_interface_t *cuda,
                              const halide_device_interface_t *opencl) {
+  // The choice is made once per process; a later call, also one racing the
+  // first, leaves it as it is.
+  std::lock_guard<std::mutex> once(g_selection_mutex);
+  if (selected_compute_api_idx.load() >= 0) return;
   link_device_memory_hooks();
   spdlog::info("Pelmora compiled with support for: CUDA OpenCL");
   // Halide 14 numbers its features differently from later releases and has no Vulkan feature.
@@ -138,6 +144,7 @@ void select_compute_api_from(ComputeAPI requested, const halide_device_interface
 }
 
 void reset_compute_api_selection() {
+  std::lock_guard<std::mutex> once(g_selection_mutex);
   selected_compute_api_idx.store(-1);
   g_entries = {};
 }

@@ -22,7 +22,8 @@ struct ComputeApiEntry {
 };
 
 // Runs the selection once: PM_COMPUTE_API overrides `requested`; the first
-// API in table order whose probe succeeds is kept, else the CPU.
+// API in table order whose probe succeeds is kept, else the CPU. Later calls
+// change nothing.
 void select_compute_api(ComputeAPI requested);
 
 // Index of the chosen API (0 for the CPU); fatal before the selection.
@@ -41,7 +42,7 @@ namespace detail {
 // select_compute_api), so that tests can put stand-ins in their place.
 void select_compute_api_from(ComputeAPI requested, const halide_device_interface_t *cuda,
                              const halide_device_interface_t *opencl);
-void reset_compute_api_selection();
+void reset_compute_api_selection();  // for tests: the next call selects again
 }  // namespace detail
 
 }  // namespace corvane

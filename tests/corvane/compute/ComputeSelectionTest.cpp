@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,36 @@ TEST_F(SelectionTest, AFailingProbeFallsThroughWithoutEndingTheProgram) {
   EXPECT_EQ(halide_set_error_handler(before), before);  // the previous handler is back
   EXPECT_FALSE(allows(halide_target_feature_cuda));
   EXPECT_TRUE(allows(halide_target_feature_opencl));
+}
+
+// The choice is made once: a second call, even one asking for another API,
+// and two calls racing each other probe nothing more and change nothing.
+TEST_F(SelectionTest, OnlyTheFirstSelectionRuns) {
+  g_fake_cuda.major = 8;
+  g_fake_opencl.major = 3;
+  select(ComputeAPI::Auto);
+  ASSERT_EQ(selected_compute_api(), int(ComputeAPI::CUDA));
+  {
+    pm_test::LogCapture lines(*spdlog::default_logger());
+    select(ComputeAPI::OpenCL);  // would disable CUDA and select OpenCL
+    EXPECT_EQ(selected_compute_api(), int(ComputeAPI::CUDA));
+    EXPECT_FALSE(compute_api_entry(int(ComputeAPI::CUDA)).disabled);
+    EXPECT_TRUE(allows(halide_target_feature_cuda));
+    EXPECT_FALSE(lines.contains("Pelmora compiled with support for"));
+  }
+  EXPECT_EQ(g_fake_cuda.probes, 1);
+  EXPECT_EQ(g_fake_opencl.probes, 0);
+
+  detail::reset_compute_api_selection();
+  g_fake_cuda = {};
+  g_fake_opencl = {};
+  g_fake_opencl.major = 3;
+  std::thread racing([&] { select(ComputeAPI::Auto); });
+  select(ComputeAPI::Auto);
+  racing.join();
+  EXPECT_EQ(selected_compute_api(), int(ComputeAPI::OpenCL));
+  EXPECT_EQ(g_fake_cuda.probes, 1);
+  EXPECT_EQ(g_fake_opencl.probes, 1);
 }
 
 TEST_F(SelectionTest, RequestsThatLeaveOnlyTheCpu) {

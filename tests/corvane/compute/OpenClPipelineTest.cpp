@@ -18,6 +18,7 @@ namespace {
 
 TEST(OpenClSelectionTest, SelectsOpenClAndRunsAPipelineOnIt) {
   ASSERT_STREQ(std::getenv("PM_COMPUTE_API"), "OpenCL");  // set by the test's environment
+  detail::reset_compute_api_selection();  // the selection runs once per process
   jrs::JobSystem js(2);
   const halide_do_par_for_t previous = halide_set_custom_do_par_for(&jrs::JobSystem::halide_do_par_for);
   pm_test::LogCapture lines(*spdlog::default_logger());
@@ -52,6 +53,7 @@ TEST(OpenClSelectionTest, SelectsOpenClAndRunsAPipelineOnIt) {
 // Auto probes the absent CUDA driver first; its failure only makes CUDA unsupported.
 TEST(OpenClSelectionTest, AutoTriesCudaFirstThenKeepsOpenCl) {
   unsetenv("PM_COMPUTE_API");
+  detail::reset_compute_api_selection();
   pm_test::LogCapture halide_lines(log::halide());
   select_compute_api(ComputeAPI::Auto);
   EXPECT_TRUE(halide_lines.contains("Testing CUDA support for Halide..."));
