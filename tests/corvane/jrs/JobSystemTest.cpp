@@ -1,7 +1,10 @@
 #include "corvane/jrs/JobSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -105,6 +108,112 @@ TEST(JobSystemTest, SemaphoreReturnsOnlyTheHighestBlockedJobPerFreeSlot) {
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
   EXPECT_EQ(most_running.load(), 1);
   EXPECT_EQ(js.semaphore_count(sem), 0);
+}
+
+// The entries of one list in the debug dump, by job name.
+std::vector<std::string> dumped_names(JobSystem &js, const std::string &list) {
+  pm_test::LogCapture lines(log::jrs(), spdlog::level::info);
+  js.print_status();
+  std::vector<std::string> names;
+  bool inside = false;
+  for (const std::string &line : lines.texts()) {
+    if (line.starts_with("Ready ")) {
+      inside = line.starts_with("Ready " + list + " jobs");
+      continue;
+    }
+    if (!inside) continue;
+    const size_t open = line.find("\x1b[2m\"");
+    if (open == std::string::npos) continue;
+    const size_t from = open + 5;
+    names.push_back(line.substr(from, line.find('"', from) - from));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// With a limit of 3 and one slot taken, a pass returns two blocked jobs, the
+// highest first, and the next pass two more: a returned job takes its slot
+// only when a thread gets it, so every pass sees the same room.
+TEST(JobSystemTest, APassReturnsAtMostLimitMinusCountBlockedJobs) {
+  JobSystem js(1);
+  const uint8_t sem = js.create_semaphore(1, "per pass").value();
+  auto held = js.make_semaphore_token(sem);
+  held->take();
+  std::mutex mutex;
+  std::vector<int> order;
+  std::vector<std::shared_ptr<Job>> jobs;
+  for (int p : {1, 5, 2, 4, 3}) {
+    auto job = simple_job(js, "p" + std::to_string(p), [&, p] {
+      std::lock_guard lock(mutex);
+      order.push_back(p);
+    });
+    job->set_fixed_priority(p);
+    job->semaphore_token = js.make_semaphore_token(sem);
+    job->launch();  // the worker is free: the full semaphore sends it to the Blocked list
+    jobs.push_back(job);
+  }
+  ASSERT_EQ(js.list_sizes().blocked, 5u);
+
+  // The only worker stays busy, so returned jobs wait in the CPU list.
+  Gate gate;
+  simple_job(js, "busy", [&] { gate.pass(); })->launch();
+  gate.wait_for(1);
+  js.set_semaphore_limit(sem, 3);  // one pass
+  EXPECT_EQ(js.list_sizes().cpu, 2u);
+  EXPECT_EQ(js.list_sizes().blocked, 3u);
+  EXPECT_EQ(dumped_names(js, "CPU"), (std::vector<std::string>{"p4", "p5"}));
+  simple_job(js, "nudge", [] {}, 0.0f)->launch();  // the next pass
+  EXPECT_EQ(js.list_sizes().cpu, 4u);
+  EXPECT_EQ(dumped_names(js, "Blocked CPU"), (std::vector<std::string>{"p1"}));
+
+  gate.open();
+  js.wait_until_idle();
+  EXPECT_EQ(order, (std::vector<int>{5, 4, 3, 2, 1}));
+  held.reset();
+  jobs.clear();
+  EXPECT_EQ(js.semaphore_count(sem), 0);
+}
+
+// Ten waiting jobs, the five most urgent held by a full semaphore: when the
+// worker frees up, one pass blocks those five and hands it the sixth.
+TEST(JobSystemTest, BlockedTopJobsDoNotHoldBackTheNextOne) {
+  JobSystem js(1);
+  const uint8_t sem = js.create_semaphore(1, "full").value();
+  auto held = js.make_semaphore_token(sem);
+  held->take();
+  Gate gate;
+  simple_job(js, "busy", [&] { gate.pass(); })->launch();
+  gate.wait_for(1);
+
+  std::mutex mutex;
+  std::vector<int> order;
+  JobSystem::ListSizes at_first_run{};
+  std::vector<std::shared_ptr<Job>> jobs;
+  for (int p = 10; p >= 1; --p) {
+    auto job = simple_job(js, "p" + std::to_string(p), [&, p] {
+      std::lock_guard lock(mutex);
+      if (order.empty()) at_first_run = js.list_sizes();
+      order.push_back(p);
+    });
+    job->set_fixed_priority(p);
+    if (p > 5) job->semaphore_token = js.make_semaphore_token(sem);
+    job->launch();
+    jobs.push_back(job);
+  }
+  EXPECT_EQ(js.list_sizes().cpu, 10u);
+  EXPECT_EQ(js.list_sizes().blocked, 0u);
+  gate.open();
+  while (jobs[5]->status.load() != Job::Status::SUCCESS) std::this_thread::yield();  // p5
+  while (jobs[9]->status.load() != Job::Status::SUCCESS) std::this_thread::yield();  // p1
+  EXPECT_EQ(at_first_run.blocked, 5u);
+  EXPECT_EQ(at_first_run.cpu, 4u);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<int>{5, 4, 3, 2, 1}));
+  }
+  held.reset();  // the slot is free: the blocked ones follow, most urgent first
+  js.wait_until_idle();
+  EXPECT_EQ(order, (std::vector<int>{5, 4, 3, 2, 1, 10, 9, 8, 7, 6}));
 }
 
 TEST(JobSystemTest, RaisingASemaphoreLimitReleasesBlockedJobs) {
