@@ -334,12 +334,6 @@ void JobSystem::shutdown() {
   wait_until_idle();
   std::vector<Worker *> all = m_worker_ptrs;
   if (m_halide_worker) all.push_back(m_halide_worker.get());
-  {
-    // No more hand-outs to threads that are about to stop.
-    Lock lock(*this);
-    m_free_workers.store(0);
-    m_free_halide.store(0);
-  }
   for (Worker *w : all) {
     {
       std::lock_guard<std::mutex> own(w->mutex);
@@ -360,6 +354,10 @@ void JobSystem::shutdown() {
       if (w->job) leftovers.push_back(std::move(w->job));
     m_worker_ptrs.clear();
     m_halide_worker_ptrs.clear();
+    // After the join: a worker raises its counter after its job has counted as
+    // finished, so a late one would otherwise leave a thread promised that is gone.
+    m_free_workers.store(0);
+    m_free_halide.store(0);
   }
   m_workers.clear();
   m_halide_worker.reset();

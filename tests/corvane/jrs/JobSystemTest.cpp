@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include "JrsTestSupport.h"
 #include "corvane/common/log.h"
@@ -422,6 +424,55 @@ TEST(JobSystemTest, WaitUntilIdleFromAnotherThreadLeavesGpuJobsToTheGpuThread) {
   js.shutdown();
   js.shutdown();  // a second call finds nothing to do
   EXPECT_EQ(js.worker_count(), 0);
+}
+
+// Holds the thread that logs, here a worker between counting its failed job
+// as finished and counting itself free again.
+class SlowSink : public spdlog::sinks::base_sink<std::mutex> {
+ protected:
+  void sink_it_(const spdlog::details::log_msg &) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  void flush_() override {}
+};
+
+// A shutdown right after wait_until_idle, while the last worker is still on
+// its way to counting itself free, must leave no thread free; jobs launched
+// afterwards are then not handed to threads (nor abort the process).
+TEST(JobSystemTest, AfterShutdownNoThreadIsFreeAndLaterJobsStayQueued) {
+  spdlog::logger &jrs = log::jrs();
+  const std::vector<spdlog::sink_ptr> sinks = jrs.sinks();
+  jrs.sinks() = {std::make_shared<SlowSink>()};
+  for (int round = 0; round < 5; ++round) {
+    JobSystem js(1);
+    auto failing = js.create_job("fails");
+    failing->set_task([] { return Job::Status::FAILED; });
+    failing->launch();
+    while (failing->status.load() != Job::Status::FAILED) std::this_thread::yield();
+    js.wait_until_idle();  // the job counts as finished before its worker logs it
+    js.shutdown();
+    EXPECT_EQ(js.free_workers(), 0) << "round " << round;
+    EXPECT_FALSE(js.halide_worker_free()) << "round " << round;
+  }
+  jrs.sinks() = sinks;
+
+  JobSystem js(2);
+  js.m_gpu_thread_id = std::this_thread::get_id();
+  js.shutdown();
+  auto cpu = simple_job(js, "cpu", [] {});
+  auto halide = simple_job(js, "halide", [] {});
+  halide->kind = Job::HALIDE;
+  auto micro = simple_job(js, "micro", [] {}, 0.0f);
+  auto gpu = simple_job(js, "gpu", [] {});
+  gpu->kind = Job::GPU;
+  for (auto &job : {cpu, halide, micro, gpu}) job->launch();
+  EXPECT_EQ(cpu->status.load(), Job::Status::READY);
+  EXPECT_EQ(halide->status.load(), Job::Status::READY);
+  EXPECT_EQ(js.list_sizes().cpu, 1u);
+  EXPECT_EQ(js.list_sizes().halide, 1u);
+  EXPECT_EQ(micro->status.load(), Job::Status::SUCCESS);  // still inline
+  EXPECT_EQ(js.run_gpu_thread_jobs(1.0f).jobs_run, 1);  // still on the GPU thread
+  EXPECT_EQ(gpu->status.load(), Job::Status::SUCCESS);
 }
 
 TEST(JobSystemTest, FailedAndCancelledJobsAreLoggedAndStillReported) {
