@@ -92,33 +92,38 @@ inline bool settled(const corvane::LodRef &ref) {
   return eventually([&] { return ref.state() == corvane::jrs::ResourceState::READY; });
 }
 
-// Names and end states of the jobs an engine's job system finished.
+// Names and end states of the jobs an engine's job system finished. The
+// callback shares the record's state: a worker may still be inside it when the
+// record is gone (the engine stops its threads only afterwards).
 class JobRecord {
  public:
   explicit JobRecord(corvane::jrs::JobSystem &js) : m_js(js) {
-    js.cb_job_finished = [this](std::shared_ptr<corvane::jrs::Job> job, corvane::jrs::Job::Status status) {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_finished.emplace_back(job->name, status);
+    js.cb_job_finished = [state = m_state](std::shared_ptr<corvane::jrs::Job> job, corvane::jrs::Job::Status status) {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->finished.emplace_back(job->name, status);
     };
   }
   ~JobRecord() { m_js.cb_job_finished = nullptr; }
   int count(const std::string &name, corvane::jrs::Job::Status status) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     int n = 0;
-    for (const auto &[job, s] : m_finished) n += job == name && s == status;
+    for (const auto &[job, s] : m_state->finished) n += job == name && s == status;
     return n;
   }
   int count(const std::string &name) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     int n = 0;
-    for (const auto &[job, s] : m_finished) n += job == name;
+    for (const auto &[job, s] : m_state->finished) n += job == name;
     return n;
   }
 
  private:
+  struct State {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, corvane::jrs::Job::Status>> finished;
+  };
   corvane::jrs::JobSystem &m_js;
-  mutable std::mutex m_mutex;
-  std::vector<std::pair<std::string, corvane::jrs::Job::Status>> m_finished;
+  std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // An engine over the test camera database and a test bank.
