@@ -62,10 +62,13 @@ bool Job::is_paused() const {
 
 void Job::launch(bool schedule_now) {
   std::shared_ptr<Job> self = shared_from_this();
-  JobSystem::Lock lock(*job_system);
   Job *job = this;
   CV_ASSERT(job->cb_run != nullptr, "Job does not have a task set.");
-  job_system->launch_locked(self, lock, schedule_now);
+  if (schedule_now) return job_system->launch(std::move(self));
+  if (JobSystem::Lock *held = JobSystem::lock_held_by_this_thread(*job_system))
+    return job_system->launch_locked(self, *held, false);
+  JobSystem::Lock lock(*job_system);
+  job_system->launch_locked(self, lock, false);
 }
 
 void Job::set_task(std::function<Status()> task) {

@@ -42,7 +42,13 @@ void JobSystem::Lock::unlock() {
   t_held_lock = nullptr;
   t_held_system = nullptr;
   m_owns = false;
+  // Threads claimed asleep by the pass are woken once the lock is free, so
+  // that they do not run into it and the system calls stay outside it.
+  static thread_local std::vector<Worker *> waking;
+  waking.swap(m_js.m_to_wake);
   m_js.m_mutex.unlock();
+  for (Worker *w : waking) wake(*w);
+  waking.clear();
 }
 
 void JobSystem::ReadyList::push(Entry e) {
@@ -151,6 +157,13 @@ JobSystem::ReadyList &JobSystem::list_for(const Job &job) {
 
 void JobSystem::push_ready(Entry e, const Job &job) { list_for(job).push(std::move(e)); }
 
+void JobSystem::launch(std::shared_ptr<Job> job) {
+  if (t_held_system == this) return launch_locked(job, *t_held_lock);
+  m_launched.fetch_add(1, std::memory_order_acq_rel);
+  job->status.store(Job::Status::WAITING);
+  if (job->num_dependencies_not_ready.fetch_sub(1, std::memory_order_acq_rel) == 1) make_ready(std::move(job));
+}
+
 void JobSystem::launch_locked(const std::shared_ptr<Job> &job, Lock &lock, bool schedule_now) {
   m_launched.fetch_add(1, std::memory_order_acq_rel);
   job->status.store(Job::Status::WAITING);
@@ -163,8 +176,9 @@ void JobSystem::launch_locked(const std::shared_ptr<Job> &job, Lock &lock, bool 
   }
 }
 
-void JobSystem::make_ready(const std::shared_ptr<Job> &job) {
+void JobSystem::make_ready(std::shared_ptr<Job> job) {
   if (t_held_system == this) return make_ready_locked(job, *t_held_lock);
+  if (hand_out_directly(job)) return;
   Lock lock(*this);
   make_ready_locked(job, lock);
 }
@@ -189,6 +203,23 @@ void JobSystem::make_ready_locked(const std::shared_ptr<Job> &job, Lock &lock) {
   }
 }
 
+bool JobSystem::hand_out_directly(std::shared_ptr<Job> &job) {
+  if (job->kind != Job::CPU || job->cost == 0.0f) return false;
+  // A pass decides when jobs wait (the highest priority goes first) or are
+  // blocked (they are looked at again at every pass), and for semaphores.
+  if (m_cpu.size.load(std::memory_order_seq_cst) != 0 || m_blocked.size.load(std::memory_order_seq_cst) != 0)
+    return false;
+  if (const SemaphoreToken *token = job->semaphore_token.get(); token != nullptr && !token->taken.load()) return false;
+  if (job->is_paused()) return false;
+  bool asleep = false;
+  Worker *w = claim_thread(m_cpu_threads, asleep);
+  if (w == nullptr) return false;
+  job->status.store(Job::Status::READY);
+  assign(*w, std::move(job));
+  if (asleep) wake(*w);
+  return true;
+}
+
 void JobSystem::schedule(Lock &lock, bool run_micro, bool dispatch_halide, bool dispatch_cpu) {
   const uint8_t bits = uint8_t((run_micro ? RUN_MICRO : 0) | (dispatch_halide ? DISPATCH_HALIDE : 0) |
                                (dispatch_cpu ? DISPATCH_CPU : 0));
@@ -205,13 +236,17 @@ void JobSystem::run_pass(Lock &lock, uint8_t bits) {
     reevaluate_blocked();
     ++m_in_pass;
     if (bits & RUN_MICRO) run_micro_jobs(lock, bits);
-    if ((bits & DISPATCH_CPU) && m_free_workers.load() > 0 && !m_cpu.entries.empty()) {
+    auto has_free_thread = [](WorkerGroup &group) {
+      const Worker *self = t_worker;
+      return (self != nullptr && self->group == &group && self->takes_own_pass) || group.idle.count_waiting() > 0;
+    };
+    if ((bits & DISPATCH_CPU) && !m_cpu.entries.empty() && has_free_thread(m_cpu_threads)) {
       refresh_priorities(m_cpu);
-      dispatch_to_workers(m_cpu, m_worker_ptrs, m_free_workers);
+      dispatch_to_workers(m_cpu, m_cpu_threads);
     }
-    if ((bits & DISPATCH_HALIDE) && m_free_halide.load() > 0 && !m_halide.entries.empty()) {
+    if ((bits & DISPATCH_HALIDE) && !m_halide.entries.empty() && has_free_thread(m_halide_threads)) {
       refresh_priorities(m_halide);
-      dispatch_to_workers(m_halide, m_halide_worker_ptrs, m_free_halide);
+      dispatch_to_workers(m_halide, m_halide_threads);
     }
     bury_dead();
     --m_in_pass;
@@ -278,8 +313,12 @@ void JobSystem::refresh_priorities(ReadyList &list) {
   list.heap_valid = true;
 }
 
-void JobSystem::dispatch_to_workers(ReadyList &list, std::vector<Worker *> &workers, std::atomic<int32_t> &free) {
-  while (!list.entries.empty() && free.load() > 0) {
+void JobSystem::dispatch_to_workers(ReadyList &list, WorkerGroup &group) {
+  // A worker running this pass after its own job takes the first job itself.
+  Worker *self = t_worker;
+  bool self_free = self != nullptr && self->group == &group && self->takes_own_pass && !self->assigned.load();
+  while (!list.entries.empty()) {
+    if (!self_free && group.idle.count_waiting() == 0) return;
     Entry e = list.pop_top();
     std::shared_ptr<Job> job = e.job.lock();
     if (!job) continue;
@@ -289,18 +328,29 @@ void JobSystem::dispatch_to_workers(ReadyList &list, std::vector<Worker *> &work
       continue;
     }
     SemaphoreToken *token = job->semaphore_token.get();
-    if (token != nullptr && !token->taken.load()) {
+    const bool takes_slot = token != nullptr && !token->taken.load();
+    if (takes_slot) {
       Semaphore &s = m_semaphores[token->idx];
       if (s.count.load() >= s.limit) {
         m_blocked.push(std::move(e));
         m_graveyard.push_back(std::move(job));
         continue;
       }
-      token->take();
     }
-    const bool gave_job = give_job(job, workers, free);
-    CV_ASSERT(gave_job, "No free worker found!");
-    m_graveyard.push_back(std::move(job));
+    Worker *w = nullptr;
+    bool asleep = false;
+    if (self_free) {
+      w = self;
+      self_free = false;
+    } else if ((w = claim_thread(group, asleep)) == nullptr) {
+      // A launch took the last waiting thread meanwhile: the entry waits for the next one.
+      list.push(std::move(e));
+      m_graveyard.push_back(std::move(job));
+      return;
+    }
+    if (takes_slot) token->take();
+    assign(*w, std::move(job));
+    if (asleep) m_to_wake.push_back(w);
   }
 }
 
@@ -423,11 +473,13 @@ void JobSystem::print_status() {
   auto &log = log::jrs();
   log.info("JobSystem (ready=[C=\x1b[32m{}\x1b[0m,G=\x1b[32m{}\x1b[0m,µ=\x1b[32m{}\x1b[0m,H=\x1b[32m{}\x1b[0m])",
            m_cpu.entries.size(), m_gpu.entries.size(), m_micro.entries.size(), m_halide.entries.size());
+  const uint32_t workers = m_cpu_threads.idle.threads();
   int32_t busy = 0;
-  for (Worker *w : m_worker_ptrs) busy += w->busy.load() ? 1 : 0;
-  log.info("  Workers: \x1b[32m{}\x1b[0m, Busy: \x1b[32m{}\x1b[0m, Free: \x1b[32m{}\x1b[0m", m_worker_ptrs.size(),
-           busy, m_free_workers.load());
-  if (m_halide_worker) log.info("  Halide device worker: free=\x1b[32m{}\x1b[0m", m_free_halide.load());
+  for (uint32_t i = 0; i < workers; ++i) busy += m_cpu_threads.threads[i]->busy.load() ? 1 : 0;
+  log.info("  Workers: \x1b[32m{}\x1b[0m, Busy: \x1b[32m{}\x1b[0m, Free: \x1b[32m{}\x1b[0m", workers, busy,
+           free_workers());
+  if (m_halide_threads.idle.threads() > 0)
+    log.info("  Halide device worker: free=\x1b[32m{}\x1b[0m", halide_worker_free() ? 1 : 0);
   for (int32_t k = 0; k < m_num_semaphores; ++k)
     log.info("  Semaphore \x1b[32m{}\x1b[0m: count=\x1b[32m{}\x1b[0m, limit=\x1b[32m{}\x1b[0m  \x1b[2m\"{}\"\x1b[0m", k,
              m_semaphores[k].count.load(), m_semaphores[k].limit, m_semaphore_names[k]);

@@ -17,6 +17,7 @@
 
 #include "corvane/common/result.h"
 #include "corvane/jrs/AtomicCallback.h"
+#include "corvane/jrs/IdleWorkers.h"
 #include "corvane/jrs/Job.h"
 #include "corvane/jrs/SemaphoreToken.h"
 
@@ -104,7 +105,8 @@ class JobSystem {
   std::string semaphore_name(uint8_t idx);
 
   void launch_locked(const std::shared_ptr<Job> &job, Lock &lock, bool schedule_now = true);
-  void make_ready(const std::shared_ptr<Job> &job);
+  // Makes the job ready; a CPU job that needs no pass goes straight to a waiting worker.
+  void make_ready(std::shared_ptr<Job> job);
   void make_ready_locked(const std::shared_ptr<Job> &job, Lock &lock);
   void schedule(Lock &lock, bool run_micro, bool dispatch_halide, bool dispatch_cpu);
   // mode 0: a worker, the caller reports; 1: also the job-finished callback;
@@ -117,7 +119,8 @@ class JobSystem {
   void start_workers(int32_t worker_count);
   void start_halide_device_worker();
 
-  // The pipeline runtime's parallel-for: iterations shared by idle workers and the caller.
+  // The pipeline runtime's parallel-for: iterations shared by idle workers and the
+  // caller, on at most as many threads as halide_set_num_threads last asked for.
   static int halide_do_par_for(void *user_context, halide_task_t fn, int min, int size,
                                uint8_t *closure);
   int do_par_for(void *user_context, halide_task_t fn, int min, int size, uint8_t *closure);
@@ -131,9 +134,10 @@ class JobSystem {
 
   uint64_t launched_count() const { return m_launched.load(); }
   uint64_t finished_count() const { return m_finished.load(); }
-  int32_t worker_count() const { return int32_t(m_workers.size()); }
-  int32_t free_workers() const { return m_free_workers.load(); }
-  bool halide_worker_free() const { return m_free_halide.load() > 0; }
+  int32_t worker_count() const { return int32_t(m_cpu_threads.idle.threads()); }
+  // Workers waiting for a job, and whether the pipeline worker waits.
+  int32_t free_workers() const { return int32_t(m_cpu_threads.idle.count_waiting()); }
+  bool halide_worker_free() const { return m_halide_threads.idle.count_waiting() > 0; }
   uint64_t par_for_copies_queued() const { return m_par_for_copies.load(); }
   ListSizes list_sizes();
   static bool on_job_system_thread();
@@ -143,7 +147,9 @@ class JobSystem {
   AtomicCallback<void(std::shared_ptr<Job>, Job::Status)> cb_job_finished;
   AtomicCallback<void()> cb_wake_up;
   std::atomic<bool> halide_has_device{false};
-  // Jobs running generated pipelines on the CPU; while above 0 idle workers poll for loop slices.
+  // Jobs running generated pipelines on the CPU. Idle workers do not poll for
+  // as long as one runs (that kept every idle core busy): they spin a little
+  // after each loop slice, and a new loop wakes the sleeping ones.
   std::atomic<int32_t> cpu_pipeline_jobs{0};
 
  private:
@@ -152,32 +158,41 @@ class JobSystem {
 
   struct ReadyList {
     const char *name;
-    std::atomic<int64_t> *queued = nullptr;  // entries waiting for a worker, across lists
     std::vector<Entry> entries;
+    // Of `entries`; written under the scheduler lock, read without it by
+    // launches and by workers that just became free: whether something waits.
+    alignas(64) std::atomic<int64_t> size{0};
     bool heap_valid = false;
     uint32_t dynamic = 0;
     void push(Entry e);
     Entry pop_top();
     void remove_at(size_t i);  // order not kept
     void clear();
-    void count(int64_t delta) {
-      if (queued != nullptr) queued->fetch_add(delta, std::memory_order_seq_cst);
-    }
+    void count(int64_t delta) { size.fetch_add(delta, std::memory_order_seq_cst); }
   };
+
+  struct WorkerGroup;
 
   struct Worker {
     std::atomic<bool> running{true};
     bool pipeline_worker = false;
+    uint32_t index = 0;  // in its group
+    WorkerGroup *group = nullptr;
+    // Written by whoever claimed this thread, then `assigned` is raised.
     std::shared_ptr<Job> job;
+    std::atomic<bool> assigned{false};
     std::atomic<bool> busy{false};
-    std::atomic<bool> has_job{false};
-    std::atomic<bool> sleeping{false};  // waiting on its condition, not spinning
-    std::condition_variable wake;
-    std::shared_ptr<std::mutex> wake_mutex = std::make_shared<std::mutex>();
+    bool takes_own_pass = false;  // the pass it runs after its job may give it the next one
+    // Bumped to end the thread's sleep (futex word of std::atomic::wait).
+    alignas(64) std::atomic<uint32_t> wake{0};
     std::thread thread;
-    std::atomic<int32_t> *free_counter = nullptr;
     JobSystem *job_system = nullptr;
-    std::mutex mutex;
+  };
+
+  // The workers, or the pipeline worker: the threads that one ready list feeds.
+  struct WorkerGroup {
+    IdleWorkers idle;
+    std::unique_ptr<Worker *[]> threads = std::make_unique<Worker *[]>(IdleWorkers::k_max_threads);
   };
 
   static thread_local Worker *t_worker;  // the worker record of this thread, if any
@@ -188,15 +203,25 @@ class JobSystem {
   void run_micro_jobs(Lock &lock, uint8_t &bits);
   void reevaluate_blocked();
   void refresh_priorities(ReadyList &list);
-  void dispatch_to_workers(ReadyList &list, std::vector<Worker *> &workers, std::atomic<int32_t> &free);
-  bool give_job(const std::shared_ptr<Job> &job, std::vector<Worker *> &workers, std::atomic<int32_t> &free);
+  void dispatch_to_workers(ReadyList &list, WorkerGroup &group);
+  void launch(std::shared_ptr<Job> job);
+  bool hand_out_directly(std::shared_ptr<Job> &job);  // takes `job` when it succeeds
+  Worker *claim_thread(WorkerGroup &group, bool &asleep);
+  void assign(Worker &worker, std::shared_ptr<Job> job);
+  bool pass_needed_after_job() const;
   ReadyList &list_for(const Job &job);
   void push_ready(Entry e, const Job &job);
   void bury_dead();
   GpuRunResult run_gpu_jobs_within_budget(Lock &lock, float budget, int32_t max_jobs);
   void worker_main(Worker *worker, int index);
+  enum class Woken : uint8_t { JOB, TASKS, STOP };
+  Woken wait_for_work(Worker &worker);
+  std::shared_ptr<Job> take_assigned(Worker &worker);
+  bool help_loops();
+  bool take_task(HalideTask &task);
+  void rouse_helpers(int32_t at_most);
   void run_halide_task(const HalideTask &task);
-  void wake(Worker &worker);
+  static void wake(Worker &worker);
   void notify_finished(const std::shared_ptr<Job> &job, Job::Status status);
   void count_finished(Job &job);
   void release_semaphore_slot(uint8_t idx);
@@ -206,31 +231,37 @@ class JobSystem {
   int32_t m_in_pass = 0;
   uint8_t m_pending_pass = 0;  // bits of passes asked for while one ran or the lock was held
   std::vector<std::shared_ptr<Job>> m_graveyard;  // temporaries that may be last owners
-  std::atomic<uint64_t> m_launched{0};
-  std::atomic<uint64_t> m_finished{0};
+  std::vector<Worker *> m_to_wake;  // claimed asleep under the lock, woken once it is let go
 
-  // Written under the scheduler lock when an entry arrives, read without it by
-  // a worker that just became free: a pass is needed only when something waits.
-  std::atomic<int64_t> m_queued{0};
-  ReadyList m_cpu{"CPU", &m_queued};
-  ReadyList m_micro{"MicroCPU", &m_queued};
+  // Apart: the launching thread raises one, the workers the other.
+  alignas(64) std::atomic<uint64_t> m_launched{0};
+  alignas(64) std::atomic<uint64_t> m_finished{0};
+
+  ReadyList m_cpu{"CPU"};
+  ReadyList m_micro{"MicroCPU"};
   ReadyList m_gpu{"GPU"};
-  ReadyList m_halide{"Halide", &m_queued};
-  ReadyList m_blocked{"Blocked CPU", &m_queued};
+  ReadyList m_halide{"Halide"};
+  ReadyList m_blocked{"Blocked CPU"};
 
   Semaphore m_semaphores[k_max_semaphores];
   int32_t m_num_semaphores = 0;
   char m_semaphore_names[k_max_semaphores][k_semaphore_name_size] = {};
 
+  // Owned here until the JobSystem ends, so that a late wake-up never meets a freed record.
   std::vector<std::unique_ptr<Worker>> m_workers;
-  std::vector<Worker *> m_worker_ptrs;
   std::unique_ptr<Worker> m_halide_worker;
-  std::vector<Worker *> m_halide_worker_ptrs;
-  std::atomic<int32_t> m_free_workers{0};
-  std::atomic<int32_t> m_free_halide{0};
-  std::atomic<int32_t> m_loops_in_flight{0};
-  std::atomic<uint64_t> m_par_for_copies{0};
+  bool m_stopped = false;  // shutdown has run
+  WorkerGroup m_cpu_threads;
+  WorkerGroup m_halide_threads;
+
+  // Parallel loops: the queued copies, how many are queued, and the callers
+  // that sleep until their copies have finished.
   moodycamel::ConcurrentQueue<HalideTask> m_tasks{1024};
+  alignas(64) std::atomic<int64_t> m_tasks_queued{0};
+  std::atomic<uint64_t> m_par_for_copies{0};
+  alignas(64) std::atomic<int32_t> m_loop_sleepers{0};
+  std::mutex m_loop_mutex;
+  std::condition_variable m_loop_done;
 };
 
 }  // namespace corvane::jrs

@@ -6,6 +6,7 @@
 
 #include "corvane/common/assert.h"
 #include "corvane/common/log.h"
+#include "corvane/jrs/HalideThreadCount.h"
 #include "corvane/jrs/JobSystem.h"
 
 namespace corvane::jrs {
@@ -13,30 +14,26 @@ namespace corvane::jrs {
 namespace {
 std::atomic<JobSystem *> g_system{nullptr};
 thread_local bool t_job_system_thread = false;
+// Where this thread's next search for a waiting worker starts: successive
+// hand-outs of one launcher spread over the workers.
+thread_local uint32_t t_claim_hint = 0;
 
-constexpr int k_pause_spins = 500;
-constexpr int k_idle_spins = 1000;
+// Jobs and loops tend to come in bursts: a thread that ran out of work spins
+// this long before it sleeps, which is also all it burns when none follows.
+constexpr std::chrono::microseconds k_spin_time{50};
+// A loop's caller whose copies still run elsewhere re-checks this often while it sleeps.
+constexpr std::chrono::milliseconds k_loop_recheck{10};
 
-// Held only for a few instructions by anyone: spin briefly before sleeping on it.
-void lock_spinning(std::unique_lock<std::mutex> &lock) {
-  for (int i = 0; i < 64; ++i) {
-    if (lock.try_lock()) return;
-    _mm_pause();
-  }
-  lock.lock();
-}
-
-void spin_once(int spins) {
-  if (spins < k_pause_spins)
-    _mm_pause();
-  else
-    std::this_thread::yield();
-}
+bool past(std::chrono::steady_clock::time_point deadline) { return std::chrono::steady_clock::now() >= deadline; }
 }  // namespace
 
 JobSystem::JobSystem(int32_t worker_count) {
   g_system.store(this, std::memory_order_release);
-  start_workers(std::max(worker_count, 1));
+  const int32_t most = int32_t(IdleWorkers::k_max_threads);
+  if (worker_count > most)
+    log::jrs().warn("Worker count {} is above the {} the job system supports; starting {}.", worker_count, most,
+                    most);
+  start_workers(std::clamp(worker_count, 1, most));
 }
 
 JobSystem::~JobSystem() {
@@ -61,93 +58,72 @@ void JobSystem::start_halide_device_worker() {
   if (m_halide_worker) return;
   auto w = std::make_unique<Worker>();
   w->pipeline_worker = true;
-  w->free_counter = &m_free_halide;
+  w->group = &m_halide_threads;
   w->job_system = this;
   Worker *raw = w.get();
   m_halide_worker = std::move(w);
-  m_halide_worker_ptrs = {raw};
-  m_free_halide.store(1);
+  m_halide_threads.threads[0] = raw;
+  m_halide_threads.idle.set_threads(1);
+  // Free from the start: a job given before the thread runs waits in its slot.
+  m_halide_threads.idle.publish(0);
   raw->thread = std::thread([this, raw] { worker_main(raw, -1); });
 }
 
 void JobSystem::start_workers(int32_t worker_count) {
   start_halide_device_worker();
+  worker_count = std::min(worker_count, int32_t(IdleWorkers::k_max_threads));
   while (int32_t(m_workers.size()) < worker_count) {
     auto w = std::make_unique<Worker>();
-    w->free_counter = &m_free_workers;
+    w->group = &m_cpu_threads;
     w->job_system = this;
     Worker *raw = w.get();
-    const int index = int(m_workers.size());
-    {
-      Lock lock(*this);
-      m_workers.push_back(std::move(w));
-      m_worker_ptrs.push_back(raw);
-    }
-    raw->thread = std::thread([this, raw, index] { worker_main(raw, index); });
-    m_free_workers.fetch_add(1);
+    const auto index = uint32_t(m_workers.size());
+    raw->index = index;
+    m_cpu_threads.threads[index] = raw;
+    m_workers.push_back(std::move(w));
+    m_cpu_threads.idle.set_threads(index + 1);
+    m_cpu_threads.idle.publish(index);
+    raw->thread = std::thread([this, raw, index] { worker_main(raw, int(index)); });
   }
 }
 
 void JobSystem::wake(Worker &worker) {
-  // The worker checks for work and waits under its own mutex: passing through
-  // that mutex means a notify never falls between its check and its wait.
-  { std::lock_guard<std::mutex> g(worker.mutex); }
+  worker.wake.fetch_add(1, std::memory_order_seq_cst);
   worker.wake.notify_one();
 }
 
-bool JobSystem::give_job(const std::shared_ptr<Job> &job, std::vector<Worker *> &workers,
-                         std::atomic<int32_t> &free) {
-  Worker *chosen = nullptr;
-  // A worker running this pass after its own job is awake already: it takes
-  // the job itself instead of waking another thread.
-  if (Worker *self = t_worker; self != nullptr && self->job_system == this && self->free_counter == &free &&
-                               !self->busy.load()) {
-    self->mutex.lock();
-    if (!self->job && !self->busy.load())
-      chosen = self;
+JobSystem::Worker *JobSystem::claim_thread(WorkerGroup &group, bool &asleep) {
+  const IdleWorkers::Claim c = group.idle.claim(t_claim_hint);
+  if (c.index < 0) return nullptr;
+  t_claim_hint = uint32_t(c.index) + 1;
+  asleep = c.asleep;
+  return group.threads[c.index];
+}
+
+void JobSystem::assign(Worker &worker, std::shared_ptr<Job> job) {
+  // The claim made this thread ours alone: the slot is free, and raising
+  // `assigned` publishes what was written into it.
+  worker.job = std::move(job);
+  worker.assigned.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<Job> JobSystem::take_assigned(Worker &worker) {
+  // A claimer stores the job right after its claim: wait for those few instructions.
+  for (int spins = 0; !worker.assigned.load(std::memory_order_acquire); ++spins) {
+    if (spins < 1000)
+      _mm_pause();
     else
-      self->mutex.unlock();
+      std::this_thread::yield();
   }
-  if (chosen != nullptr) {
-    chosen->job = job;
-    chosen->has_job.store(true);
-    free.fetch_sub(1);
-    chosen->mutex.unlock();
-    return true;
-  }
-  // Threads still spinning first: waking a sleeping one costs a system call.
-  for (bool take_sleeping : {false, true}) {
-    for (Worker *w : workers) {
-      if (w->busy.load() || (!take_sleeping && w->sleeping.load())) continue;
-      if (w->mutex.try_lock()) {
-        if (!w->job && !w->busy.load()) {
-          chosen = w;
-          break;
-        }
-        w->mutex.unlock();
-      }
-    }
-    if (chosen != nullptr) break;
-  }
-  if (chosen == nullptr) {
-    for (Worker *w : workers) {
-      w->mutex.lock();
-      if (!w->job && !w->busy.load()) {
-        chosen = w;
-        break;
-      }
-      w->mutex.unlock();
-    }
-  }
-  if (chosen == nullptr) return false;
-  // Set under the mutex, so it is never stale; a spinning worker that sees it
-  // waits for the mutex only as long as the next two lines take.
-  chosen->job = job;
-  chosen->has_job.store(true);
-  free.fetch_sub(1);
-  chosen->mutex.unlock();
-  wake(*chosen);
-  return true;
+  std::shared_ptr<Job> job = std::move(worker.job);
+  worker.job = nullptr;
+  worker.assigned.store(false, std::memory_order_relaxed);
+  return job;
+}
+
+bool JobSystem::pass_needed_after_job() const {
+  return m_cpu.size.load() > 0 || m_blocked.size.load() > 0 || m_micro.size.load() > 0 ||
+         (m_halide.size.load() > 0 && halide_worker_free());
 }
 
 void JobSystem::worker_main(Worker *w, int index) {
@@ -156,66 +132,110 @@ void JobSystem::worker_main(Worker *w, int index) {
   const std::string name = index < 0 ? std::string("Halide Worker") : fmt::format("Worker {:02}", index);
   log::jrs().debug("Started worker thread '{}'", name);
 
-  std::unique_lock<std::mutex> own(w->mutex);
-  int spins = 0;
-  while (w->running.load()) {
-    if (!w->pipeline_worker) {
-      // Help parallel loops; keep the own mutex free meanwhile so jobs can be handed over.
-      bool released = false;
-      for (;;) {
-        HalideTask task;
-        if (m_tasks.try_dequeue(task)) {
-          if (!released) own.unlock(), released = true;
-          run_halide_task(task);
-          continue;
-        }
-        if ((m_loops_in_flight.load() > 0 || cpu_pipeline_jobs.load() > 0) && !w->has_job.load() &&
-            w->running.load()) {
-          if (!released) own.unlock(), released = true;
-          spin_once(spins++);
-          continue;
-        }
-        break;
-      }
-      if (released) {
-        lock_spinning(own);
-        spins = 0;
-      }
+  IdleWorkers &idle = w->group->idle;
+  const ReadyList &own_list = w->pipeline_worker ? m_halide : m_cpu;
+  auto run_own_pass = [&] {
+    w->takes_own_pass = true;
+    {
+      Lock lock(*this);
+      schedule(lock, true, true, true);
     }
-    if (w->job) {
+    w->takes_own_pass = false;
+  };
+  bool waiting = true;  // start_workers listed this thread as free
+  for (;;) {
+    std::shared_ptr<Job> job;
+    if (waiting) {
+      const Woken why = wait_for_work(*w);
+      waiting = false;
+      if (why == Woken::STOP) break;
+      if (why == Woken::JOB) job = take_assigned(*w);
+    } else if (w->assigned.load(std::memory_order_acquire)) {
+      job = take_assigned(*w);
+    }
+    if (job) {
       w->busy.store(true);
-      std::shared_ptr<Job> job = std::move(w->job);
-      w->job = nullptr;
-      w->has_job.store(false);
-      own.unlock();
       const Job::Status status = run_job(job, 0);
       w->busy.store(false);
-      w->free_counter->fetch_add(1, std::memory_order_seq_cst);
       notify_finished(job, status);
       job.reset();
-      // After the free counter rose: a job queued from now on is dispatched by
-      // its launcher, one queued before is seen here.
-      if (m_queued.load(std::memory_order_seq_cst) > 0) {
-        Lock lock(*this);
-        schedule(lock, true, true, true);
-      }
-      lock_spinning(own);
+      if (pass_needed_after_job()) run_own_pass();
       continue;
     }
+    if (!w->pipeline_worker && help_loops()) continue;
     if (!w->running.load()) break;
-    // Jobs tend to come in bursts: stay awake a few microseconds before sleeping,
-    // with the own mutex free so that a job can be handed over meanwhile.
-    own.unlock();
-    for (int i = 0; i < k_idle_spins && !w->has_job.load(std::memory_order_acquire) &&
-                    m_loops_in_flight.load(std::memory_order_relaxed) == 0 && w->running.load(std::memory_order_relaxed);
-         ++i)
+    idle.publish(w->index);
+    waiting = true;
+    // A job queued before this thread was listed as free found nobody to take
+    // it: hand it out now, unless a launcher has just claimed this thread. A
+    // pass that gives this thread nothing (another one is under way and takes
+    // the request) leaves it free for that one.
+    if (own_list.size.load(std::memory_order_seq_cst) > 0 && idle.withdraw(w->index)) {
+      run_own_pass();
+      if (w->assigned.load(std::memory_order_acquire))
+        waiting = false;
+      else
+        idle.publish(w->index);
+    }
+  }
+}
+
+JobSystem::Woken JobSystem::wait_for_work(Worker &w) {
+  IdleWorkers &idle = w.group->idle;
+  const bool helps = !w.pipeline_worker;
+  auto has_work = [&] {
+    return w.assigned.load(std::memory_order_acquire) || !w.running.load(std::memory_order_acquire) ||
+           (helps && m_tasks_queued.load(std::memory_order_seq_cst) > 0);
+  };
+  // Leaving the free list fails only when somebody has just claimed this thread.
+  auto leave = [&] {
+    if (w.assigned.load(std::memory_order_acquire) || !idle.withdraw(w.index)) return Woken::JOB;
+    return w.running.load() ? Woken::TASKS : Woken::STOP;
+  };
+  for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + k_spin_time;
+    for (uint32_t spins = 1; !has_work(); ++spins) {
+      if (spins % 64 == 0 && past(deadline)) break;
       _mm_pause();
-    lock_spinning(own);
-    if (w->job || m_loops_in_flight.load() > 0 || cpu_pipeline_jobs.load() > 0 || !w->running.load()) continue;
-    w->sleeping.store(true);
-    w->wake.wait(own);
-    w->sleeping.store(false);
-    spins = 0;
+    }
+    if (has_work()) return leave();
+    const uint32_t seen = w.wake.load(std::memory_order_seq_cst);
+    if (!idle.mark_asleep(w.index)) return Woken::JOB;
+    // Whoever gives this thread work after the mark above also bumps `wake`.
+    if (!has_work()) w.wake.wait(seen, std::memory_order_seq_cst);
+    if (!idle.mark_awake(w.index)) return Woken::JOB;
+    if (has_work()) return leave();
+  }
+}
+
+bool JobSystem::take_task(HalideTask &task) {
+  if (!m_tasks.try_dequeue(task)) return false;
+  m_tasks_queued.fetch_sub(1, std::memory_order_seq_cst);
+  return true;
+}
+
+bool JobSystem::help_loops() {
+  if (m_tasks_queued.load(std::memory_order_relaxed) <= 0) return false;
+  bool ran = false;
+  HalideTask task;
+  while (take_task(task)) {
+    // Each helper wakes the next one while copies are left: the wake-ups are
+    // spread over the threads instead of all falling to the loop's caller.
+    rouse_helpers(1);
+    run_halide_task(task);
+    ran = true;
+  }
+  return ran;
+}
+
+void JobSystem::rouse_helpers(int32_t at_most) {
+  IdleWorkers &idle = m_cpu_threads.idle;
+  for (int32_t i = 0; i < at_most; ++i) {
+    const int64_t queued = m_tasks_queued.load(std::memory_order_seq_cst);
+    if (queued <= 0 || int64_t(idle.count_awake()) >= queued) return;
+    const int32_t k = idle.rouse_one(t_claim_hint++);
+    if (k < 0) return;
+    wake(*m_cpu_threads.threads[k]);
   }
 }
 
@@ -229,7 +249,12 @@ void JobSystem::run_halide_task(const HalideTask &task) {
       break;
     }
   }
-  task.finished->fetch_add(1, std::memory_order_acq_rel);
+  task.finished->fetch_add(1, std::memory_order_seq_cst);
+  // The loop's frame may be gone from here on; only the job system is touched.
+  if (m_loop_sleepers.load(std::memory_order_seq_cst) > 0) {
+    std::lock_guard<std::mutex> lock(m_loop_mutex);
+    m_loop_done.notify_all();
+  }
 }
 
 int JobSystem::halide_do_par_for(void *user_context, halide_task_t fn, int min, int size, uint8_t *closure) {
@@ -245,39 +270,62 @@ int JobSystem::halide_do_par_for(void *user_context, halide_task_t fn, int min, 
 int JobSystem::do_par_for(void *user_context, halide_task_t fn, int min, int size, uint8_t *closure) {
   if (size == 1) return fn(user_context, min, closure);
   if (size <= 0) return 0;
-  m_loops_in_flight.fetch_add(1);
 
   std::atomic<int32_t> next{0};
   std::atomic<int32_t> result{0};
   std::atomic<int32_t> finished{0};
   const HalideTask task{user_context, fn, min, size, closure, &next, &result, &finished};
 
-  int copies = int(m_worker_ptrs.size()) - (t_job_system_thread ? 1 : 0);
+  int copies = worker_count() - (t_job_system_thread ? 1 : 0);
+  // The runtime's thread count includes the calling thread.
+  if (const int32_t threads = halide_thread_count(); threads > 0) copies = std::min(copies, threads - 1);
   copies = std::min({copies, size, k_max_par_for_copies});
   if (copies > 0) {
     HalideTask batch[k_max_par_for_copies];
     std::fill_n(batch, copies, task);
     m_tasks.enqueue_bulk(batch, size_t(copies));
     m_par_for_copies.fetch_add(uint64_t(copies), std::memory_order_relaxed);
+    m_tasks_queued.fetch_add(copies, std::memory_order_seq_cst);
+    rouse_helpers(2);
   } else {
     copies = 0;
   }
-  for (Worker *w : m_worker_ptrs) wake(*w);
 
   run_halide_task(task);
   // The copies point at this frame's counters: wait for every one of them.
-  for (int spins = 0; finished.load(std::memory_order_acquire) <= copies; ++spins) {
-    _mm_pause();
-    if (spins > 1000) {
-      HalideTask other;
-      while (m_tasks.try_dequeue(other)) run_halide_task(other);
+  auto done = [&] { return finished.load(std::memory_order_seq_cst) > copies; };
+  // Copies nobody has taken yet only find the iterations gone: take them here,
+  // and other loops' copies too, so that nested loops move on.
+  HalideTask other;
+  while (!done() && take_task(other)) run_halide_task(other);
+  const auto deadline = std::chrono::steady_clock::now() + k_spin_time;
+  for (uint32_t spins = 1; !done(); ++spins) {
+    if (spins % 64 == 0) {
+      if (take_task(other)) {
+        run_halide_task(other);
+        continue;
+      }
+      if (past(deadline)) break;
     }
+    _mm_pause();
   }
-  m_loops_in_flight.fetch_sub(1);
+  // Long iterations elsewhere: sleep until a copy finishes. The wait is timed
+  // so that a copy a concurrent dequeue hid from the drains above is still taken.
+  while (!done()) {
+    m_loop_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    {
+      std::unique_lock<std::mutex> lock(m_loop_mutex);
+      if (!done()) m_loop_done.wait_for(lock, k_loop_recheck);
+    }
+    m_loop_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    while (!done() && take_task(other)) run_halide_task(other);
+  }
   return result.load(std::memory_order_relaxed);
 }
 
 JobSystem::GpuRunResult JobSystem::run_gpu_thread_jobs(float budget) {
+  // Called between all frames: nothing to do costs no lock.
+  if (m_gpu.size.load() == 0 && m_blocked.size.load() == 0) return {};
   Lock lock(*this);
   if (m_gpu.entries.empty() && m_blocked.entries.empty()) return {};
   CV_ASSERT(m_gpu_thread_id != std::thread::id(), "GPU thread is not marked");
@@ -330,37 +378,29 @@ void JobSystem::wait_until_idle() {
 }
 
 void JobSystem::shutdown() {
-  if (m_workers.empty() && !m_halide_worker) return;
+  if (m_stopped) return;
+  m_stopped = true;
   wait_until_idle();
-  std::vector<Worker *> all = m_worker_ptrs;
+  std::vector<Worker *> all;
+  for (const auto &w : m_workers) all.push_back(w.get());
   if (m_halide_worker) all.push_back(m_halide_worker.get());
   for (Worker *w : all) {
-    {
-      std::lock_guard<std::mutex> own(w->mutex);
-      w->running.store(false);
-    }
-    { std::lock_guard<std::mutex> g(*w->wake_mutex); }
-    w->wake.notify_all();
-  }
-  for (Worker *w : all) {
+    w->running.store(false, std::memory_order_seq_cst);
     wake(*w);
-    w->thread.join();
   }
+  for (Worker *w : all) w->thread.join();
   std::vector<std::shared_ptr<Job>> leftovers;
   {
     Lock lock(*this);
     for (Semaphore &s : m_semaphores) s.candidates.clear();
     for (Worker *w : all)
-      if (w->job) leftovers.push_back(std::move(w->job));
-    m_worker_ptrs.clear();
-    m_halide_worker_ptrs.clear();
-    // After the join: a worker raises its counter after its job has counted as
-    // finished, so a late one would otherwise leave a thread promised that is gone.
-    m_free_workers.store(0);
-    m_free_halide.store(0);
+      if (w->assigned.exchange(false)) leftovers.push_back(std::move(w->job));
+    // Nobody is free any more: jobs launched from now on stay in their lists.
+    for (WorkerGroup *group : {&m_cpu_threads, &m_halide_threads}) {
+      group->idle.set_threads(0);
+      group->idle.clear();
+    }
   }
-  m_workers.clear();
-  m_halide_worker.reset();
 }
 
 }  // namespace corvane::jrs

@@ -475,6 +475,39 @@ TEST(JobSystemTest, AfterShutdownNoThreadIsFreeAndLaterJobsStayQueued) {
   EXPECT_EQ(gpu->status.load(), Job::Status::SUCCESS);
 }
 
+// Idle workers sleep after a short spin: jobs launched then, from one thread
+// or several at once, and jobs launched by jobs, each run exactly once.
+TEST(JobSystemTest, JobsFromManyLaunchersRunOnceAlsoWhenTheWorkersSlept) {
+  JobSystem js(4);
+  constexpr int k_launchers = 4;
+  constexpr int k_jobs = 500;  // per launcher, each launching one more from its worker
+  for (int burst = 0; burst < 3; ++burst) {
+    SCOPED_TRACE(burst);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // every worker is asleep
+    std::vector<std::atomic<int>> runs(k_launchers * k_jobs * 2);
+    std::vector<std::shared_ptr<Job>> owners(runs.size());  // the lists hold jobs weakly
+    std::vector<std::thread> launchers;
+    for (int t = 0; t < k_launchers; ++t)
+      launchers.emplace_back([&, t] {
+        for (int i = 0; i < k_jobs; ++i) {
+          const size_t slot = size_t(t * k_jobs + i) * 2;
+          owners[slot] = simple_job(js, "outer", [&, slot] {
+            ++runs[slot];
+            owners[slot + 1] = simple_job(js, "inner", [&, slot] { ++runs[slot + 1]; });
+            owners[slot + 1]->launch();
+          });
+          owners[slot]->launch();
+        }
+      });
+    for (std::thread &t : launchers) t.join();
+    js.wait_until_idle();
+    int wrong = 0;
+    for (std::atomic<int> &r : runs) wrong += r.load() != 1;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(js.launched_count(), js.finished_count());
+  }
+}
+
 TEST(JobSystemTest, FailedAndCancelledJobsAreLoggedAndStillReported) {
   pm_test::LogCapture lines(log::jrs());  // before the threads start logging
   JobSystem js(1);

@@ -1,7 +1,9 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
+#include <HalideRuntime.h>
 #include <gtest/gtest.h>
 
 #include "JrsTestSupport.h"
@@ -63,6 +65,64 @@ TEST(ParallelForTest, CopiesFollowWorkersCallerAndIterations) {
     EXPECT_EQ(js.par_for_copies_queued(), c.copies);
     EXPECT_EQ(loop.calls.load(), c.iterations);
     EXPECT_EQ(loop.sum.load(), int64_t(c.iterations) * (c.iterations - 1) / 2);
+  }
+}
+
+// halide_set_num_threads counts the calling thread; 0 is the default (every worker).
+TEST(ParallelForTest, CopiesFollowTheRuntimesThreadCount) {
+  JobSystem js(8);
+  struct Case {
+    int threads;
+    uint64_t copies;
+  };
+  for (Case c : {Case{4, 3}, Case{1, 0}, Case{20, 8}, Case{0, 8}}) {
+    SCOPED_TRACE(c.threads);
+    halide_set_num_threads(c.threads);
+    const uint64_t before = js.par_for_copies_queued();
+    Loop loop;
+    EXPECT_EQ(run_loop(loop, 0, 1000), 0);
+    EXPECT_EQ(js.par_for_copies_queued() - before, c.copies);
+    EXPECT_EQ(loop.calls.load(), 1000);
+  }
+  halide_set_num_threads(0);
+}
+
+// Iterations that each wait until `threads` of them run at once: a loop only
+// finishes when sleeping workers were woken to help.
+struct Rendezvous {
+  int threads = 2;
+  std::atomic<int> inside{0};
+  std::atomic<int> failures{0};
+  std::atomic<int> finished{0};
+  std::thread::id caller;
+  std::chrono::milliseconds late_sleep{0};  // for an iteration run off the caller
+};
+
+int rendezvous_iteration(void *, int, uint8_t *closure) {
+  auto *r = reinterpret_cast<Rendezvous *>(closure);
+  ++r->inside;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (r->inside.load() < r->threads)
+    if (std::chrono::steady_clock::now() > give_up) return ++r->failures, -1;
+  if (std::this_thread::get_id() != r->caller) std::this_thread::sleep_for(r->late_sleep);
+  ++r->finished;
+  return 0;
+}
+
+TEST(ParallelForTest, ALoopWakesSleepingWorkersAndOutwaitsLongCopies) {
+  JobSystem js(3);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // every worker is asleep
+    Rendezvous r;
+    r.threads = 3;
+    r.caller = std::this_thread::get_id();
+    // A copy still sleeps long after the caller ran out of iterations: the
+    // caller must wait, not return while the copy uses its frame.
+    r.late_sleep = std::chrono::milliseconds(round % 4 == 0 ? 30 : 0);
+    EXPECT_EQ(JobSystem::halide_do_par_for(nullptr, rendezvous_iteration, 0, 3, reinterpret_cast<uint8_t *>(&r)), 0);
+    EXPECT_EQ(r.finished.load(), 3);
+    EXPECT_EQ(r.failures.load(), 0);
   }
 }
 
