@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <immintrin.h>
-
 #include "corvane/common/assert.h"
 #include "corvane/common/log.h"
 #include "corvane/jrs/LockFreeAllocator.h"
@@ -21,10 +19,7 @@ bool by_priority_min(const JobSystem::Entry &a, const JobSystem::Entry &b) { ret
 }  // namespace
 
 void JobSystem::Lock::lock() {
-  // Passes are short: a brief spin avoids most sleeps on a contended lock.
-  bool locked = false;
-  for (int i = 0; i < 64 && !(locked = m_js.m_mutex.try_lock()); ++i) _mm_pause();
-  if (!locked) m_js.m_mutex.lock();
+  m_js.m_mutex.lock();
   m_owns = true;
   t_held_lock = this;
   t_held_system = &m_js;

@@ -20,6 +20,7 @@
 #include "corvane/jrs/IdleWorkers.h"
 #include "corvane/jrs/Job.h"
 #include "corvane/jrs/SemaphoreToken.h"
+#include "corvane/jrs/SpinMutex.h"
 
 namespace corvane::jrs {
 
@@ -227,7 +228,7 @@ class JobSystem {
   void release_semaphore_slot(uint8_t idx);
   bool is_gpu_thread() const;
 
-  std::mutex m_mutex;
+  SpinMutex m_mutex;
   int32_t m_in_pass = 0;
   uint8_t m_pending_pass = 0;  // bits of passes asked for while one ran or the lock was held
   std::vector<std::shared_ptr<Job>> m_graveyard;  // temporaries that may be last owners
