@@ -173,7 +173,7 @@ void JobSystem::launch_locked(const std::shared_ptr<Job> &job, Lock &lock, bool 
 
 void JobSystem::make_ready(std::shared_ptr<Job> job) {
   if (t_held_system == this) return make_ready_locked(job, *t_held_lock);
-  if (hand_out_directly(job)) return;
+  if (ready_without_pass(job)) return;
   Lock lock(*this);
   make_ready_locked(job, lock);
 }
@@ -198,21 +198,78 @@ void JobSystem::make_ready_locked(const std::shared_ptr<Job> &job, Lock &lock) {
   }
 }
 
-bool JobSystem::hand_out_directly(std::shared_ptr<Job> &job) {
+bool JobSystem::ready_without_pass(std::shared_ptr<Job> &job) {
   if (job->kind != Job::CPU || job->cost == 0.0f) return false;
-  // A pass decides when jobs wait (the highest priority goes first) or are
-  // blocked (they are looked at again at every pass), and for semaphores.
+  // A pass decides when jobs wait in the heap (the highest priority goes
+  // first) or are blocked (they are looked at again at every pass), and for
+  // semaphores.
   if (m_cpu.size.load(std::memory_order_seq_cst) != 0 || m_blocked.size.load(std::memory_order_seq_cst) != 0)
     return false;
   if (const SemaphoreToken *token = job->semaphore_token.get(); token != nullptr && !token->taken.load()) return false;
   if (job->is_paused()) return false;
   bool asleep = false;
-  Worker *w = claim_thread(m_cpu_threads, asleep);
-  if (w == nullptr) return false;
+  if (Worker *w = claim_thread(m_cpu_threads, asleep)) {
+    job->status.store(Job::Status::READY);
+    assign(*w, std::move(job));
+    if (asleep) wake(*w);
+    return true;
+  }
+  const bool priority_zero = (job->flags & Job::FIXED_PRIORITY) ? job->priority == 0 : !job->cb_priority;
+  if (!priority_zero) return false;
   job->status.store(Job::Status::READY);
-  assign(*w, std::move(job));
-  if (asleep) wake(*w);
+  m_plain.enqueue(std::weak_ptr<Job>(job));
+  m_plain_size.fetch_add(1, std::memory_order_seq_cst);
+  job.reset();
+  // A worker that became free meanwhile found nothing queued yet: give it a job now.
+  dispatch_plain();
   return true;
+}
+
+std::shared_ptr<Job> JobSystem::take_plain() {
+  std::weak_ptr<Job> entry;
+  while (m_plain.try_dequeue(entry)) {
+    m_plain_size.fetch_sub(1, std::memory_order_seq_cst);
+    std::shared_ptr<Job> job = entry.lock();
+    if (!job) continue;
+    if (job->is_paused()) {
+      // Paused since its launch: it waits in the Blocked list like any other.
+      Entry blocked{job, 0, job->cost, false};
+      if (t_held_system == this) {
+        m_blocked.push(std::move(blocked));
+      } else {
+        Lock lock(*this);
+        m_blocked.push(std::move(blocked));
+      }
+      continue;
+    }
+    return job;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Job> JobSystem::take_plain_if_alone() {
+  if (m_plain_size.load(std::memory_order_seq_cst) <= 0 || m_cpu.size.load() != 0 || m_blocked.size.load() != 0)
+    return nullptr;
+  return take_plain();
+}
+
+void JobSystem::dispatch_plain() {
+  while (m_plain_size.load(std::memory_order_seq_cst) > 0 && m_cpu_threads.idle.count_waiting() > 0) {
+    if (m_cpu.size.load() != 0 || m_blocked.size.load() != 0) {
+      Lock lock(*this);
+      schedule(lock, false, false, true);
+      return;
+    }
+    bool asleep = false;
+    Worker *w = claim_thread(m_cpu_threads, asleep);
+    if (w == nullptr) return;
+    std::shared_ptr<Job> job = take_plain();
+    // Nothing left (a worker took it): an empty assignment lists the thread as free again.
+    const bool empty = job == nullptr;
+    assign(*w, std::move(job));
+    if (asleep) wake(*w);
+    if (empty) return;
+  }
 }
 
 void JobSystem::schedule(Lock &lock, bool run_micro, bool dispatch_halide, bool dispatch_cpu) {
@@ -235,7 +292,8 @@ void JobSystem::run_pass(Lock &lock, uint8_t bits) {
       const Worker *self = t_worker;
       return (self != nullptr && self->group == &group && self->takes_own_pass) || group.idle.count_waiting() > 0;
     };
-    if ((bits & DISPATCH_CPU) && !m_cpu.entries.empty() && has_free_thread(m_cpu_threads)) {
+    if ((bits & DISPATCH_CPU) && (!m_cpu.entries.empty() || m_plain_size.load() > 0) &&
+        has_free_thread(m_cpu_threads)) {
       refresh_priorities(m_cpu);
       dispatch_to_workers(m_cpu, m_cpu_threads);
     }
@@ -312,11 +370,25 @@ void JobSystem::dispatch_to_workers(ReadyList &list, WorkerGroup &group) {
   // A worker running this pass after its own job takes the first job itself.
   Worker *self = t_worker;
   bool self_free = self != nullptr && self->group == &group && self->takes_own_pass && !self->assigned.load();
-  while (!list.entries.empty()) {
+  // CPU jobs of priority 0 may also wait first in first out beside the heap.
+  const bool with_plain = &list == &m_cpu;
+  for (;;) {
     if (!self_free && group.idle.count_waiting() == 0) return;
-    Entry e = list.pop_top();
-    std::shared_ptr<Job> job = e.job.lock();
-    if (!job) continue;
+    Entry e;
+    std::shared_ptr<Job> job;
+    bool plain = false;
+    if (!list.entries.empty() &&
+        (!with_plain || m_plain_size.load() <= 0 || list.entries.front().priority >= 0)) {
+      e = list.pop_top();
+      job = e.job.lock();
+      if (!job) continue;
+    } else if (with_plain && m_plain_size.load() > 0) {
+      if (!(job = take_plain())) continue;
+      e = Entry{job, 0, job->cost, false};
+      plain = true;
+    } else {
+      return;
+    }
     if (job->is_paused()) {
       m_blocked.push(std::move(e));
       m_graveyard.push_back(std::move(job));
@@ -338,8 +410,13 @@ void JobSystem::dispatch_to_workers(ReadyList &list, WorkerGroup &group) {
       w = self;
       self_free = false;
     } else if ((w = claim_thread(group, asleep)) == nullptr) {
-      // A launch took the last waiting thread meanwhile: the entry waits for the next one.
-      list.push(std::move(e));
+      // A launch took the last waiting thread meanwhile: the job waits for the next one.
+      if (plain) {
+        m_plain.enqueue(std::weak_ptr<Job>(job));
+        m_plain_size.fetch_add(1, std::memory_order_seq_cst);
+      } else {
+        list.push(std::move(e));
+      }
       m_graveyard.push_back(std::move(job));
       return;
     }
@@ -459,12 +536,24 @@ void JobSystem::destroy_on_gpu_thread(std::function<void()> release_step, std::s
 
 JobSystem::ListSizes JobSystem::list_sizes() {
   Lock lock(*this);
-  return {m_cpu.entries.size(), m_micro.entries.size(), m_gpu.entries.size(), m_halide.entries.size(),
-          m_blocked.entries.size()};
+  return {m_cpu.entries.size() + size_t(std::max<int64_t>(m_plain_size.load(), 0)), m_micro.entries.size(),
+          m_gpu.entries.size(), m_halide.entries.size(), m_blocked.entries.size()};
+}
+
+void JobSystem::move_plain_to_heap() {
+  std::weak_ptr<Job> entry;
+  while (m_plain.try_dequeue(entry)) {
+    m_plain_size.fetch_sub(1, std::memory_order_seq_cst);
+    if (std::shared_ptr<Job> job = entry.lock()) {
+      m_cpu.push({job, 0, job->cost, false});
+      m_graveyard.push_back(std::move(job));
+    }
+  }
 }
 
 void JobSystem::print_status() {
   Lock lock(*this);
+  move_plain_to_heap();  // so that the dump lists them
   auto &log = log::jrs();
   log.info("JobSystem (ready=[C=\x1b[32m{}\x1b[0m,G=\x1b[32m{}\x1b[0m,µ=\x1b[32m{}\x1b[0m,H=\x1b[32m{}\x1b[0m])",
            m_cpu.entries.size(), m_gpu.entries.size(), m_micro.entries.size(), m_halide.entries.size());

@@ -206,7 +206,11 @@ class JobSystem {
   void refresh_priorities(ReadyList &list);
   void dispatch_to_workers(ReadyList &list, WorkerGroup &group);
   void launch(std::shared_ptr<Job> job);
-  bool hand_out_directly(std::shared_ptr<Job> &job);  // takes `job` when it succeeds
+  bool ready_without_pass(std::shared_ptr<Job> &job);  // takes `job` when it succeeds
+  std::shared_ptr<Job> take_plain();
+  std::shared_ptr<Job> take_plain_if_alone();  // only while nothing waits in the heap or the Blocked list
+  void dispatch_plain();
+  void move_plain_to_heap();
   Worker *claim_thread(WorkerGroup &group, bool &asleep);
   void assign(Worker &worker, std::shared_ptr<Job> job);
   bool pass_needed_after_job() const;
@@ -239,6 +243,11 @@ class JobSystem {
   alignas(64) std::atomic<uint64_t> m_finished{0};
 
   ReadyList m_cpu{"CPU"};
+  // Ready CPU jobs of priority 0 that needed no pass, first in first out
+  // (equal priorities have no set order): launches and free workers pass them
+  // on without the lock; a pass weighs them against the top of m_cpu.
+  moodycamel::ConcurrentQueue<std::weak_ptr<Job>> m_plain{256};
+  alignas(64) std::atomic<int64_t> m_plain_size{0};
   ReadyList m_micro{"MicroCPU"};
   ReadyList m_gpu{"GPU"};
   ReadyList m_halide{"Halide"};

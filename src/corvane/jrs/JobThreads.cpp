@@ -43,6 +43,8 @@ JobSystem::~JobSystem() {
   {
     Lock lock(*this);
     for (ReadyList *list : {&m_cpu, &m_micro, &m_gpu, &m_halide, &m_blocked}) list->clear();
+    std::weak_ptr<Job> entry;
+    while (m_plain.try_dequeue(entry)) m_plain_size.fetch_sub(1);
   }
   JobSystem *self = this;
   g_system.compare_exchange_strong(self, nullptr);
@@ -122,7 +124,7 @@ std::shared_ptr<Job> JobSystem::take_assigned(Worker &worker) {
 }
 
 bool JobSystem::pass_needed_after_job() const {
-  return m_cpu.size.load() > 0 || m_blocked.size.load() > 0 || m_micro.size.load() > 0 ||
+  return m_cpu.size.load() > 0 || m_plain_size.load() > 0 || m_blocked.size.load() > 0 || m_micro.size.load() > 0 ||
          (m_halide.size.load() > 0 && halide_worker_free());
 }
 
@@ -143,9 +145,11 @@ void JobSystem::worker_main(Worker *w, int index) {
     w->takes_own_pass = false;
   };
   bool waiting = true;  // start_workers listed this thread as free
+  std::shared_ptr<Job> job;
   for (;;) {
-    std::shared_ptr<Job> job;
-    if (waiting) {
+    if (job) {
+      // Taken from the queue of priority-0 jobs.
+    } else if (waiting) {
       const Woken why = wait_for_work(*w);
       waiting = false;
       if (why == Woken::STOP) break;
@@ -159,6 +163,10 @@ void JobSystem::worker_main(Worker *w, int index) {
       w->busy.store(false);
       notify_finished(job, status);
       job.reset();
+      if (!w->pipeline_worker) {
+        help_loops();  // a loop's caller waits for its copies: they go first
+        if ((job = take_plain_if_alone())) continue;
+      }
       if (pass_needed_after_job()) run_own_pass();
       continue;
     }
@@ -170,7 +178,13 @@ void JobSystem::worker_main(Worker *w, int index) {
     // it: hand it out now, unless a launcher has just claimed this thread. A
     // pass that gives this thread nothing (another one is under way and takes
     // the request) leaves it free for that one.
-    if (own_list.size.load(std::memory_order_seq_cst) > 0 && idle.withdraw(w->index)) {
+    const bool queued = own_list.size.load(std::memory_order_seq_cst) > 0 ||
+                        (!w->pipeline_worker && m_plain_size.load(std::memory_order_seq_cst) > 0);
+    if (queued && idle.withdraw(w->index)) {
+      if (!w->pipeline_worker && (job = take_plain_if_alone())) {
+        waiting = false;
+        continue;
+      }
       run_own_pass();
       if (w->assigned.load(std::memory_order_acquire))
         waiting = false;

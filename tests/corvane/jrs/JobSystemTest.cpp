@@ -218,6 +218,64 @@ TEST(JobSystemTest, BlockedTopJobsDoNotHoldBackTheNextOne) {
   EXPECT_EQ(order, (std::vector<int>{5, 4, 3, 2, 1, 10, 9, 8, 7, 6}));
 }
 
+// Jobs of priority 0 that wait while every worker is busy take their place
+// among the others: after 5, before -1; one whose owners let go never runs,
+// one paused meanwhile waits in the Blocked list; the lists and the dump show them.
+TEST(JobSystemTest, WaitingPriorityZeroJobsKeepTheirPlaceAmongPriorities) {
+  JobSystem js(1);
+  Gate gate;
+  simple_job(js, "busy", [&] { gate.pass(); })->launch();
+  gate.wait_for(1);
+
+  std::mutex mutex;
+  std::vector<std::string> order;
+  auto record = [&](std::string name) {
+    auto job = simple_job(js, name, [&, name] {
+      std::lock_guard lock(mutex);
+      order.push_back(name);
+    });
+    return job;
+  };
+  std::atomic<bool> paused{false};
+  auto first = record("zero a");
+  auto abandoned = record("zero abandoned");
+  auto pausing = record("zero paused");
+  pausing->set_pause_flag(&paused, true);
+  auto second = record("zero b");
+  for (auto &job : {first, abandoned, pausing, second}) job->launch();
+  auto urgent = record("five");
+  urgent->set_fixed_priority(5);
+  auto late = record("minus one");
+  late->set_fixed_priority(-1);
+  urgent->launch();
+  late->launch();
+  EXPECT_EQ(js.list_sizes().cpu, 6u);
+
+  const uint64_t finished = js.finished_count();
+  abandoned.reset();
+  EXPECT_EQ(js.finished_count(), finished + 1);
+  paused = true;
+  gate.open();
+  while (late->status.load() != Job::Status::SUCCESS) std::this_thread::yield();
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"five", "zero a", "zero b", "minus one"}));
+  }
+  EXPECT_EQ(js.list_sizes().blocked, 1u);
+  paused = false;
+  js.wait_until_idle();
+  EXPECT_EQ(order.back(), "zero paused");
+
+  Gate again;
+  simple_job(js, "busy again", [&] { again.pass(); })->launch();
+  again.wait_for(1);
+  auto shown = record("zero shown");
+  shown->launch();
+  EXPECT_EQ(dumped_names(js, "CPU"), (std::vector<std::string>{"zero shown"}));
+  again.open();
+  js.wait_until_idle();
+}
+
 TEST(JobSystemTest, RaisingASemaphoreLimitReleasesBlockedJobs) {
   JobSystem js(4);
   const uint8_t sem = js.create_semaphore(1, "raised").value();
