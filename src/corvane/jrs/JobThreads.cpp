@@ -21,8 +21,6 @@ thread_local uint32_t t_claim_hint = 0;
 // Jobs and loops tend to come in bursts: a thread that ran out of work spins
 // this long before it sleeps, which is also all it burns when none follows.
 constexpr std::chrono::microseconds k_spin_time{50};
-// A loop's caller whose copies still run elsewhere re-checks this often while it sleeps.
-constexpr std::chrono::milliseconds k_loop_recheck{10};
 
 bool past(std::chrono::steady_clock::time_point deadline) { return std::chrono::steady_clock::now() >= deadline; }
 }  // namespace
@@ -223,13 +221,19 @@ JobSystem::Woken JobSystem::wait_for_work(Worker &w) {
 }
 
 bool JobSystem::take_task(HalideTask &task) {
-  if (!m_tasks.try_dequeue(task)) return false;
-  m_tasks_queued.fetch_sub(1, std::memory_order_seq_cst);
+  // Reserve one of the counted copies first: only threads sure to find one
+  // dequeue (a miss in the queue is expensive), and a copy is never left
+  // behind while its loop's caller sleeps.
+  int64_t n = m_tasks_queued.load(std::memory_order_relaxed);
+  do {
+    if (n <= 0) return false;
+  } while (!m_tasks_queued.compare_exchange_weak(n, n - 1, std::memory_order_seq_cst, std::memory_order_relaxed));
+  // It was queued before it was counted; a dequeue racing others may still miss it once.
+  while (!m_tasks.try_dequeue(task)) _mm_pause();
   return true;
 }
 
 bool JobSystem::help_loops() {
-  if (m_tasks_queued.load(std::memory_order_relaxed) <= 0) return false;
   bool ran = false;
   HalideTask task;
   while (take_task(task)) {
@@ -323,16 +327,15 @@ int JobSystem::do_par_for(void *user_context, halide_task_t fn, int min, int siz
     }
     _mm_pause();
   }
-  // Long iterations elsewhere: sleep until a copy finishes. The wait is timed
-  // so that a copy a concurrent dequeue hid from the drains above is still taken.
+  // Long iterations elsewhere: every copy left is taken by some thread, so
+  // sleep until one of them finishes.
   while (!done()) {
     m_loop_sleepers.fetch_add(1, std::memory_order_seq_cst);
     {
       std::unique_lock<std::mutex> lock(m_loop_mutex);
-      if (!done()) m_loop_done.wait_for(lock, k_loop_recheck);
+      if (!done()) m_loop_done.wait(lock);
     }
     m_loop_sleepers.fetch_sub(1, std::memory_order_seq_cst);
-    while (!done() && take_task(other)) run_halide_task(other);
   }
   return result.load(std::memory_order_relaxed);
 }
