@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "corvane/common/assert.h"
 #include "corvane/common/log.h"
 #include "corvane/jrs/LockFreeAllocator.h"
@@ -225,10 +227,21 @@ bool JobSystem::ready_without_pass(std::shared_ptr<Job> &job) {
   return true;
 }
 
+bool JobSystem::reserve_plain(std::weak_ptr<Job> &entry) {
+  // Reserve one of the counted entries first: only threads sure to find one
+  // dequeue, as a miss in the queue is expensive.
+  int64_t n = m_plain_size.load(std::memory_order_relaxed);
+  do {
+    if (n <= 0) return false;
+  } while (!m_plain_size.compare_exchange_weak(n, n - 1, std::memory_order_seq_cst, std::memory_order_relaxed));
+  // It was queued before it was counted; a dequeue racing others may still miss it once.
+  while (!m_plain.try_dequeue(entry)) _mm_pause();
+  return true;
+}
+
 std::shared_ptr<Job> JobSystem::take_plain() {
   std::weak_ptr<Job> entry;
-  while (m_plain.try_dequeue(entry)) {
-    m_plain_size.fetch_sub(1, std::memory_order_seq_cst);
+  while (reserve_plain(entry)) {
     std::shared_ptr<Job> job = entry.lock();
     if (!job) continue;
     if (job->is_paused()) {
@@ -542,8 +555,7 @@ JobSystem::ListSizes JobSystem::list_sizes() {
 
 void JobSystem::move_plain_to_heap() {
   std::weak_ptr<Job> entry;
-  while (m_plain.try_dequeue(entry)) {
-    m_plain_size.fetch_sub(1, std::memory_order_seq_cst);
+  while (reserve_plain(entry)) {
     if (std::shared_ptr<Job> job = entry.lock()) {
       m_cpu.push({job, 0, job->cost, false});
       m_graveyard.push_back(std::move(job));

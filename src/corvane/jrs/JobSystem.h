@@ -207,6 +207,7 @@ class JobSystem {
   void dispatch_to_workers(ReadyList &list, WorkerGroup &group);
   void launch(std::shared_ptr<Job> job);
   bool ready_without_pass(std::shared_ptr<Job> &job);  // takes `job` when it succeeds
+  bool reserve_plain(std::weak_ptr<Job> &entry);
   std::shared_ptr<Job> take_plain();
   std::shared_ptr<Job> take_plain_if_alone();  // only while nothing waits in the heap or the Blocked list
   void dispatch_plain();
