@@ -79,6 +79,9 @@ Result<HalideBuffer<float, 3>> compute_highlight_ratio_map(const HalideBuffer<ui
   if (W < k_min_width || H < k_min_height) {
     if (image.host == nullptr || image.device_dirty())
       return Error("pipeline", "small level for the highlight-ratio map without current host memory");
+    // The padding reads three channels itself, where the pipelines would refuse fewer.
+    if (image.dim[2].extent < 3)
+      return Error("pipeline", fmt::format("No highlight-ratio map of an image with {} channels", image.dim[2].extent));
     const int32_t w = std::max(W, k_min_width), h = std::max(H, k_min_height);
     Result<HalideBuffer<float, 3>> field = compute_highlight_ratio_map(padded(image, w, h), coefficients, expansion_factor);
     if (!field) return field;

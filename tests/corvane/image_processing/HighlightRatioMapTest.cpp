@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "corvane/image_processing/HighlightRatioMap.h"
 
@@ -88,6 +89,25 @@ TEST(HighlightRatioMap, RatiosReachIntoAClippedHighlight) {
       ASSERT_GE(at(m, x, y, 3), 0.0f);
       ASSERT_LE(at(m, x, y, 3), 1.0f);
     }
+}
+
+// Images the map cannot be made of are errors, whichever road the level size takes: the
+// pipelines' own refusal for a large one, the padding for a small one.
+TEST(HighlightRatioMap, AnImageThePipelinesRejectIsAnError) {
+  struct Case {
+    int w, h, channels;
+  } cases[] = {{0, 0, 3}, {64, 32, 2}, {8, 8, 2}, {8, 8, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.channels));
+    HalideBuffer<uint16_t, 3> img(c.w, c.h, c.channels);
+    if (c.w > 0) {
+      img.allocate_host();
+      img.fill(1000);
+    }
+    auto map = ip::compute_highlight_ratio_map(img, {0.2f, 0.7f, 0.1f, 0.0f}, 1.0f);
+    ASSERT_FALSE(map);
+    EXPECT_STREQ(map.error().category, "pipeline");
+  }
 }
 
 }  // namespace
