@@ -101,6 +101,7 @@ TEST(Prepare, RenderFlagsFromLevelTwoFillLevelsTwoToFive) {
   engine_test::JobRecord jobs(d.js());
   const auto data = d.t.open(engine_test::write_dng(400, 300));
   const auto frame = d.frame(data, 2);
+  pm_test::LogCapture log(corvane::log::pipeline());
   auto h = prepare(d, frame, cp::PREPARE_SRC_TEXTURES | cp::PREPARE_MAP_TEXTURES);
   for (int level = 0; level < 6; ++level) {
     EXPECT_EQ(bool(h->per_lod[size_t(level)].src_texture_up_to_date), level >= 2) << level;
@@ -134,6 +135,7 @@ TEST(Prepare, RenderFlagsFromLevelTwoFillLevelsTwoToFive) {
   EXPECT_EQ(map.width, 50);
   EXPECT_EQ(map.height, 37);
   EXPECT_EQ(map.format, bgfx::TextureFormat::RGBA32F);
+  EXPECT_TRUE(log.contains("Set HRM data: 50x37x4")) << log.text();
   EXPECT_TRUE(std::isfinite(data->shared_state->bilateral_grid_mean_log_luminance));
   EXPECT_NEAR(data->shared_state->bilateral_grid_sample_correction_factor.x(), 50.0f / 56.0f, 1e-6);
 }
