@@ -190,6 +190,30 @@ TEST(RenderGeometry, DegenerateSettingsStayFinite) {
   EXPECT_TRUE(out.geometry.crop_max.allFinite());
   EXPECT_TRUE(out.cropped_size.allFinite());
   EXPECT_TRUE(std::isfinite(out.fit_factor));
+
+  // A zero direction component (an aspect of 0 set on the record itself) and a skew that
+  // folds the image onto a line bound nothing along their axis, and divide by nothing.
+  struct Case {
+    const char *name;
+    double aspect;
+    Vector2d skew;
+  } cases[] = {{"zero aspect", 0.0, Vector2d::Zero()}, {"folding skew", -1.0, Vector2d(1, 1)}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CropGeometry crop = crop_with(0, Vector2d::Zero(), -1.0, 1.0, c.skew);
+    crop.aspect_ratio = c.aspect;
+    const ResolvedOutputSize sized = resolve(crop, 1, 0, 1000, 1000);
+    EXPECT_TRUE(sized.geometry.crop_min.allFinite());
+    EXPECT_TRUE(sized.geometry.crop_max.allFinite());
+    EXPECT_TRUE(sized.cropped_size.allFinite());
+    EXPECT_TRUE(std::isfinite(sized.fit_factor));
+    EXPECT_TRUE(sized.render_size.allFinite());
+  }
+  RenderGeometry zero_aspect;
+  zero_aspect.crop.aspect_ratio = 0.0;
+  corvane::compute_crop_geometry(zero_aspect, 6000, 4000, 1);
+  EXPECT_EQ(zero_aspect.crop_min.x(), 0.0);  // no width, the full height
+  EXPECT_NEAR(zero_aspect.crop_max.y(), 2000.0, 1e-9);
 }
 
 }  // namespace
