@@ -220,19 +220,23 @@ TEST(GuiEventRoad, APopupClosingItselfDuringItsEventIsDeletedAfterwards) {
   (void)below;
 }
 
+// Each Gui keeps its own remainders: two windows dragged in turn do not share them.
 TEST(GuiEventRoad, RelativeMotionRemaindersCarryOver) {
-  GuiFixture f;
-  Probe *d = place(*f.root, 0, 0, 400, 300);
-  d->flags |= Component::FOCUSABLE | Component::DRAGGABLE;
-  std::vector<float> steps;
-  d->add_listener([&](Event e) {
-    if (e.sdl && e.sdl->type == SDL_EVENT_MOUSE_MOTION) steps.push_back(e.sdl->motion.xrel);
-    return true;
-  });
-  f.send(button(true, 10, 10));
-  steps.clear();
-  for (int i = 0; i < 5; ++i) f.send(motion(10, 10, 0.4f, 0));
-  EXPECT_EQ(steps, (std::vector<float>{0, 0, 1, 0, 1}));
+  GuiFixture windows[2];
+  std::vector<float> steps[2];
+  for (int w = 0; w < 2; ++w) {
+    Probe *d = place(*windows[w].root, 0, 0, 400, 300);
+    d->flags |= Component::FOCUSABLE | Component::DRAGGABLE;
+    d->add_listener([&steps, w](Event e) {
+      if (e.sdl && e.sdl->type == SDL_EVENT_MOUSE_MOTION) steps[w].push_back(e.sdl->motion.xrel);
+      return true;
+    });
+    windows[w].send(button(true, 10, 10));
+    steps[w].clear();
+  }
+  for (int i = 0; i < 5; ++i)
+    for (GuiFixture &f : windows) f.send(motion(10, 10, 0.4f, 0));
+  for (const std::vector<float> &s : steps) EXPECT_EQ(s, (std::vector<float>{0, 0, 1, 0, 1}));
 }
 
 TEST(GuiEventRoad, ScaleDividesMouseCoordinates) {
