@@ -115,6 +115,29 @@ TEST(MakerNote, NikonNoteKinds) {
   }
 }
 
+TEST(MakerNote, DamagedCanonNotesLeaveTheRecordStanding) {
+  auto le16 = [](std::vector<uint8_t> &v, uint16_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); };
+  auto le32 = [&](std::vector<uint8_t> &v, uint32_t x) { le16(v, uint16_t(x)), le16(v, uint16_t(x >> 16)); };
+  // Far more entries than the note holds.
+  std::vector<uint8_t> many(40, 0);
+  many[0] = many[1] = 0xFF;
+  // Camera settings whose values lie past the end of the file.
+  std::vector<uint8_t> outside;
+  le16(outside, 1);
+  le16(outside, 0x0001), le16(outside, 3), le32(outside, 26), le32(outside, 0x7FFFFFF0u);
+  le32(outside, 0);
+  for (const auto &note : {many, outside}) {
+    const std::vector<uint8_t> f = with_maker_note(false, "Canon", note);
+    const ParseResult r = parse_buffer(f.data(), f.size());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.data().string(r.data().make), "Canon");
+    EXPECT_EQ(r.data().maker_note_kind, MakerNoteKind::CANON);
+    EXPECT_FALSE(r.data().canon_lens_type.is_set);
+    EXPECT_FALSE(r.data().lens_id_candidates);
+    EXPECT_FALSE(r.warnings.empty());
+  }
+}
+
 TEST(ResolveLensName, SourcesInOrderOfTrust) {
   struct Case {
     const char *name;

@@ -2,6 +2,7 @@
 // and damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -247,6 +248,37 @@ TEST(ParseBuffer, OffsetsAtOrPastTheEndAreRefusedBeforeAnyRead) {
   parse_guarded(into_header);
   // Every prefix of the file, ending at the guard page.
   for (size_t n = 0; n <= good.size(); ++n) parse_guarded({good.begin(), good.begin() + ptrdiff_t(n)});
+}
+
+// EXIF and sub-IFD pointers that lead back to an IFD already read, and a next-IFD chain of
+// two that turns in a circle, end the walk with a warning; what was read stands.
+TEST(ParseBuffer, PointersBackIntoReadIfdsEndTheWalk) {
+  TiffBuilder t(false);
+  const int ifd0 = t.add_ifd(), exif = t.add_ifd(), sub = t.add_ifd();
+  t.add_ascii(ifd0, 0x010F, "Canon");
+  t.add_pointer(ifd0, 0x8769, exif);
+  t.add_pointer(ifd0, 0x014A, sub);
+  t.add_short(exif, 0x8827, 200);
+  t.add_pointer(exif, 0x8769, ifd0);
+  t.add_pointer(exif, 0x014A, exif);
+  t.add_long(sub, 0x0100, 100);
+  t.add_long(sub, 0x0101, 80);
+  t.add_pointer(sub, 0x014A, ifd0);
+  std::vector<uint8_t> bytes = t.build();
+  auto get32le = [&](size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+  };
+  const uint32_t exif_at = get32le(8 + 2 + 12 + 8);  // IFD0's second entry
+  put32le(bytes, 8 + 2 + 3 * 12, exif_at);           // IFD0 -> EXIF IFD
+  put32le(bytes, exif_at + 2 + 3 * 12, 8);           // EXIF IFD -> IFD0
+  const ParseResult r = parse_guarded(bytes);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.data().string(r.data().make), "Canon");
+  EXPECT_EQ(r.data().iso_speed.value, 200);
+  ASSERT_EQ(r.data().image_count, 1);
+  EXPECT_EQ(r.data().images[0].image_width.value, 100u);
+  EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "IFD loop"), r.warnings.end());
 }
 
 TEST(ParseBuffer, HugeCountsAndUnknownTypesAreSkipped) {
