@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -295,6 +296,50 @@ std::vector<Shape> shapes() {
                  cairo_set_source(cr, p);
                  cairo_fill(cr);
                  cairo_pattern_destroy(p);
+               }});
+  // Cairo has no box gradient: its reference is the blurred rounded box worked out per
+  // sample on a fine grid, which Cairo then fills the shape with.
+  s.push_back({"box_gradient",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::GradientHandle g = vg::clCreateBoxGradient(c, cl, 24, 28, 48, 40, 10, 16, red, blue);
+                 vg::clBeginPath(c, cl);
+                 vg::clRoundedRect(c, cl, 6, 6, 84, 84, 12);
+                 vg::clFillPath(c, cl, g, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 constexpr int k_fine = 8, n = kSize * k_fine;
+                 cairo_surface_t *paint = cairo_image_surface_create(CAIRO_FORMAT_RGB24, n, n);
+                 uint8_t *data = cairo_image_surface_get_data(paint);
+                 const int stride = cairo_image_surface_get_stride(paint);
+                 const float cx = 24 + 24, cy = 28 + 20, ex = 24, ey = 20, radius = 10, feather = 16;
+                 for (int j = 0; j < n; ++j)
+                   for (int i = 0; i < n; ++i) {
+                     const float dx = std::abs((i + 0.5f) / k_fine - cx) - (ex - radius);
+                     const float dy = std::abs((j + 0.5f) / k_fine - cy) - (ey - radius);
+                     const float d = std::min(std::max(dx, dy), 0.0f) +
+                                     std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) - radius;
+                     const float t = std::clamp((d + feather * 0.5f) / feather, 0.0f, 1.0f);
+                     auto mix = [t](int a, int b) { return uint32_t(std::lround(a + (b - a) * t)); };
+                     reinterpret_cast<uint32_t *>(data + j * stride)[i] =
+                         mix(vg::color_r(red), vg::color_r(blue)) << 16 | mix(vg::color_g(red), vg::color_g(blue)) << 8 |
+                         mix(vg::color_b(red), vg::color_b(blue));
+                   }
+                 cairo_surface_mark_dirty(paint);
+                 cairo_pattern_t *p = cairo_pattern_create_for_surface(paint);
+                 cairo_matrix_t m;
+                 cairo_matrix_init_scale(&m, k_fine, k_fine);
+                 cairo_pattern_set_matrix(p, &m);
+                 cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 6 + 84 - 12, 6 + 12, 12, -kPi / 2, 0);
+                 cairo_arc(cr, 6 + 84 - 12, 6 + 84 - 12, 12, 0, kPi / 2);
+                 cairo_arc(cr, 6 + 12, 6 + 84 - 12, 12, kPi / 2, kPi);
+                 cairo_arc(cr, 6 + 12, 6 + 12, 12, kPi, 3 * kPi / 2);
+                 cairo_close_path(cr);
+                 cairo_set_source(cr, p);
+                 cairo_fill(cr);
+                 cairo_pattern_destroy(p);
+                 cairo_surface_destroy(paint);
                }});
   s.push_back({"gradient_stroke",
                [=](vg::Context *c, vg::CommandListHandle cl) {
