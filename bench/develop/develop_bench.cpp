@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "DngWriter.h"
+#include "corvane/common/lma.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine.h"
 #include "corvane/image_processing/BilateralGrid.h"
@@ -48,6 +49,8 @@ const std::filesystem::path &photo() {
 // The graphics layer, then the engine with its pipeline, on this (the GPU) thread.
 struct Setup {
   Setup() {
+    corvane::memory::lma_activate();
+    corvane::memory::lma_init();
     bgfx::Init init;
     init.type = bgfx::RendererType::OpenGL;
     gl = bgfx::init(init);
