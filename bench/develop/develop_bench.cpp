@@ -93,6 +93,10 @@ bool all_ready(const std::vector<corvane::LodRef> &chain) {
   return true;
 }
 
+// As the application's next frame after a photo is let go: the graphics layer destroys
+// what the photo's handles released.
+void end_photo() { bgfx::frame(); }
+
 constexpr cp::PrepareFlags k_everything =
     cp::PREPARE_RAW_GPU_MEMORY | cp::PREPARE_SRC_TEXTURES | cp::PREPARE_MAP_GPU_MEMORY | cp::PREPARE_MAP_TEXTURES;
 
@@ -113,6 +117,7 @@ void BM_Prepare(benchmark::State &state) {
   Setup &s = setup();
   if (!s.gl) return state.SkipWithError("no OpenGL");
   photo();
+  double first_ms = -1;
   for (auto _ : state) {
     auto data = open_photo(s.engine);
     auto chain = s.engine.get_lod_chain(data, 0, token(s.engine));
@@ -121,9 +126,15 @@ void BM_Prepare(benchmark::State &state) {
     const auto start = Clock::now();
     auto handle = s.engine.prepare(frame, k_everything, token(s.engine));
     pump_until(s.engine, [&] { return handle->is_ready(); });
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (first_ms < 0) first_ms = seconds * 1000.0;
     if (handle->failure()) state.SkipWithError("preparation failed");
+    handle.reset();
+    end_photo();
   }
+  // The first preparation finds no storage of an earlier photo to reuse.
+  state.counters["first_ms"] = first_ms;
 }
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -139,6 +150,10 @@ void BM_DecodeAndPrepare(benchmark::State &state) {
     auto handle = s.engine.prepare(frame, k_everything, token(s.engine));
     pump_until(s.engine, [&] { return all_ready(chain) && handle->is_ready(); });
     if (handle->failure()) state.SkipWithError("preparation failed");
+    state.PauseTiming();
+    handle.reset();
+    end_photo();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_DecodeAndPrepare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -164,14 +179,14 @@ void BM_PackLevel0(benchmark::State &state) {
 }
 BENCHMARK(BM_PackLevel0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// As the upload job does it for a new photo: a new texture, then the bytes.
+// A new texture, then the bytes; and as the upload job makes one for the next photo.
 void BM_UploadLevel0(benchmark::State &state) {
   Setup &s = setup();
   if (!s.gl) return state.SkipWithError("no OpenGL");
   auto packed = std::make_shared<corvane::MemoryBuffer<uint8_t>>(
       corvane::MemoryBuffer<uint8_t>::allocate(6000ull * 4000 * 8, 16));
   std::memset(packed->data.get(), 1, packed->byte_size);
-  double allocating = 0, uploading = 0;
+  double allocating = 0, uploading = 0, reusing = 0;
   for (auto _ : state) {
     corvane::gpu::Texture texture;
     const auto t0 = Clock::now();
@@ -184,9 +199,17 @@ void BM_UploadLevel0(benchmark::State &state) {
     uploading += std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
     texture.destroy();
     bgfx::frame();
+    // The next photo of that size: made with its bytes, on the storage just let go.
+    const auto t2 = Clock::now();
+    texture.allocate_2d_with(6000, 4000, false, bgfx::TextureFormat::RGBA16, 0, packed);
+    bgfx::frame();
+    reusing += std::chrono::duration<double, std::milli>(Clock::now() - t2).count();
+    texture.destroy();
+    bgfx::frame();
   }
   state.counters["allocate_ms"] = allocating / double(state.iterations());
   state.counters["upload_ms"] = uploading / double(state.iterations());
+  state.counters["reuse_and_upload_ms"] = reusing / double(state.iterations());
 }
 BENCHMARK(BM_UploadLevel0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

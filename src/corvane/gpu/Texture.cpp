@@ -1,5 +1,6 @@
 #include "corvane/gpu/Texture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -93,10 +94,39 @@ void Texture::destroy() {
 
 bool Texture::allocate_2d(int32_t w, int32_t h, bool mips, bgfx::TextureFormat::Enum fmt,
                           uint64_t f) {
-  // A destroyed texture keeps its description but must be made again.
-  if (bgfx::isValid(handle) && dimensions == 2 && format == fmt && width == w && height == h &&
-      flags == f && has_mips == mips)
+  if (is_allocated_2d(w, h, mips, fmt, f)) return false;
+  allocate_2d_from(w, h, mips, fmt, f, nullptr);
+  return true;
+}
+
+bool Texture::allocate_2d_with(int32_t w, int32_t h, bool mips, bgfx::TextureFormat::Enum fmt,
+                               uint64_t f, const TexturePixelSource &source) {
+  if (is_allocated_2d(w, h, mips, fmt, f)) {
+    upload_2d(source);
     return false;
+  }
+  // The levels upload_2d would write, as for_each_level walks them.
+  const int32_t bpp = bytes_per_pixel(fmt);
+  uint64_t bytes = 0;
+  for (int32_t lw = w, lh = h;; lw /= 2, lh /= 2) {
+    bytes += uint64_t(lw) * uint64_t(lh) * uint64_t(std::max(bpp, 0));
+    if (!mips || lw < 2 || lh < 2) break;
+  }
+  const bgfx::Memory *mem = bpp > 0 && bytes <= UINT32_MAX ? memory_of(source, 0, uint32_t(bytes)) : nullptr;
+  if (mem == nullptr) log::pipeline().error("allocate_2d_with: no initial data of {} bytes.", bytes);
+  allocate_2d_from(w, h, mips, fmt, f, mem);
+  return true;
+}
+
+bool Texture::is_allocated_2d(int32_t w, int32_t h, bool mips, bgfx::TextureFormat::Enum fmt,
+                              uint64_t f) const {
+  // A destroyed texture keeps its description but must be made again.
+  return bgfx::isValid(handle) && dimensions == 2 && format == fmt && width == w && height == h &&
+         flags == f && has_mips == mips;
+}
+
+void Texture::allocate_2d_from(int32_t w, int32_t h, bool mips, bgfx::TextureFormat::Enum fmt,
+                               uint64_t f, const bgfx::Memory *mem) {
   destroy();
   dimensions = 2;
   format = fmt;
@@ -112,12 +142,11 @@ bool Texture::allocate_2d(int32_t w, int32_t h, bool mips, bgfx::TextureFormat::
   // The layer takes 16-bit sizes; a larger one would silently wrap to a wrong size.
   CV_ASSERT(fits_16_bits(w) && fits_16_bits(h), "Texture size must be 1..65535");
   handle = bgfx::createTexture2D(uint16_t(w), uint16_t(h), mips, 1, fmt,
-                                 f | bgfx::SAMPLER_U_CLAMP | bgfx::SAMPLER_V_CLAMP, nullptr);
+                                 f | bgfx::SAMPLER_U_CLAMP | bgfx::SAMPLER_V_CLAMP, mem);
   serial = g_allocation_serial.fetch_add(1, std::memory_order_relaxed);
   ++allocation_count;
   log::pipeline().debug("allocate_2d({}, {}, flags=0x{:08x}): createTexture2D() -> handle={}", w, h,
                         f, handle.idx);
-  return true;
 }
 
 bool Texture::allocate_3d(int32_t w, int32_t h, int32_t d, bool mips,

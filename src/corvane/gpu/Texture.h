@@ -40,6 +40,11 @@ class Texture : public InstanceTracker<Texture> {
   // False, doing nothing, when the texture already has exactly this allocation.
   bool allocate_2d(int32_t width, int32_t height, bool has_mips, bgfx::TextureFormat::Enum format,
                    uint64_t flags);
+  // As allocate_2d, then upload_2d: a new allocation is created with the bytes as its
+  // content, so the graphics layer need not clear it first (or may reuse storage). True
+  // when the texture was allocated anew.
+  bool allocate_2d_with(int32_t width, int32_t height, bool has_mips, bgfx::TextureFormat::Enum format,
+                        uint64_t flags, const TexturePixelSource &source);
   bool allocate_3d(int32_t width, int32_t height, int32_t depth, bool has_mips,
                    bgfx::TextureFormat::Enum format, uint64_t flags);
   // Level 0, then each smaller level right after it, tightly packed.
@@ -50,6 +55,12 @@ class Texture : public InstanceTracker<Texture> {
                         uint32_t pitch, const TexturePixelSource &source);
   // Level 0 into dst (width x height x bytes_per_pixel bytes); runs frames until it is there.
   void read_back(void *dst);
+
+ private:
+  bool is_allocated_2d(int32_t width, int32_t height, bool has_mips, bgfx::TextureFormat::Enum format,
+                       uint64_t flags) const;
+  void allocate_2d_from(int32_t width, int32_t height, bool has_mips, bgfx::TextureFormat::Enum format,
+                        uint64_t flags, const bgfx::Memory *initial);
 };
 
 MemoryUsage memory_usage(const Texture &texture);

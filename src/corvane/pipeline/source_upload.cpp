@@ -229,7 +229,9 @@ void create_src_texture(const std::shared_ptr<FastPipelinePrepareHandle> &handle
         const int32_t height = packed.info[0], width = packed.info[1];
         Result<void> fits = check_texture_size(width, height);
         if (fits) {
-          texture->allocate_2d(width, height, false, texture_format, 0);
+          // Made with its bytes at once, which lets the graphics layer reuse storage of a
+          // texture of the same size instead of allocating and clearing new storage.
+          texture->allocate_2d_with(width, height, false, texture_format, 0, memory.alias(0));
           if (!bgfx::isValid(texture->handle))
             fits = Error("pipeline", fmt::format("Source texture of {}x{} not created", width, height));
         }
@@ -237,7 +239,6 @@ void create_src_texture(const std::shared_ptr<FastPipelinePrepareHandle> &handle
           done.set_failed(fits.error());
           return Job::Status::FAILED;
         }
-        texture->upload_2d(memory.alias(0));
         done.set_ready();
         return Job::Status::SUCCESS;
       },

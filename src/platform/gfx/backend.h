@@ -139,7 +139,8 @@ class Backend {
   virtual bool create_program(uint16_t idx, uint16_t vs, uint16_t fs, std::string &log) = 0;
   virtual void destroy_program(uint16_t idx) = 0;
 
-  virtual void create_texture(uint16_t idx, const TextureDesc &desc) = 0;
+  // `filled`: every level is written right after, so any earlier contents may stand in.
+  virtual void create_texture(uint16_t idx, const TextureDesc &desc, bool filled) = 0;
   // Rows `row_pitch` bytes apart, slices `slice_pitch` apart; the region was checked.
   virtual void update_texture(uint16_t idx, uint8_t mip, uint16_t x, uint16_t y, uint16_t z,
                               uint16_t width, uint16_t height, uint16_t depth,

@@ -142,6 +142,79 @@ struct GlBuffer {
   VertexLayout layout;
 };
 
+// Destroyed sampled textures, kept for a while so that one of the same description created
+// with all of its levels' bytes skips the driver's allocation and clearing of new storage
+// (large photo levels: most of their upload). Render targets and the like are never kept,
+// since a frame buffer may still refer to them.
+class RecycledTextures {
+ public:
+  static constexpr uint64_t k_max_bytes = uint64_t(512) << 20;
+  static constexpr uint32_t k_max_frames = 600;
+
+  // The id of a kept texture of exactly this description, or 0.
+  GLuint take(const TextureDesc &desc) {
+    for (size_t i = kept_.size(); i-- > 0;)
+      if (same(kept_[i].desc, desc)) {
+        const GLuint id = kept_[i].id;
+        bytes_ -= kept_[i].bytes;
+        kept_.erase(kept_.begin() + std::ptrdiff_t(i));
+        return id;
+      }
+    return 0;
+  }
+
+  // False when the texture is not kept (the caller deletes it).
+  bool keep(GLuint id, const TextureDesc &desc, uint32_t frame) {
+    constexpr uint64_t k_bound_elsewhere = TEXTURE_RT | TEXTURE_RT_WRITE_ONLY | TEXTURE_COMPUTE_WRITE |
+                                           TEXTURE_BLIT_DST | TEXTURE_READ_BACK;
+    const uint64_t bytes = storage_bytes(desc);
+    if (id == 0 || (desc.flags & k_bound_elsewhere) || bytes > k_max_bytes) return false;
+    while (!kept_.empty() && bytes_ + bytes > k_max_bytes) drop_oldest();
+    kept_.push_back({id, desc, bytes, frame});
+    bytes_ += bytes;
+    return true;
+  }
+
+  // Textures not asked for within k_max_frames frames are given back.
+  void expire(uint32_t frame) {
+    while (!kept_.empty() && frame - kept_.front().frame > k_max_frames) drop_oldest();
+  }
+
+  void clear() {
+    while (!kept_.empty()) drop_oldest();
+  }
+
+ private:
+  struct Kept {
+    GLuint id;
+    TextureDesc desc;
+    uint64_t bytes;
+    uint32_t frame;
+  };
+
+  static bool same(const TextureDesc &a, const TextureDesc &b) {
+    return a.width == b.width && a.height == b.height && a.depth == b.depth && a.layers == b.layers &&
+           a.mips == b.mips && a.is3d == b.is3d && a.format == b.format && a.flags == b.flags;
+  }
+
+  static uint64_t storage_bytes(const TextureDesc &d) {
+    uint64_t bytes = 0;
+    for (uint8_t m = 0; m < d.mips; ++m)
+      bytes += uint64_t(std::max(1, d.width >> m)) * uint64_t(std::max(1, d.height >> m)) *
+               uint64_t(std::max(1, d.depth >> m)) * texel_bytes(d.format);
+    return bytes;
+  }
+
+  void drop_oldest() {
+    glDeleteTextures(1, &kept_.front().id);
+    bytes_ -= kept_.front().bytes;
+    kept_.erase(kept_.begin());
+  }
+
+  std::vector<Kept> kept_;
+  uint64_t bytes_ = 0;
+};
+
 void apply_sampler_flags(GLuint obj, uint64_t flags, bool integer, bool is_sampler) {
   auto set = [&](GLenum p, GLint v) {
     if (is_sampler)
@@ -299,6 +372,7 @@ class GlBackend final : public Backend {
   }
 
   void shutdown() override {
+    recycled_.clear();
     for (auto &[flags, sampler] : samplers_) glDeleteSamplers(1, &sampler);
     samplers_.clear();
     destroy_back_buffer();
@@ -397,11 +471,16 @@ class GlBackend final : public Backend {
     programs_[idx] = GlProgram{};
   }
 
-  void create_texture(uint16_t idx, const TextureDesc &desc) override {
+  void create_texture(uint16_t idx, const TextureDesc &desc, bool filled) override {
     GlTexture &t = ensure(textures_, idx);
     t = GlTexture{};
     t.desc = desc;
     t.target = desc.is3d ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+    if (filled && (t.id = recycled_.take(desc)) != 0) {
+      glTextureParameteri(t.id, GL_TEXTURE_MAX_LEVEL, desc.mips - 1);
+      apply_sampler_flags(t.id, desc.flags, kGlFormats[desc.format].integer, false);
+      return;
+    }
     glCreateTextures(t.target, 1, &t.id);
     const GLenum ifmt = internal_format(desc.format, desc.flags);
     if (desc.is3d)
@@ -441,8 +520,9 @@ class GlBackend final : public Backend {
   }
 
   void destroy_texture(uint16_t idx) override {
-    glDeleteTextures(1, &textures_[idx].id);
-    textures_[idx] = GlTexture{};
+    GlTexture &t = textures_[idx];
+    if (!recycled_.keep(t.id, t.desc, frame_number_)) glDeleteTextures(1, &t.id);
+    t = GlTexture{};
   }
 
   bool create_frame_buffer(uint16_t idx, const Attachment *attachments, uint8_t num) override {
@@ -508,6 +588,8 @@ class GlBackend final : public Backend {
   }
 
   void execute(const FrameData &frame, ExecStats &stats) override {
+    frame_number_ = frame.number;
+    recycled_.expire(frame.number);
     uniform_names_.clear();
     for (size_t i = 0; i < frame.uniforms->size(); ++i)
       if ((*frame.uniforms)[i].alive) uniform_names_[(*frame.uniforms)[i].name] = uint16_t(i);
@@ -948,6 +1030,8 @@ class GlBackend final : public Backend {
   std::vector<GLuint> shaders_;
   std::vector<GlProgram> programs_;
   std::vector<GlTexture> textures_;
+  RecycledTextures recycled_;
+  uint32_t frame_number_ = 0;
   std::vector<GlFrameBuffer> frame_buffers_;
   std::vector<GlBuffer> buffers_[size_t(BufferKind::Count)];
   std::unordered_map<uint64_t, GLuint> samplers_;

@@ -40,7 +40,7 @@ class NoopBackend final : public Backend {
   bool create_program(uint16_t, uint16_t, uint16_t, std::string &) override { return true; }
   void destroy_program(uint16_t) override {}
 
-  void create_texture(uint16_t idx, const TextureDesc &desc) override {
+  void create_texture(uint16_t idx, const TextureDesc &desc, bool) override {
     if (textures_.size() <= idx) textures_.resize(size_t(idx) + 1);
     textures_[idx] = desc;
     ++rec().textures_created;

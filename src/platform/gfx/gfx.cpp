@@ -189,7 +189,7 @@ TextureHandle create_texture(const TextureDesc &desc_in, const Memory *mem) {
     storage += uint64_t(std::max(1, desc.width >> m)) * std::max(1, desc.height >> m) *
                std::max(1, desc.depth >> m) * bpp;
   t.info.storageSize = uint32_t(std::min<uint64_t>(storage, UINT32_MAX));
-  c.backend->create_texture(idx, desc);
+  c.backend->create_texture(idx, desc, mem != nullptr && mem->size >= storage);
 
   if (mem != nullptr) {
     // Initial data: the levels one after another, tightly packed.

@@ -263,6 +263,44 @@ TEST_F(GpuObjectsTest, RegionUploadWithPitchAndThreeDimensionalUploads) {
   }
 }
 
+// Made with its bytes when the allocation is new, else the bytes uploaded into it; either
+// way the texture reads back as the last bytes given.
+TEST_F(GpuObjectsTest, AllocationWithItsBytesReadsBackAsThem) {
+  constexpr int32_t W = 6, H = 3;
+  Texture t;
+  struct Step {
+    int32_t w;
+    uint32_t seed;
+    bool anew;
+  } steps[] = {{W, 1, true}, {W, 2, false}, {W + 2, 3, true}};
+  uint32_t serial = t.serial;
+  for (const Step &s : steps) {
+    const std::vector<uint8_t> bytes = pattern(size_t(s.w) * H * 8, s.seed);
+    auto buffer = buffer_of(bytes);
+    EXPECT_EQ(t.allocate_2d_with(s.w, H, false, F::RGBA16, 0, buffer), s.anew) << s.seed;
+    if (s.anew) {
+      EXPECT_NE(t.serial, serial) << s.seed;
+    } else {
+      EXPECT_EQ(t.serial, serial) << s.seed;
+    }
+    serial = t.serial;
+    EXPECT_EQ(buffer.use_count(), 1);
+    std::vector<uint8_t> out(bytes.size());
+    t.read_back(out.data());
+    EXPECT_EQ(out, bytes) << s.seed;
+  }
+  EXPECT_EQ(t.allocation_count, 2u);
+
+  // Too few bytes: the texture is made, nothing is read past the buffer.
+  Texture short_of;
+  auto buffer = buffer_of(pattern(size_t(W) * H * 8 - 1, 4));
+  take_log();
+  EXPECT_TRUE(short_of.allocate_2d_with(W, H, false, F::RGBA16, 0, buffer));
+  EXPECT_NE(take_log().find("exceeds its buffer"), std::string::npos);
+  EXPECT_TRUE(bgfx::isValid(short_of.handle));
+  EXPECT_EQ(buffer.use_count(), 1);
+}
+
 TEST_F(GpuObjectsTest, ShortBufferIsRejectedNotOverrun) {
   Texture t;
   t.allocate_2d(4, 4, false, F::RGBA8, 0);

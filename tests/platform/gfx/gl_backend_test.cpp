@@ -265,6 +265,49 @@ TEST_F(GlTest, BadUploadsAreDroppedAndStillReleased) {
   gfx::destroy(tex);
 }
 
+// A texture created with the bytes of all its levels may get the storage of a destroyed one
+// of the same description; every level then holds the new bytes, and a texture created
+// without them, or with only some levels, never gets such storage and its stale pixels.
+TEST_F(GlTest, StorageOfADestroyedTextureServesOnlyATextureCreatedWithAllItsBytes) {
+  constexpr uint16_t W = 8, H = 4;
+  constexpr size_t level0 = size_t(W) * H, all = level0 + 4 * 2 + 2 * 1 + 1;  // 8x4, 4x2, 2x1, 1x1
+  const uint64_t flags = gfx::SAMPLER_POINT | gfx::SAMPLER_U_CLAMP | gfx::SAMPLER_V_CLAMP;
+  auto pixels = [](uint32_t seed, size_t count) {
+    std::vector<uint32_t> p(count);
+    for (size_t i = 0; i < count; ++i) p[i] = seed * 0x01010101u + uint32_t(i);
+    return p;
+  };
+  auto create = [&](const std::vector<uint32_t> *data) {
+    return gfx::createTexture2D(W, H, true, 1, gfx::TextureFormat::RGBA8, flags,
+                                data ? gfx::copy(data->data(), uint32_t(data->size() * 4)) : nullptr);
+  };
+  auto level = [&](gfx::TextureHandle tex, uint8_t mip, size_t count) {
+    std::vector<uint32_t> out(count, 0xDEADBEEF);
+    const uint32_t ready = gfx::readTexture(tex, out.data(), mip);
+    while (gfx::frame() < ready) {
+    }
+    return out;
+  };
+
+  const std::vector<uint32_t> first = pixels(1, all), second = pixels(2, all);
+  gfx::TextureHandle a = create(&first);
+  ASSERT_EQ(level(a, 0, level0), std::vector<uint32_t>(first.begin(), first.begin() + level0));
+  gfx::destroy(a);
+  gfx::frame();
+  gfx::TextureHandle b = create(&second);
+  EXPECT_EQ(level(b, 0, level0), std::vector<uint32_t>(second.begin(), second.begin() + level0));
+  EXPECT_EQ(level(b, 1, 8), std::vector<uint32_t>(second.begin() + level0, second.begin() + level0 + 8));
+  EXPECT_EQ(level(b, 3, 1), std::vector<uint32_t>(second.end() - 1, second.end()));
+
+  for (const std::vector<uint32_t> &partial : {std::vector<uint32_t>(), pixels(3, level0)}) {
+    gfx::destroy(b);
+    gfx::frame();
+    b = create(partial.empty() ? nullptr : &partial);
+    EXPECT_EQ(level(b, 1, 8), std::vector<uint32_t>(8, 0)) << partial.size();  // new storage, cleared
+  }
+  gfx::destroy(b);
+}
+
 // A pitch that is no whole number of texels (21 bytes for 8-byte texels) still works.
 TEST_F(GlTest, PitchOfNoWholeTexelCount) {
   gfx::TextureHandle tex = gfx::createTexture2D(2, 2, false, 1, gfx::TextureFormat::RGBA16);
