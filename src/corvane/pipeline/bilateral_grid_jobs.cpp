@@ -141,7 +141,7 @@ jrs::ResRef<BilateralGrid> create_bilateral_grid(const std::shared_ptr<EngineFra
         // The histogram job becomes the grid's producer, so this job need not produce it.
         // Jobs that write into the shared state hold its frame, which keeps the state.
         std::shared_ptr<Job> job =
-            frame_job(*engine, "create_bilateral_grid_histogram", frame, Job::HALIDE, 0.2f * frame->gpu_cost);
+            frame_job(*engine, "create_bilateral_grid_histogram", frame, short_pipeline_job_kind(), 0.2f * frame->gpu_cost);
         job->set_dependencies(lod, frame->data_frame->color_info);
         job->set_products(product);
         job->set_task(

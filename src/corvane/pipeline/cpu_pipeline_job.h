@@ -3,6 +3,7 @@
 #pragma once
 
 #include "corvane/compute/Halide_GPU_Selector.h"
+#include "corvane/jrs/Job.h"
 #include "corvane/jrs/JobSystem.h"
 
 namespace corvane::pipeline {
@@ -22,5 +23,10 @@ class CpuPipelineJob {
   jrs::JobSystem &m_js;
   bool m_counted;
 };
+
+// Where a short job of generated pipelines runs: on the workers, side by side with the long
+// ones on the pipeline worker, while the pipelines run on the CPU; on the pipeline worker,
+// which keeps device work in one queue, otherwise.
+inline uint8_t short_pipeline_job_kind() { return selected_compute_api() == 0 ? jrs::Job::CPU : jrs::Job::HALIDE; }
 
 }  // namespace corvane::pipeline

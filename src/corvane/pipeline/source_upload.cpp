@@ -147,10 +147,9 @@ jrs::ResRef<GpuMemory> create_gpu_memory_helper(const std::shared_ptr<EngineFram
   auto [memory, op] = record->gpu_memory.acquire(&engine->job_system, true);
   if (op == jrs::AcquireOp::LOCKED) return std::move(memory);
 
-  // On the workers, not the one pipeline worker: the levels pack side by side, and the maps,
-  // which take longest, need not wait behind them.
-  std::shared_ptr<Job> job =
-      frame_job(*engine, std::string("convert_to_gpu_format_") + gpu::name_of(format), frame, Job::CPU, 0.1f);
+  // The levels pack side by side, and the maps need not wait behind them.
+  std::shared_ptr<Job> job = frame_job(*engine, std::string("convert_to_gpu_format_") + gpu::name_of(format), frame,
+                                       short_pipeline_job_kind(), 0.1f);
   job->set_dependencies(lod);
   job->set_products(memory);
   job->set_task(
