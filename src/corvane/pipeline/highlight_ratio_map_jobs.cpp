@@ -118,14 +118,14 @@ TextureRef create_highlight_ratio_map_texture(const std::shared_ptr<EngineFrame>
         Result<void> fits = check_texture_size(width, height);
         gpu::Texture t;
         if (fits) {
-          t.allocate_2d(width, height, false, bgfx::TextureFormat::RGBA32F, 0);
+          // With its bytes at once: the storage of an earlier photo's map may be reused.
+          t.allocate_2d_with(width, height, false, bgfx::TextureFormat::RGBA32F, 0, memory.alias(0));
           if (!bgfx::isValid(t.handle)) fits = Error("pipeline", "Highlight-ratio texture not created");
         }
         if (!fits) {
           out.set_failed(fits.error());
           return Job::Status::FAILED;
         }
-        t.upload_2d(memory.alias(0));
         log::pipeline().debug("Set HRM data: {}x{}x{}", width, height, 4);
         out.set_value(std::move(t));
         return Job::Status::SUCCESS;
