@@ -49,6 +49,7 @@ const std::filesystem::path &photo() {
 // The graphics layer, then the engine with its pipeline, on this (the GPU) thread.
 struct Setup {
   Setup() {
+    // Large blocks come from the arena, as in the program: freed ones are reused as they are.
     corvane::memory::lma_activate();
     corvane::memory::lma_init();
     bgfx::Init init;
