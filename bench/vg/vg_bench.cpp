@@ -1,7 +1,8 @@
 // A frame of the vector layer at 1200 x 800 on llvmpipe (headless EGL): 2,000 mixed
 // primitives and 5,000 glyphs. Recording and tessellation (with the upload of the frame's
 // geometry) are timed in CPU time of the thread, the GPU's drawing (the graphics layer's frame
-// until the driver finished) in wall time; the last case times the whole frame in wall time.
+// until the driver finished) in wall time; an empty frame gives the floor, and the last case times
+// the whole frame in wall time.
 // PM_BENCH_SMALL=1: a 300 x 200 frame of 200 primitives and 500 glyphs.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -207,6 +208,18 @@ void BM_Gpu(benchmark::State &state) {
   }
 }
 
+// The floor under every frame: the view's clear of colour and stencil and the wait for the
+// driver, with nothing drawn.
+void BM_EmptyFrame(benchmark::State &state) {
+  NEED_SESSION(s);
+  for (auto _ : state) {
+    gfx::setViewFrameBuffer(0, s.fb);
+    gfx::setViewClear(0, gfx::CLEAR_COLOR | gfx::CLEAR_STENCIL, 0x202020ff, 1.0f, 0);
+    gfx::touch(0);
+    s.gpu();
+  }
+}
+
 void BM_WholeFrame(benchmark::State &state) {
   NEED_SESSION(s);
   for (auto _ : state) {
@@ -220,6 +233,7 @@ const bool small = scene().primitives < 2000;
 BENCHMARK(BM_Record)->Unit(benchmark::kMillisecond)->Iterations(small ? 1 : 200);
 BENCHMARK(BM_Tessellate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(small ? 1 : 100);
 BENCHMARK(BM_Gpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(small ? 1 : 100);
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Iterations(small ? 1 : 100);
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->Iterations(small ? 1 : 100);
 
 }  // namespace

@@ -36,23 +36,62 @@ struct ImageData {
 
 enum class Stencil : uint8_t { None, WriteNonZero, WriteEvenOdd, Outside, Inside };
 
+// A paint as the vertex shader reads it from the frame's paint buffer: two rows of the
+// device-to-paint transform (type in the first row's w), the two colours and the extent.
 struct PaintData {
-  float type = 0;
-  float mat[8] = {};  // two rows of device -> paint space
+  float mat[8] = {};
   float inner[4] = {}, outer[4] = {};
   float extent[4] = {};
-  uint16_t image = kInvalid;
+};
+static_assert(sizeof(PaintData) == 80);
+
+enum class Program : uint8_t { Solid, Text, Gradient, Image };
+
+struct Box {  // device pixels
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool overlaps(const Box &o) const { return o.x0 < x1 && x0 < o.x1 && o.y0 < y1 && y0 < o.y1; }
+  void add(const Box &o) {
+    x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
+  }
 };
 
-enum class Program : uint8_t { Solid, Text, Paint };
-
-struct DrawCall {
+// Draws that share a program, texture, stencil pass and scissor go in one batch, one draw
+// call. A draw joins an earlier batch of its kind when it overlaps none of the batches drawn
+// after that one (so the picture is the same as in submission order).
+struct Batch {
   Program program = Program::Solid;
   Stencil stencil = Stencil::None;
-  uint32_t first = 0, count = 0;
+  uint16_t image = kInvalid;
   uint16_t scissor[4] = {0, 0, 0, 0};  // width 0: none
-  uint32_t paint_index = 0;
+  Box bounds;               // of all its draws
+  std::vector<Box> boxes;   // of each draw
+  Mesh mesh;  // indices from the batch's first vertex
+  uint32_t first_vertex = 0, first_index = 0;  // in the frame's buffers, once end() laid them out
+
+  bool same_kind(const Batch &o) const {
+    return program == o.program && stencil == Stencil::None && o.stencil == Stencil::None &&
+           image == o.image && std::equal(scissor, scissor + 4, o.scissor);
+  }
+  // Whether a draw in `b` may cover one of this batch's; past `budget` box tests it may.
+  bool overlaps(const Box &b, size_t &budget) const {
+    if (!bounds.overlaps(b)) return false;
+    if (boxes.size() > budget) return true;
+    budget -= boxes.size();
+    for (const Box &d : boxes)
+      if (d.overlaps(b)) return true;
+    return false;
+  }
 };
+
+// How many batches back a draw looks for one to join, and how many boxes of draws it tests on
+// the way: they bound the cost of batching.
+constexpr size_t kBatchLookback = 32, kOverlapTests = 256;
+// A batch takes no more draws once it holds this many vertices (the last draw may pass it).
+// Draws of more than about 800 vertices cost Mesa's llvmpipe a heap block that is grown and
+// trimmed back on every draw (measured: 20 times the page faults and twice the GPU time of
+// the frame), so a few more, smaller draws cost less.
+constexpr size_t kMaxBatchVertices = 512;
 
 struct State {
   Xform xf;
@@ -99,8 +138,9 @@ struct Context {
   gfx::ViewId view = 0;
   float width = 0, height = 0, dpr = 1;
   bool in_frame = false;
-  Mesh mesh;
-  std::vector<DrawCall> draws;
+  Mesh mesh;  // one draw, while it is tessellated
+  std::vector<Batch> batches;  // the first `num_batches` are this frame's; the rest keep storage
+  size_t num_batches = 0;
   std::vector<PaintData> paints;
   FrameStats stats, last_stats;
 
@@ -110,14 +150,14 @@ struct Context {
   std::vector<PaintDef> gradients, patterns;
 
   // GPU objects.
-  gfx::ProgramHandle solid_program, text_program, paint_program;
-  gfx::UniformHandle u_view_size, u_paint_mat, u_inner, u_outer, u_extent, u_paint_type;
-  gfx::UniformHandle s_atlas, s_image;
+  gfx::ProgramHandle solid_program, text_program, gradient_program, image_program;
+  gfx::UniformHandle u_view_size, s_atlas, s_image;
   gfx::TextureHandle atlas;
-  gfx::DynamicVertexBufferHandle vb;
+  // Made once and grown by doubling, never made anew for a frame.
+  gfx::DynamicVertexBufferHandle vb, paint_buffer;
   gfx::DynamicIndexBufferHandle ib;
-  uint32_t vb_capacity = 0, ib_capacity = 0;
-  gfx::VertexLayout layout;
+  uint32_t vb_capacity = 0, ib_capacity = 0, paint_capacity = 0;
+  gfx::VertexLayout layout, paint_layout;
 
   explicit Context(const ContextConfig &c) : config(c), fonts(c.atlas_size, c.max_atlas_size) {}
   bool gpu() const { return config.backend == Backend::Gpu; }
@@ -151,8 +191,9 @@ bool create_gpu_objects(Context &ctx, std::string *error) {
       .add(gfx::Attrib::Color0, 4, gfx::AttribType::Uint8, true)
       .add(gfx::Attrib::TexCoord1, 2, gfx::AttribType::Float)
       .end();
-  auto program = [&](const char *fs_name) {
-    const gfx::ShaderHandle vs = load_shader(ctx, "vg.vert", error);
+  ctx.paint_layout.begin().add(gfx::Attrib::Position, 4, gfx::AttribType::Float).end();
+  auto program = [&](const char *vs_name, const char *fs_name) {
+    const gfx::ShaderHandle vs = load_shader(ctx, vs_name, error);
     const gfx::ShaderHandle fs = gfx::isValid(vs) ? load_shader(ctx, fs_name, error) : gfx::ShaderHandle{};
     if (!gfx::isValid(fs)) {
       if (gfx::isValid(vs)) gfx::destroy(vs);
@@ -160,19 +201,16 @@ bool create_gpu_objects(Context &ctx, std::string *error) {
     }
     return gfx::createProgram(vs, fs, true);
   };
-  ctx.solid_program = program("vg_solid.frag");
-  ctx.text_program = program("vg_text.frag");
-  ctx.paint_program = program("vg_paint.frag");
-  if (!gfx::isValid(ctx.solid_program) || !gfx::isValid(ctx.text_program) || !gfx::isValid(ctx.paint_program)) {
-    if (error) *error = "cannot link the vector-graphics programs";
+  ctx.solid_program = program("vg.vert", "vg_solid.frag");
+  ctx.text_program = program("vg.vert", "vg_text.frag");
+  ctx.gradient_program = program("vg_paint.vert", "vg_gradient.frag");
+  ctx.image_program = program("vg_paint.vert", "vg_image.frag");
+  if (!gfx::isValid(ctx.solid_program) || !gfx::isValid(ctx.text_program) ||
+      !gfx::isValid(ctx.gradient_program) || !gfx::isValid(ctx.image_program)) {
+    if (error && error->empty()) *error = "cannot link the vector-graphics programs";
     return false;
   }
   ctx.u_view_size = gfx::createUniform("u_vgViewSize", gfx::UniformType::Vec4);
-  ctx.u_paint_mat = gfx::createUniform("u_paintMat", gfx::UniformType::Vec4, 2);
-  ctx.u_inner = gfx::createUniform("u_innerCol", gfx::UniformType::Vec4);
-  ctx.u_outer = gfx::createUniform("u_outerCol", gfx::UniformType::Vec4);
-  ctx.u_extent = gfx::createUniform("u_extent", gfx::UniformType::Vec4);
-  ctx.u_paint_type = gfx::createUniform("u_paintType", gfx::UniformType::Vec4);
   ctx.s_atlas = gfx::createUniform("s_atlas", gfx::UniformType::Sampler);
   ctx.s_image = gfx::createUniform("s_image", gfx::UniformType::Sampler);
   return true;
@@ -180,14 +218,14 @@ bool create_gpu_objects(Context &ctx, std::string *error) {
 
 void destroy_gpu_objects(Context &ctx) {
   if (!gfx::getCaps()) return;  // the graphics layer is gone and took everything with it
-  for (gfx::ProgramHandle p : {ctx.solid_program, ctx.text_program, ctx.paint_program})
+  for (gfx::ProgramHandle p : {ctx.solid_program, ctx.text_program, ctx.gradient_program, ctx.image_program})
     if (gfx::isValid(p)) gfx::destroy(p);
-  for (gfx::UniformHandle u : {ctx.u_view_size, ctx.u_paint_mat, ctx.u_inner, ctx.u_outer,
-                               ctx.u_extent, ctx.u_paint_type, ctx.s_atlas, ctx.s_image})
+  for (gfx::UniformHandle u : {ctx.u_view_size, ctx.s_atlas, ctx.s_image})
     if (gfx::isValid(u)) gfx::destroy(u);
   if (gfx::isValid(ctx.atlas)) gfx::destroy(ctx.atlas);
   if (gfx::isValid(ctx.vb)) gfx::destroy(ctx.vb);
   if (gfx::isValid(ctx.ib)) gfx::destroy(ctx.ib);
+  if (gfx::isValid(ctx.paint_buffer)) gfx::destroy(ctx.paint_buffer);
   for (ImageData &img : ctx.images)
     if (img.alive && img.owned && gfx::isValid(img.texture)) gfx::destroy(img.texture);
 }
@@ -255,36 +293,109 @@ void set_scissor(State &s, float x, float y, float w, float h, bool intersect) {
   s.has_scissor = true;
 }
 
-void add_draw(Context &ctx, const DrawCall &d) {
-  if (d.count == 0) return;
-  if (!ctx.draws.empty()) {
-    DrawCall &last = ctx.draws.back();
-    if (d.program != Program::Paint && d.program == last.program && d.stencil == Stencil::None &&
-        last.stencil == Stencil::None &&
-        last.first + last.count == d.first && std::equal(d.scissor, d.scissor + 4, last.scissor)) {
-      last.count += d.count;
-      return;
+// Moves the tessellated draw (its indices from `first` on) into a batch of `kind`, joining an
+// earlier one when the draw's bounds allow. The draw's vertices stay for further parts.
+void add_draw(Context &ctx, const Batch &kind, size_t first = 0) {
+  const Mesh &mesh = ctx.mesh;
+  if (mesh.indices.size() <= first) return;
+  Box b;
+  for (const detail::Vertex &p : mesh.vertices) {
+    b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y);
+    b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+  }
+  Batch *target = nullptr;
+  if (kind.stencil == Stencil::None) {
+    const size_t stop = ctx.num_batches > kBatchLookback ? ctx.num_batches - kBatchLookback : 0;
+    size_t budget = kOverlapTests;
+    for (size_t i = ctx.num_batches; i-- > stop;) {
+      Batch &c = ctx.batches[i];
+      if (c.same_kind(kind) && c.mesh.vertices.size() < kMaxBatchVertices) {
+        target = &c;
+        break;
+      }
+      if (c.overlaps(b, budget)) break;
     }
   }
-  ctx.draws.push_back(d);
+  if (!target) {
+    if (ctx.num_batches == ctx.batches.size()) ctx.batches.emplace_back();
+    target = &ctx.batches[ctx.num_batches++];
+    Mesh storage = std::move(target->mesh);
+    std::vector<Box> boxes = std::move(target->boxes);
+    *target = kind;
+    target->mesh = std::move(storage);
+    target->mesh.vertices.clear();
+    target->mesh.indices.clear();
+    target->boxes = std::move(boxes);
+    target->boxes.clear();
+  }
+  target->bounds.add(b);
+  target->boxes.push_back(b);
+  Mesh &to = target->mesh;
+  const uint32_t offset = to.base();
+  to.vertices.insert(to.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
+  const size_t at = to.indices.size();
+  to.indices.resize(at + (mesh.indices.size() - first));
+  uint32_t *out = to.indices.data() + at;
+  for (size_t i = first; i < mesh.indices.size(); ++i) *out++ = mesh.indices[i] + offset;
 }
 
-// Paint of a gradient or pattern for the current transform.
+// Where a draw is tessellated: straight into the last batch when that is of its kind (a draw
+// may always join the batch drawn just before it), else into the scratch mesh for add_draw.
+struct DrawTarget {
+  Batch *batch = nullptr;
+  uint32_t first_vertex = 0;
+};
+
+Mesh &scratch_mesh(Context &ctx) {
+  ctx.mesh.vertices.clear();
+  ctx.mesh.indices.clear();
+  return ctx.mesh;
+}
+
+Mesh &draw_mesh(Context &ctx, const Batch &kind, DrawTarget &t) {
+  if (ctx.num_batches > 0) {
+    Batch &last = ctx.batches[ctx.num_batches - 1];
+    if (last.same_kind(kind) && last.mesh.vertices.size() < kMaxBatchVertices) {
+      t = {&last, last.mesh.base()};
+      return last.mesh;
+    }
+  }
+  t = {};
+  return scratch_mesh(ctx);
+}
+
+void finish_draw(Context &ctx, const Batch &kind, const DrawTarget &t) {
+  if (!t.batch) {
+    add_draw(ctx, kind);
+    return;
+  }
+  const Mesh &mesh = t.batch->mesh;
+  if (mesh.base() == t.first_vertex) return;
+  Box b;
+  for (size_t v = t.first_vertex; v < mesh.vertices.size(); ++v) {
+    const detail::Vertex &p = mesh.vertices[v];
+    b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y);
+    b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+  }
+  t.batch->bounds.add(b);
+  t.batch->boxes.push_back(b);
+}
+
+// Paint of a gradient or pattern for the current transform; its index goes into the
+// vertices' first texture coordinate.
 uint32_t make_paint(Context &ctx, const PaintDef &def) {
   PaintData p;
-  p.type = float(def.type);
   const Xform m = def.user_to_paint.times(top(ctx).xf.inverse());
-  p.mat[0] = m.m[0], p.mat[1] = m.m[2], p.mat[2] = m.m[4];
+  p.mat[0] = m.m[0], p.mat[1] = m.m[2], p.mat[2] = m.m[4], p.mat[3] = float(def.type);
   p.mat[4] = m.m[1], p.mat[5] = m.m[3], p.mat[6] = m.m[5];
   to_rgba(def.inner, p.inner);
   to_rgba(def.outer, p.outer);
   std::copy(def.extent, def.extent + 4, p.extent);
-  p.image = def.image;
   ctx.paints.push_back(p);
   return uint32_t(ctx.paints.size() - 1);
 }
 
-// Fills or strokes the current path with a colour (paint < 0) or a paint.
+// Fills or strokes the current path with a colour (paint null) or a paint.
 void draw_path(Context &ctx, bool fill, uint32_t flags, float width, Color color,
                const PaintDef *paint) {
   const State &s = top(ctx);
@@ -292,43 +403,50 @@ void draw_path(Context &ctx, bool fill, uint32_t flags, float width, Color color
   detail::Path &path = ctx.builder.path();
   detail::clean_path(path);
   if (path.subpaths.empty()) return;
-  DrawCall d;
-  scissor_of(s, d.scissor);
+  Batch kind;
+  scissor_of(s, kind.scissor);
   if (paint) {
-    d.program = Program::Paint;
-    d.paint_index = make_paint(ctx, *paint);
+    kind.program = paint->type == 3 ? Program::Image : Program::Gradient;
+    if (paint->type == 3) kind.image = paint->image;
   }
   const Color c = detail::scale_alpha(color, s.alpha);
   const bool aa = (flags & FillFlags::AA) != 0;
-  if (!fill) {
-    d.first = uint32_t(ctx.mesh.indices.size());
-    detail::stroke(path, c, width * s.xf.scale(), LineCap((flags >> 2) & 3),
-                   LineJoin(flags & 3), aa, ctx.mesh);
-    d.count = uint32_t(ctx.mesh.indices.size()) - d.first;
-    add_draw(ctx, d);
+  const bool concave = fill && (flags & FillFlags::ConcaveNonZero);
+  DrawTarget target;
+  // A concave fill may need stencil passes, known only once it is tessellated.
+  Mesh &mesh = concave ? scratch_mesh(ctx) : draw_mesh(ctx, kind, target);
+  detail::ConcaveFill f;
+  bool stencil = false;
+  if (!fill)
+    detail::stroke(path, c, width * s.xf.scale(), LineCap((flags >> 2) & 3), LineJoin(flags & 3), aa, mesh);
+  else if (!concave)
+    detail::fill_convex(path, c, aa, mesh);
+  else if (!detail::fill_simple_concave(path, c, aa, mesh)) {
+    f = detail::fill_concave(path, c, aa, (flags & 2) != 0, mesh);
+    if (f.stencil_count == 0) return;
+    stencil = true;
+  }
+  if (paint) {
+    const float index = float(make_paint(ctx, *paint));
+    for (size_t v = target.first_vertex; v < mesh.vertices.size(); ++v) mesh.vertices[v].u = index;
+  }
+  if (!stencil) {
+    finish_draw(ctx, kind, target);
     return;
   }
-  if (!(flags & FillFlags::ConcaveNonZero)) {
-    d.first = uint32_t(ctx.mesh.indices.size());
-    detail::fill_convex(path, c, aa, ctx.mesh);
-    d.count = uint32_t(ctx.mesh.indices.size()) - d.first;
-    add_draw(ctx, d);
-    return;
+  // The parts in order, each its own batch, taken from the back of the indices.
+  const std::vector<uint32_t> all = mesh.indices;
+  const std::pair<Stencil, std::pair<uint32_t, uint32_t>> parts[] = {
+      {(flags & 2) ? Stencil::WriteEvenOdd : Stencil::WriteNonZero, {f.stencil_first, f.stencil_count}},
+      {Stencil::Outside, {f.outer_first, f.outer_count}},
+      {Stencil::Inside, {f.inner_first, f.inner_count}},
+      {Stencil::Inside, {f.cover_first, f.cover_count}}};
+  for (const auto &[pass, range] : parts) {
+    if (range.second == 0) continue;
+    kind.stencil = pass;
+    mesh.indices.assign(all.begin() + range.first, all.begin() + range.first + range.second);
+    add_draw(ctx, kind);
   }
-  const detail::ConcaveFill f = detail::fill_concave(path, c, aa, (flags & 2) != 0, ctx.mesh);
-  if (f.stencil_count == 0) return;
-  DrawCall part = d;
-  part.stencil = (flags & 2) ? Stencil::WriteEvenOdd : Stencil::WriteNonZero;
-  part.first = f.stencil_first, part.count = f.stencil_count;
-  ctx.draws.push_back(part);
-  part.stencil = Stencil::Outside;
-  part.first = f.outer_first, part.count = f.outer_count;
-  if (part.count) ctx.draws.push_back(part);
-  part.stencil = Stencil::Inside;
-  part.first = f.inner_first, part.count = f.inner_count;
-  if (part.count) ctx.draws.push_back(part);
-  part.first = f.cover_first, part.count = f.cover_count;
-  ctx.draws.push_back(part);
 }
 
 void draw_text(Context &ctx, const Command &c, const std::string &text) {
@@ -346,14 +464,14 @@ void draw_text(Context &ctx, const Command &c, const std::string &text) {
   if (v == TextAlign::Top) y += m.ascender;
   else if (v == TextAlign::Middle) y += (m.ascender + m.descender) * 0.5f;
   else if (v == TextAlign::Bottom) y += m.descender;
-  DrawCall d;
-  d.program = Program::Text;
-  scissor_of(s, d.scissor);
-  d.first = uint32_t(ctx.mesh.indices.size());
+  Batch kind;
+  kind.program = Program::Text;
+  scissor_of(s, kind.scissor);
+  DrawTarget target;
+  Mesh &mesh = draw_mesh(ctx, kind, target);
   ctx.stats.glyphs += ctx.fonts.layout(c.handle, size, s.xf.scale(), s.xf.apply({x, y}),
-                                       detail::scale_alpha(c.color, s.alpha), str, end, ctx.mesh);
-  d.count = uint32_t(ctx.mesh.indices.size()) - d.first;
-  add_draw(ctx, d);
+                                       detail::scale_alpha(c.color, s.alpha), str, end, mesh);
+  finish_draw(ctx, kind, target);
 }
 
 void execute(Context &ctx, const ListData &list) {
@@ -504,52 +622,74 @@ void upload_atlas(Context &ctx) {
                        gfx::copy(first, bytes), size);
 }
 
+// Grows a dynamic buffer to hold `n` (doubling), so a frame never makes one anew.
+template <typename Handle, typename Make>
+void reserve(Handle &h, uint32_t &capacity, uint32_t n, uint32_t least, Make make) {
+  if (n <= capacity && gfx::isValid(h)) return;
+  if (gfx::isValid(h)) gfx::destroy(h);
+  capacity = std::max(least, std::bit_ceil(n));
+  h = make(capacity);
+}
+
 void submit_draws(Context &ctx) {
-  Mesh &mesh = ctx.mesh;
   upload_atlas(ctx);
-  if (ctx.draws.empty()) return;
-  const uint32_t nv = uint32_t(mesh.vertices.size()), ni = uint32_t(mesh.indices.size());
-  if (nv > ctx.vb_capacity || !gfx::isValid(ctx.vb)) {
-    if (gfx::isValid(ctx.vb)) gfx::destroy(ctx.vb);
-    ctx.vb_capacity = std::max<uint32_t>(4096, std::bit_ceil(nv));
-    ctx.vb = gfx::createDynamicVertexBuffer(ctx.vb_capacity, ctx.layout);
+  if (ctx.num_batches == 0) return;
+  uint32_t nv = 0, ni = 0;
+  for (size_t i = 0; i < ctx.num_batches; ++i) {
+    Batch &b = ctx.batches[i];
+    b.first_vertex = nv, b.first_index = ni;
+    nv += b.mesh.base();
+    ni += uint32_t(b.mesh.indices.size());
   }
-  if (ni > ctx.ib_capacity || !gfx::isValid(ctx.ib)) {
-    if (gfx::isValid(ctx.ib)) gfx::destroy(ctx.ib);
-    ctx.ib_capacity = std::max<uint32_t>(8192, std::bit_ceil(ni));
-    ctx.ib = gfx::createDynamicIndexBuffer(ctx.ib_capacity, gfx::BUFFER_INDEX32);
+  reserve(ctx.vb, ctx.vb_capacity, nv, 4096, [&](uint32_t n) { return gfx::createDynamicVertexBuffer(n, ctx.layout); });
+  reserve(ctx.ib, ctx.ib_capacity, ni, 8192,
+          [&](uint32_t n) { return gfx::createDynamicIndexBuffer(n, gfx::BUFFER_INDEX32); });
+  for (size_t i = 0; i < ctx.num_batches; ++i) {
+    const Batch &b = ctx.batches[i];
+    gfx::updateDynamicVertexBuffer(ctx.vb, b.first_vertex,
+                                   gfx::makeRef(b.mesh.vertices.data(), b.mesh.base() * sizeof(detail::Vertex)));
+    gfx::updateDynamicIndexBuffer(ctx.ib, b.first_index,
+                                  gfx::makeRef(b.mesh.indices.data(), uint32_t(b.mesh.indices.size() * sizeof(uint32_t))));
   }
-  gfx::updateDynamicVertexBuffer(ctx.vb, 0, gfx::makeRef(mesh.vertices.data(), nv * sizeof(detail::Vertex)));
-  gfx::updateDynamicIndexBuffer(ctx.ib, 0, gfx::makeRef(mesh.indices.data(), ni * sizeof(uint32_t)));
+  if (!ctx.paints.empty()) {
+    const uint32_t np = uint32_t(ctx.paints.size()) * 5;  // vec4s
+    reserve(ctx.paint_buffer, ctx.paint_capacity, np, 320, [&](uint32_t n) {
+      return gfx::createDynamicVertexBuffer(n, ctx.paint_layout, gfx::BUFFER_COMPUTE_READ);
+    });
+    gfx::updateDynamicVertexBuffer(ctx.paint_buffer, 0,
+                                   gfx::makeRef(ctx.paints.data(), uint32_t(ctx.paints.size() * sizeof(PaintData))));
+  }
 
   const float view_size[4] = {ctx.width * ctx.dpr, ctx.height * ctx.dpr, 0, 0};
   const uint64_t blend = gfx::STATE_WRITE_RGB | gfx::STATE_WRITE_A |
                          gfx::blendFunc(gfx::STATE_BLEND_ONE, gfx::STATE_BLEND_INV_SRC_ALPHA);
   gfx::setUniform(ctx.u_view_size, view_size);  // latched by every submit from here on
-  for (const DrawCall &d : ctx.draws) {
+  for (size_t i = 0; i < ctx.num_batches; ++i) {
+    const Batch &d = ctx.batches[i];
     const bool writes_stencil_only = d.stencil == Stencil::WriteNonZero || d.stencil == Stencil::WriteEvenOdd;
     gfx::setState(writes_stencil_only ? 0 : blend);
     if (d.stencil != Stencil::None) gfx::setStencil(stencil_word(d.stencil), back_stencil_word(d.stencil));
     if (d.scissor[2] != 0) gfx::setScissor(d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3]);
-    gfx::setVertexBuffer(0, ctx.vb, 0, nv);
-    gfx::setIndexBuffer(ctx.ib, d.first, d.count);
-    if (d.program == Program::Paint) {
-      const PaintData &p = ctx.paints[d.paint_index];
-      const float type[4] = {p.type, 0, 0, 0};
-      gfx::setUniform(ctx.u_paint_mat, p.mat, 2);
-      gfx::setUniform(ctx.u_inner, p.inner);
-      gfx::setUniform(ctx.u_outer, p.outer);
-      gfx::setUniform(ctx.u_extent, p.extent);
-      gfx::setUniform(ctx.u_paint_type, type);
-      const ImageData *img = ctx.image(p.image);
-      gfx::setTexture(0, ctx.s_image, img ? img->texture : ctx.atlas,
-                      img && img->owned ? UINT32_MAX : uint32_t(sampler_flags(img ? img->flags : 0)));
-      gfx::submit(ctx.view, ctx.paint_program);
-    } else if (d.program == Program::Text) {
-      gfx::setTexture(0, ctx.s_atlas, ctx.atlas);
-      gfx::submit(ctx.view, ctx.text_program);
-    } else {
-      gfx::submit(ctx.view, ctx.solid_program);
+    gfx::setVertexBuffer(0, ctx.vb, d.first_vertex, d.mesh.base());
+    gfx::setIndexBuffer(ctx.ib, d.first_index, uint32_t(d.mesh.indices.size()));
+    switch (d.program) {
+      case Program::Solid: gfx::submit(ctx.view, ctx.solid_program); break;
+      case Program::Text:
+        gfx::setTexture(0, ctx.s_atlas, ctx.atlas);
+        gfx::submit(ctx.view, ctx.text_program);
+        break;
+      case Program::Gradient:
+        gfx::setBuffer(1, ctx.paint_buffer, gfx::Access::Read);
+        gfx::submit(ctx.view, ctx.gradient_program);
+        break;
+      case Program::Image: {
+        const ImageData *img = ctx.image(d.image);
+        gfx::setBuffer(1, ctx.paint_buffer, gfx::Access::Read);
+        gfx::setTexture(0, ctx.s_image, img ? img->texture : ctx.atlas,
+                        img && img->owned ? UINT32_MAX : uint32_t(sampler_flags(img ? img->flags : 0)));
+        gfx::submit(ctx.view, ctx.image_program);
+        break;
+      }
     }
   }
 }
@@ -582,7 +722,7 @@ void begin(Context *ctx, gfx::ViewId view, uint16_t width, uint16_t height, floa
   ctx->in_frame = true;
   ctx->mesh.vertices.clear();
   ctx->mesh.indices.clear();
-  ctx->draws.clear();
+  ctx->num_batches = 0;
   ctx->paints.clear();
   ctx->recorded.clear();
   ctx->stats = FrameStats{};
@@ -602,9 +742,12 @@ void end(Context *ctx) {
   if (!ctx->in_frame) return;
   ctx->in_frame = false;
   if (ctx->gpu()) submit_draws(*ctx);
-  ctx->stats.vertices = uint32_t(ctx->mesh.vertices.size());
-  ctx->stats.indices = uint32_t(ctx->mesh.indices.size());
-  ctx->stats.draws = uint32_t(ctx->draws.size());
+  ctx->stats.vertices = ctx->stats.indices = 0;
+  for (size_t i = 0; i < ctx->num_batches; ++i) {
+    ctx->stats.vertices += ctx->batches[i].mesh.base();
+    ctx->stats.indices += uint32_t(ctx->batches[i].mesh.indices.size());
+  }
+  ctx->stats.draws = uint32_t(ctx->num_batches);
   ctx->stats.atlas_size = ctx->fonts.atlas_size();
   ctx->last_stats = ctx->stats;
 }

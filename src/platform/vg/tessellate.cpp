@@ -321,6 +321,96 @@ void fill_convex(const Path &path, uint32_t color, bool aa, Mesh &mesh) {
   }
 }
 
+namespace {
+
+// Ear clipping of a simple polygon of `n` points; writes triangles of base + stride * i.
+// False when no ear is found (degenerate input).
+bool ear_clip(const Vec2 *p, uint32_t stride, uint32_t n, float orient, uint32_t base, Mesh &mesh) {
+  thread_local std::vector<uint32_t> ring;
+  ring.resize(n);
+  for (uint32_t i = 0; i < n; ++i) ring[i] = i;
+  const size_t first_index = mesh.indices.size();
+  uint32_t m = n, i = 0, misses = 0;
+  while (m > 3) {
+    const uint32_t a = ring[(i + m - 1) % m], b = ring[i % m], c = ring[(i + 1) % m];
+    const Vec2 pa = p[a], pb = p[b], pc = p[c];
+    const float turn = cross(pb - pa, pc - pb) * orient;
+    bool ear = turn > 0;
+    for (uint32_t k = 0; k < m && ear; ++k) {
+      const uint32_t v = ring[k];
+      if (v == a || v == b || v == c) continue;
+      const Vec2 q = p[v];
+      // Inside or on the triangle: that point would be cut off.
+      ear = !(cross(pb - pa, q - pa) * orient >= 0 && cross(pc - pb, q - pb) * orient >= 0 &&
+              cross(pa - pc, q - pc) * orient >= 0);
+    }
+    if (ear || turn == 0) {  // collinear points go without a triangle
+      if (ear) mesh.triangle(base + stride * a, base + stride * b, base + stride * c);
+      ring.erase(ring.begin() + (i % m));
+      --m;
+      misses = 0;
+      continue;
+    }
+    i = (i + 1) % m;
+    if (++misses > m) {
+      mesh.indices.resize(first_index);
+      return false;
+    }
+  }
+  mesh.triangle(base + stride * ring[0], base + stride * ring[1], base + stride * ring[2]);
+  return true;
+}
+
+}  // namespace
+
+bool fill_simple_concave(const Path &path, uint32_t color, bool aa, Mesh &mesh) {
+  constexpr uint32_t kMaxPoints = 64;  // ear clipping and the crossing checks are quadratic
+  const SubPath *outline = nullptr;
+  for (const SubPath &sp : path.subpaths) {
+    if (sp.count < 3) continue;
+    if (outline) return false;
+    outline = &sp;
+  }
+  if (!outline || outline->count > kMaxPoints || self_intersects(path)) return false;
+  const float area = signed_area(path, *outline);
+  if (std::fabs(area) < 1e-3f) return false;
+  const float orient = area > 0 ? 1.0f : -1.0f;
+  const Vec2 *p = &path.points[outline->first];
+  const uint32_t n = outline->count, base = mesh.base();
+  if (!aa) {
+    for (uint32_t i = 0; i < n; ++i) mesh.vertices.push_back(vertex(p[i], color));
+    if (ear_clip(p, 1, n, orient, base, mesh)) return true;
+    mesh.vertices.resize(base);
+    return false;
+  }
+  // The inner ring (full colour) as in a convex fill; it must stay simple itself.
+  thread_local Path inner;
+  inner.clear();
+  inner.subpaths.push_back({0, n, true});
+  const uint32_t transparent = color & 0x00FFFFFFu;
+  Vec2 prev_n = left_normal(normalized(p[0] - p[n - 1])) * orient;
+  for (uint32_t i = 0; i < n; ++i) {
+    const Vec2 next_n = left_normal(normalized(p[(i + 1) % n] - p[i])) * orient;
+    Vec2 dm = (prev_n + next_n) * 0.5f;
+    dm = dm * (1.0f / std::max(dot(dm, dm), 1.0f / 16.0f));
+    mesh.vertices.push_back(vertex(p[i] - dm * 0.5f, color));
+    mesh.vertices.push_back(vertex(p[i] + dm * 0.5f, transparent));
+    inner.points.push_back(p[i] - dm * 0.5f);
+    inner.corner.push_back(1);
+    prev_n = next_n;
+  }
+  if (self_intersects(inner) || signed_area(inner, inner.subpaths[0]) * orient <= 0 ||
+      !ear_clip(inner.points.data(), 2, n, orient, base, mesh)) {
+    mesh.vertices.resize(base);
+    return false;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t j = (i + 1) % n;
+    mesh.quad(base + 2 * i, base + 2 * i + 1, base + 2 * j + 1, base + 2 * j);
+  }
+  return true;
+}
+
 ConcaveFill fill_concave(const Path &path, uint32_t color, bool aa, bool even_odd, Mesh &mesh) {
   ConcaveFill f;
   Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};

@@ -44,6 +44,12 @@ void clean_path(Path &path);
 // the vertex colour), all into one mesh.
 void fill_convex(const Path &path, uint32_t color, bool aa, Mesh &mesh);
 
+// A concave fill of one simple (not self-crossing) outline, cut into triangles on the CPU with
+// the same fringe as a convex fill, so it needs no stencil. False, writing nothing, when the
+// path is not one such outline (more sub-paths, crossing edges, too many points), or when its
+// inset by the fringe crosses itself; the stencil fill serves those.
+bool fill_simple_concave(const Path &path, uint32_t color, bool aa, Mesh &mesh);
+
 // The four parts of a concave fill, each a range of `mesh` indices:
 // stencil fan (exact outline), outer fringe, inner fringe, cover quad.
 struct ConcaveFill {

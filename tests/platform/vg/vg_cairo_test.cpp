@@ -114,6 +114,64 @@ std::vector<uint8_t> test_image() {
 }
 
 vg::ImageHandle g_image;
+float g_dpr = 1;  // of the canvas being drawn; the box-gradient reference is made per pixel
+
+// The box gradient as the layer defines it (a rounded rectangle blurred by `feather`),
+// evaluated at every device pixel's centre into a surface Cairo paints from.
+struct BoxGradient {
+  float x, y, w, h, r, feather;
+  vg::Color inner, outer;
+};
+
+cairo_pattern_t *cairo_box_gradient(const BoxGradient &g, int px) {
+  cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+  cairo_surface_flush(img);
+  uint8_t *data = cairo_image_surface_get_data(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  auto channel = [](vg::Color c, int shift) { return double((c >> shift) & 0xFF) / 255.0; };
+  for (int j = 0; j < px; ++j)
+    for (int i = 0; i < px; ++i) {
+      const double ux = (i + 0.5) / g_dpr - (g.x + g.w / 2), uy = (j + 0.5) / g_dpr - (g.y + g.h / 2);
+      const double dx = std::fabs(ux) - (g.w / 2 - g.r), dy = std::fabs(uy) - (g.h / 2 - g.r);
+      const double d = std::min(std::max(dx, dy), 0.0) + std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) - g.r;
+      const double t = std::clamp((d + g.feather / 2) / g.feather, 0.0, 1.0);
+      double out[4];  // premultiplied a, r, g, b
+      const double a0 = channel(g.inner, 24), a1 = channel(g.outer, 24);
+      out[0] = a0 + (a1 - a0) * t;
+      for (int c = 0; c < 3; ++c) {
+        const double p0 = channel(g.inner, 8 * c) * a0, p1 = channel(g.outer, 8 * c) * a1;
+        out[1 + c] = p0 + (p1 - p0) * t;
+      }
+      auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+      reinterpret_cast<uint32_t *>(data + j * stride)[i] =
+          (byte(out[0]) << 24) | (byte(out[1]) << 16) | (byte(out[2]) << 8) | byte(out[3]);
+    }
+  cairo_surface_mark_dirty(img);
+  cairo_pattern_t *pat = cairo_pattern_create_for_surface(img);
+  cairo_surface_destroy(img);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, g_dpr, g_dpr);
+  cairo_pattern_set_matrix(pat, &m);
+  cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+  return pat;
+}
+
+// A simple concave outline: an arrow pointing right, with a notch at its tail.
+constexpr float kArrow[][2] = {{10, 36}, {50, 36}, {50, 14}, {86, 48}, {50, 82}, {50, 60}, {10, 60}, {26, 48}};
+
+void arrow_vg(vg::Context *ctx, vg::CommandListHandle cl) {
+  vg::clBeginPath(ctx, cl);
+  vg::clMoveTo(ctx, cl, kArrow[0][0], kArrow[0][1]);
+  for (const auto &p : kArrow) vg::clLineTo(ctx, cl, p[0], p[1]);
+  vg::clClosePath(ctx, cl);
+}
+
+void arrow_cairo(cairo_t *cr) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, kArrow[0][0], kArrow[0][1]);
+  for (const auto &p : kArrow) cairo_line_to(cr, p[0], p[1]);
+  cairo_close_path(cr);
+}
 
 std::vector<Shape> shapes() {
   const vg::Color red = vg::color_rgba(230, 40, 40), blue = vg::color_rgba(40, 90, 230),
@@ -460,6 +518,133 @@ std::vector<Shape> shapes() {
                  cairo_set_source_rgba(cr, 230 / 255.0, 40 / 255.0, 40 / 255.0, 0.5);
                  cairo_fill(cr);
                }});
+  s.push_back({"concave_simple",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 arrow_vg(c, cl);
+                 vg::clFillPath(c, cl, red, vg::FillFlags::ConcaveNonZeroAA);
+               },
+               [=](cairo_t *cr) {
+                 arrow_cairo(cr);
+                 cairo_color(cr, red);
+                 cairo_fill(cr);
+               }});
+  s.push_back({"concave_simple_translucent_even_odd",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 arrow_vg(c, cl);
+                 vg::clFillPath(c, cl, vg::color_set_alpha(green, 150), vg::FillFlags::ConcaveEvenOddAA);
+               },
+               [=](cairo_t *cr) {
+                 arrow_cairo(cr);
+                 cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                 cairo_color(cr, vg::color_set_alpha(green, 150));
+                 cairo_fill(cr);
+               }});
+  // A shadow under a panel, and an opaque box gradient beside it.
+  const BoxGradient shadow{14, 16, 50, 36, 6, 10, vg::color_rgba(0, 0, 0, 200), vg::color_rgba(0, 0, 0, 0)};
+  const BoxGradient box{54, 50, 30, 30, 8, 12, red, blue};
+  s.push_back({"box_gradient",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 for (const BoxGradient &g : {shadow, box}) {
+                   vg::GradientHandle h = vg::clCreateBoxGradient(c, cl, g.x, g.y, g.w, g.h, g.r, g.feather, g.inner, g.outer);
+                   vg::clBeginPath(c, cl);
+                   vg::clRect(c, cl, g.x - g.feather, g.y - g.feather, g.w + 2 * g.feather, g.h + 2 * g.feather);
+                   vg::clFillPath(c, cl, h, vg::FillFlags::ConvexAA);
+                 }
+               },
+               [=](cairo_t *cr) {
+                 const int px = int(std::lround(kSize * g_dpr));
+                 for (const BoxGradient &g : {shadow, box}) {
+                   cairo_pattern_t *p = cairo_box_gradient(g, px);
+                   cairo_rectangle(cr, g.x - g.feather, g.y - g.feather, g.w + 2 * g.feather, g.h + 2 * g.feather);
+                   cairo_set_source(cr, p);
+                   cairo_fill(cr);
+                   cairo_pattern_destroy(p);
+                 }
+               }});
+  s.push_back({"image_pattern_turned_stroke",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::ImagePatternHandle p = vg::clCreateImagePattern(c, cl, 48, 8, 56, 56, 0.7f, g_image);
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 48, 48, 30);
+                 vg::clStrokePath(c, cl, p, vg::color_rgba(255, 255, 255, 220), 10.0f, vg::StrokeFlags::ButtMiterAA);
+               },
+               [=](cairo_t *cr) {
+                 std::vector<uint8_t> px = test_image();
+                 cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+                 cairo_surface_flush(img);
+                 uint8_t *data = cairo_image_surface_get_data(img);
+                 const int stride = cairo_image_surface_get_stride(img);
+                 for (int y = 0; y < 8; ++y)
+                   for (int x = 0; x < 8; ++x) {
+                     const uint8_t *q = &px[(y * 8 + x) * 4];
+                     reinterpret_cast<uint32_t *>(data + y * stride)[x] =
+                         0xFF000000u | (uint32_t(q[0]) << 16) | (uint32_t(q[1]) << 8) | q[2];
+                   }
+                 cairo_surface_mark_dirty(img);
+                 cairo_pattern_t *pat = cairo_pattern_create_for_surface(img);
+                 cairo_matrix_t m;  // user -> image: undo the placement, then 56 units to 8 texels
+                 cairo_matrix_init_scale(&m, 8.0 / 56, 8.0 / 56);
+                 cairo_matrix_rotate(&m, -0.7);
+                 cairo_matrix_translate(&m, -48, -8);
+                 cairo_pattern_set_matrix(pat, &m);
+                 cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+                 cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 48, 48, 30, 0, 2 * kPi);
+                 cairo_set_line_width(cr, 10.0);
+                 cairo_push_group(cr);
+                 cairo_set_source(cr, pat);
+                 cairo_stroke(cr);
+                 cairo_pop_group_to_source(cr);
+                 cairo_paint_with_alpha(cr, 220 / 255.0);
+                 cairo_pattern_destroy(pat);
+                 cairo_surface_destroy(img);
+               }});
+  // Paints, colours and fills drawn over one another: batching must keep their order.
+  s.push_back({"layered_paints",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::GradientHandle g = vg::clCreateLinearGradient(c, cl, 0, 10, 0, 80, red, blue);
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 8, 8, 60, 60);
+                 vg::clFillPath(c, cl, g, vg::FillFlags::ConvexAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 50, 50, 24);
+                 vg::clFillPath(c, cl, vg::color_set_alpha(green, 180), vg::FillFlags::ConvexAA);
+                 // Towards a transparent white: the layer mixes premultiplied colours, Cairo straight ones,
+                 // and with one colour the two agree.
+                 vg::GradientHandle r = vg::clCreateRadialGradient(c, cl, 60, 60, 0, 26, white, vg::color_set_alpha(white, 0));
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 30, 30, 60, 60);
+                 vg::clFillPath(c, cl, r, vg::FillFlags::ConvexAA);
+                 arrow_vg(c, cl);
+                 vg::clFillPath(c, cl, vg::color_set_alpha(blue, 120), vg::FillFlags::ConcaveNonZeroAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 4, 70, 20, 20);  // apart from the rest: may join the circle's batch
+                 vg::clFillPath(c, cl, white, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_pattern_t *g = cairo_gradient_stops(cairo_pattern_create_linear(0, 10, 0, 80), red, blue);
+                 cairo_rectangle(cr, 8, 8, 60, 60);
+                 cairo_set_source(cr, g);
+                 cairo_fill(cr);
+                 cairo_pattern_destroy(g);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 50, 50, 24, 0, 2 * kPi);
+                 cairo_color(cr, vg::color_set_alpha(green, 180));
+                 cairo_fill(cr);
+                 cairo_pattern_t *r =
+                     cairo_gradient_stops(cairo_pattern_create_radial(60, 60, 0, 60, 60, 26), white, vg::color_set_alpha(white, 0));
+                 cairo_rectangle(cr, 30, 30, 60, 60);
+                 cairo_set_source(cr, r);
+                 cairo_fill(cr);
+                 cairo_pattern_destroy(r);
+                 arrow_cairo(cr);
+                 cairo_color(cr, vg::color_set_alpha(blue, 120));
+                 cairo_fill(cr);
+                 cairo_rectangle(cr, 4, 70, 20, 20);
+                 cairo_color(cr, white);
+                 cairo_fill(cr);
+               }});
   return s;
 }
 
@@ -508,6 +693,7 @@ class VgCairoTest : public ::testing::TestWithParam<float> {
 TEST_P(VgCairoTest, ShapesMatchCairo) {
   const float dpr = GetParam();
   const int px = int(kSize * dpr);
+  g_dpr = dpr;
   vg_test::Canvas canvas;
   ASSERT_TRUE(canvas.init(uint16_t(px), uint16_t(px)));
   for (const Shape &shape : shapes()) {

@@ -8,12 +8,10 @@ uniform vec4 u_vgViewSize;
 out vec2 v_texcoord;
 out vec4 v_color;
 out vec2 v_coverage;
-out vec2 v_position;
 void main() {
   v_texcoord = a_texcoord0;
   v_color = a_color0;
   v_coverage = a_texcoord1;
-  v_position = a_position;
   gl_Position = vec4(a_position.x / u_vgViewSize.x * 2.0 - 1.0,
                      1.0 - a_position.y / u_vgViewSize.y * 2.0, 0.0, 1.0);
 }

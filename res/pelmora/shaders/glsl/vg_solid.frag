@@ -1,9 +1,7 @@
 #pragma shader_stage(fragment)
 // Solid colours: colour x stroke coverage, premultiplied out.
-in vec2 v_texcoord;
 in vec4 v_color;
 in vec2 v_coverage;
-in vec2 v_position;
 out vec4 o_color;
 void main() {
   float a = v_color.a * min(1.0, (1.0 - abs(v_coverage.x * 2.0 - 1.0)) * v_coverage.y);

@@ -3,8 +3,6 @@
 // texel to a pixel, so texels are fetched directly.
 in vec2 v_texcoord;
 in vec4 v_color;
-in vec2 v_coverage;
-in vec2 v_position;
 uniform sampler2D s_atlas;
 out vec4 o_color;
 void main() {

@@ -1,0 +1,184 @@
+// Batching of draws, counted on the graphics layer's no-op back end (it records every draw
+// call): many shapes of one paint are few draws, shapes apart from one another join the batch
+// of their kind across other kinds, overlapping shapes keep their order, and simple concave
+// outlines need no stencil.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "platform/gfx/recording.h"
+#include "platform/vg/vg.h"
+#include "vg_test_support.h"
+
+namespace {
+
+class VgBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gfx::Init init;
+    init.type = gfx::RendererType::Noop;
+    ASSERT_TRUE(gfx::init(init));
+    vg::ContextConfig config;
+    config.shader_dir = vg_test::shader_dir();
+    std::string error;
+    ctx = vg::createContext(config, &error);
+    ASSERT_NE(ctx, nullptr) << error;
+    list = vg::createCommandList(ctx);
+  }
+  void TearDown() override {
+    vg::destroyContext(ctx);
+    gfx::shutdown();
+  }
+
+  // The programs of the draw calls of one frame, in submission order.
+  std::vector<uint16_t> frame(const std::function<void()> &record) {
+    vg::resetCommandList(ctx, list);
+    record();
+    gfx::touch(0);
+    vg::begin(ctx, 0, 1200, 800, 1.0f);
+    vg::submitCommandList(ctx, list);
+    vg::end(ctx);
+    vg::frame(ctx);
+    gfx::noop::clear_recording();
+    gfx::frame();
+    std::vector<uint16_t> programs;
+    for (const gfx::noop::RecordedItem &item : gfx::noop::recording().items)
+      if (item.kind == gfx::noop::RecordedItem::Kind::Draw) programs.push_back(item.program);
+    EXPECT_EQ(programs.size(), vg::getFrameStats(ctx).draws);
+    return programs;
+  }
+
+  void rect(float x, float y, float w, float h, vg::Color c, uint32_t flags = vg::FillFlags::ConvexAA) {
+    vg::clBeginPath(ctx, list);
+    vg::clRect(ctx, list, x, y, w, h);
+    vg::clFillPath(ctx, list, c, flags);
+  }
+
+  vg::Context *ctx = nullptr;
+  vg::CommandListHandle list;
+};
+
+TEST_F(VgBatchTest, ShapesOfOnePaintShareFewDraws) {
+  // 1,000 rectangles, strokes and circles of many colours (colours are per vertex).
+  const auto solid = frame([&] {
+    for (int i = 0; i < 1000; ++i) {
+      const float x = float(i % 40) * 30, y = float(i / 40) * 30;
+      const vg::Color c = vg::color_rgba(uint8_t(i), uint8_t(i * 7), 200);
+      vg::clBeginPath(ctx, list);
+      if (i % 3 == 0) {
+        vg::clRect(ctx, list, x, y, 20, 20);
+        vg::clFillPath(ctx, list, c, vg::FillFlags::ConvexAA);
+      } else if (i % 3 == 1) {
+        vg::clRoundedRect(ctx, list, x, y, 20, 20, 4);
+        vg::clStrokePath(ctx, list, c, 1.0f, vg::StrokeFlags::ButtMiterAA);
+      } else {
+        vg::clCircle(ctx, list, x + 10, y + 10, 8);
+        vg::clFillPath(ctx, list, c, vg::FillFlags::ConvexAA);
+      }
+    }
+  });
+  const vg::FrameStats stats = vg::getFrameStats(ctx);
+  // A batch is cut only by its vertex limit (512 vertices, the last draw may pass it).
+  EXPECT_LE(solid.size(), stats.vertices / 450 + 1) << stats.vertices << " vertices";
+  EXPECT_LT(solid.size(), 60u);
+
+  // One gradient paint per rectangle, all of the same program: paints are read per vertex
+  // from the frame's paint buffer, so they need no uniforms of their own.
+  const auto gradients = frame([&] {
+    for (int i = 0; i < 100; ++i) {
+      const float x = float(i % 10) * 100, y = float(i / 10) * 60;
+      vg::GradientHandle g = vg::clCreateLinearGradient(ctx, list, x, y, x, y + 50, vg::color_rgba(uint8_t(i), 0, 0),
+                                                        vg::color_rgba(0, 0, 255));
+      vg::clBeginPath(ctx, list);
+      vg::clRoundedRect(ctx, list, x, y, 90, 50, 6);
+      vg::clFillPath(ctx, list, g, vg::FillFlags::ConvexAA);
+    }
+  });
+  EXPECT_LE(gradients.size(), vg::getFrameStats(ctx).vertices / 450 + 1);
+
+  // Simple concave outlines are cut into triangles: no stencil passes, so they batch.
+  const auto concave = frame([&] {
+    for (int i = 0; i < 100; ++i) {
+      const float x = float(i % 10) * 100, y = float(i / 10) * 60;
+      vg::clBeginPath(ctx, list);
+      vg::clMoveTo(ctx, list, x, y);
+      vg::clLineTo(ctx, list, x + 20, y + 8);
+      vg::clLineTo(ctx, list, x + 40, y);
+      vg::clLineTo(ctx, list, x + 20, y + 30);
+      vg::clClosePath(ctx, list);
+      vg::clFillPath(ctx, list, 0xFF00FF00u, vg::FillFlags::ConcaveNonZeroAA);
+    }
+  });
+  EXPECT_LE(concave.size(), 3u);
+}
+
+TEST_F(VgBatchTest, DrawsJoinTheirKindAcrossOthersOnlyWhenApart) {
+  const vg::Color grey = 0xFF404040u;
+  // Panels each with a gradient mark inside: 20 alternations of two programs, nothing
+  // overlapping across panels, so two draws.
+  const auto apart = frame([&] {
+    for (int i = 0; i < 20; ++i) {
+      const float x = float(i % 8) * 140, y = float(i / 8) * 100;
+      rect(x, y, 120, 80, grey);
+      vg::GradientHandle g = vg::clCreateLinearGradient(ctx, list, x, y, x + 40, y, 0xFFFFFFFFu, 0xFF0000FFu);
+      vg::clBeginPath(ctx, list);
+      vg::clCircle(ctx, list, x + 60, y + 40, 4);
+      vg::clFillPath(ctx, list, g, vg::FillFlags::ConvexAA);
+    }
+  });
+  ASSERT_EQ(apart.size(), 2u);
+  EXPECT_NE(apart[0], apart[1]);
+
+  // A solid, a gradient over it, a solid over that: three draws in that order.
+  const auto stacked = frame([&] {
+    rect(10, 10, 100, 100, grey);
+    vg::GradientHandle g = vg::clCreateLinearGradient(ctx, list, 0, 0, 100, 0, 0xFFFFFFFFu, 0xFF0000FFu);
+    vg::clBeginPath(ctx, list);
+    vg::clRect(ctx, list, 50, 50, 100, 100);
+    vg::clFillPath(ctx, list, g, vg::FillFlags::ConvexAA);
+    rect(120, 120, 50, 50, 0xFFFFFFFFu);
+  });
+  ASSERT_EQ(stacked.size(), 3u);
+  EXPECT_EQ(stacked[0], stacked[2]);
+  EXPECT_NE(stacked[0], stacked[1]);
+
+  // A self-crossing star keeps its stencil passes, and a shape after it that overlaps it is
+  // drawn after them rather than joining the batch before.
+  const auto star = frame([&] {
+    rect(0, 0, 20, 20, grey);
+    vg::clBeginPath(ctx, list);
+    for (int k = 0; k < 5; ++k) {
+      const float a = -1.5707963f + float(k) * 4 * 3.14159265f / 5;
+      if (k == 0) vg::clMoveTo(ctx, list, 200 + 80 * std::cos(a), 200 + 80 * std::sin(a));
+      else vg::clLineTo(ctx, list, 200 + 80 * std::cos(a), 200 + 80 * std::sin(a));
+    }
+    vg::clClosePath(ctx, list);
+    vg::clFillPath(ctx, list, 0xFF00FFFFu, vg::FillFlags::ConcaveNonZeroAA);
+    rect(190, 190, 20, 20, grey);
+  });
+  // Solid, stencil write, outer fringe, cover (a crossing outline has no inner fringe), solid.
+  EXPECT_EQ(star.size(), 5u);
+}
+
+TEST_F(VgBatchTest, GlyphsOfManyTextsAreOneDrawBesideThePanelsUnderThem) {
+  if (!std::ifstream(vg_test::font_path("FiraSans-Regular.ttf"))) GTEST_SKIP() << "fonts missing: run scripts/setup.sh";
+  vg::FontHandle font = vg::createFont(ctx, "default", vg_test::font_path("FiraSans-Regular.ttf"));
+  ASSERT_TRUE(vg::isValid(font));
+  vg::TextConfig cfg;
+  cfg.font = font;
+  cfg.size = 13;
+  // Buttons: a panel, then its label over it; labels of other buttons do not overlap.
+  const auto buttons = frame([&] {
+    for (int i = 0; i < 20; ++i) {
+      const float x = float(i % 6) * 150, y = float(i / 6) * 40;
+      rect(x, y, 140, 30, 0xFF303030u);
+      vg::clText(ctx, list, cfg, x + 8, y + 20, "Label");
+    }
+  });
+  EXPECT_EQ(buttons.size(), 2u);
+}
+
+}  // namespace
