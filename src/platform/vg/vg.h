@@ -6,7 +6,13 @@
 // - Coordinates are user units; begin() sets the device-pixel ratio, and every point is
 //   transformed to device pixels as it is added, so tessellation and anti-aliasing (a
 //   one-pixel fringe) happen in pixels.
-// - Convex fills are fans; concave fills are stencil-then-cover (non-zero or even-odd).
+// - Convex fills are fans; a concave fill of one simple outline is cut into triangles (ear
+//   clipping), any other concave fill is stencil-then-cover (non-zero or even-odd).
+// - Draws are batched: one draw call for a run of draws that share a program (solid, text,
+//   gradient, image with its texture), scissor and stencil pass; a draw joins an earlier batch
+//   of its kind when it overlaps nothing drawn since, so the picture is that of submission
+//   order. Paints are read per vertex from one buffer a frame; vertex, index and paint buffers
+//   are made once and grown, never made anew for a frame.
 // - Strokes are expanded with miter, round or bevel joins and butt, round or square caps.
 // - Paints: solid colours (0xAABBGGRR, straight alpha), linear, radial and box gradients,
 //   image patterns (images from RGBA8 pixels or from graphics-layer textures) with a tint.
@@ -251,7 +257,7 @@ const std::vector<RecordedList> &recordedLists(Context *ctx);
 const std::vector<Command> *getCommands(Context *ctx, CommandListHandle cl);
 const std::string *getCommandText(Context *ctx, CommandListHandle cl);
 
-// Counters of the last end(), for tests and benchmarks.
+// Counters of the last end(), for tests and benchmarks (draws: draw calls submitted).
 struct FrameStats {
   uint32_t vertices = 0, indices = 0, draws = 0, glyphs = 0;
   uint16_t atlas_size = 0;
