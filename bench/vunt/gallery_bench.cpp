@@ -175,6 +175,9 @@ void BM_WholeFrameOnLlvmpipe(benchmark::State &state, const std::string &theme) 
     s.gui->request_relayout();
     s.frame();
   }
+  const vg::FrameStats fs = vg::getFrameStats(s.vg);
+  state.counters["draws"] = fs.draws;
+  state.counters["vertices"] = fs.vertices;
 }
 
 const int kIterations = small() ? 3 : 200;
