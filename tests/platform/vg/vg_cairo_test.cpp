@@ -539,10 +539,10 @@ std::vector<Shape> shapes() {
                  cairo_color(cr, vg::color_set_alpha(green, 150));
                  cairo_fill(cr);
                }});
-  // A shadow under a panel, and an opaque box gradient beside it.
+  // A shadow under a panel, and a second box gradient beside it in the same batch.
   const BoxGradient shadow{14, 16, 50, 36, 6, 10, vg::color_rgba(0, 0, 0, 200), vg::color_rgba(0, 0, 0, 0)};
   const BoxGradient box{54, 50, 30, 30, 8, 12, red, blue};
-  s.push_back({"box_gradient",
+  s.push_back({"box_gradient_shadow",
                [=](vg::Context *c, vg::CommandListHandle cl) {
                  for (const BoxGradient &g : {shadow, box}) {
                    vg::GradientHandle h = vg::clCreateBoxGradient(c, cl, g.x, g.y, g.w, g.h, g.r, g.feather, g.inner, g.outer);
