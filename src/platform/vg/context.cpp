@@ -293,6 +293,20 @@ void set_scissor(State &s, float x, float y, float w, float h, bool intersect) {
   s.has_scissor = true;
 }
 
+Batch &new_batch(Context &ctx, const Batch &kind) {
+  if (ctx.num_batches == ctx.batches.size()) ctx.batches.emplace_back();
+  Batch &b = ctx.batches[ctx.num_batches++];
+  Mesh storage = std::move(b.mesh);
+  std::vector<Box> boxes = std::move(b.boxes);
+  b = kind;
+  b.mesh = std::move(storage);
+  b.mesh.vertices.clear();
+  b.mesh.indices.clear();
+  b.boxes = std::move(boxes);
+  b.boxes.clear();
+  return b;
+}
+
 // Moves the tessellated draw (its indices from `first` on) into a batch of `kind`, joining an
 // earlier one when the draw's bounds allow. The draw's vertices stay for further parts.
 void add_draw(Context &ctx, const Batch &kind, size_t first = 0) {
@@ -316,18 +330,7 @@ void add_draw(Context &ctx, const Batch &kind, size_t first = 0) {
       if (c.overlaps(b, budget)) break;
     }
   }
-  if (!target) {
-    if (ctx.num_batches == ctx.batches.size()) ctx.batches.emplace_back();
-    target = &ctx.batches[ctx.num_batches++];
-    Mesh storage = std::move(target->mesh);
-    std::vector<Box> boxes = std::move(target->boxes);
-    *target = kind;
-    target->mesh = std::move(storage);
-    target->mesh.vertices.clear();
-    target->mesh.indices.clear();
-    target->boxes = std::move(boxes);
-    target->boxes.clear();
-  }
+  if (!target) target = &new_batch(ctx, kind);
   target->bounds.add(b);
   target->boxes.push_back(b);
   Mesh &to = target->mesh;
@@ -354,10 +357,12 @@ Mesh &scratch_mesh(Context &ctx) {
 
 Mesh &draw_mesh(Context &ctx, const Batch &kind, DrawTarget &t) {
   if (ctx.num_batches > 0) {
-    Batch &last = ctx.batches[ctx.num_batches - 1];
-    if (last.same_kind(kind) && last.mesh.vertices.size() < kMaxBatchVertices) {
-      t = {&last, last.mesh.base()};
-      return last.mesh;
+    Batch *last = &ctx.batches[ctx.num_batches - 1];
+    if (last->same_kind(kind)) {
+      // A full batch of the kind just drawn: the next one follows it.
+      if (last->mesh.vertices.size() >= kMaxBatchVertices) last = &new_batch(ctx, kind);
+      t = {last, last->mesh.base()};
+      return last->mesh;
     }
   }
   t = {};
