@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <Eigen/Core>
 
 #include "corvane/adjustments/RenderParameters.h"
 #include "corvane/common/result.h"
@@ -61,17 +64,24 @@ class EffectsRenderer {
                       std::array<Texture, 3> &gradient_masks, Texture &target,
                       const RenderParameters &params, const RenderGeometry &geometry);
 
+  // View statistics of the frames run at once for big targets (at most 32, oldest first).
+  static const std::vector<bgfx::ViewStats> &immediate_view_stats();
+
   // The pool slot a render with this first view id uses.
   static uint32_t pool_slot(bgfx::ViewId first_view) { return first_view / VIEWS_PER_RENDER; }
 
  private:
-  struct Uniforms;
   struct PoolSlot {
     bgfx::TextureHandle curves;
     bgfx::DynamicVertexBufferHandle gradients;
   };
 
   void release();
+  void set_vec4(uint32_t uniform, const std::array<float, 4> &value);
+  void set_mat3(uint32_t uniform, const Eigen::Matrix3d &value);
+  void blur(const std::array<bgfx::ViewId, 2> &views, const std::array<int32_t, 2> &full_size,
+            const RenderGeometry &geometry, const std::array<const Texture *, 3> &sources, float radius,
+            Texture &a, Texture &b, bgfx::ProgramHandle pass1, bgfx::ProgramHandle pass2);
 
   bool m_initialized = false;
   std::optional<Error> m_init_error;
