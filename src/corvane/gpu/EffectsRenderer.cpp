@@ -536,9 +536,13 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
   set_vec4(U_EFFECT_STRENGTHS_0, {s[12], s[5], n > 0 ? s[13] : 0.0f, 0.0f});
   set_vec4(U_EXPOSURE_EV, {std::exp2(s[1] * params.base_exposure + s[2] * params.exposure_offset), mean_log_luminance,
                            s[8], params.expansion_factor});
-  set_vec4(U_SHARPENING, {s[0] * params.sharpening_radius,
-                          s[0] * params.sharpening_strength * float(src_0.width) / std::max(full_w, 1.0f),
-                          s[0] * params.color_denoise_radius, s[0] * params.color_denoise_strength});
+  // Without blur textures there is nothing to sharpen or denoise against.
+  const bool have_sharpen = aux.sharpen_blur_textures[1].dimensions != 0;
+  const bool have_denoise = aux.denoise_blur_textures[1].dimensions != 0;
+  set_vec4(U_SHARPENING,
+           {s[0] * params.sharpening_radius,
+            have_sharpen ? s[0] * params.sharpening_strength * float(src_0.width) / std::max(full_w, 1.0f) : 0.0f,
+            s[0] * params.color_denoise_radius, have_denoise ? s[0] * params.color_denoise_strength : 0.0f});
   set_vec4(U_SHARPEN_TEXTURE_RECT, region_rect(aux.sharpen_blur_textures[1]));
   set_vec4(U_DENOISE_TEXTURE_RECT, region_rect(aux.denoise_blur_textures[1]));
   set_vec4(U_BG_CORRECTION, {params.bilateral_grid_sample_correction_factor.x(),
@@ -606,19 +610,13 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
   bgfx::setTexture(2, m_uniforms[S_BLUR_SHARPEN], aux.sharpen_blur_textures[1].handle);
   bgfx::setTexture(3, m_uniforms[S_BLUR_DENOISE], aux.denoise_blur_textures[1].handle);
   bgfx::setTexture(4, m_uniforms[S_CURVES], slot.curves);
-  if (bgfx::isValid(highlight_ratios.handle)) {
-    bgfx::setTexture(5, m_uniforms[S_HIGHLIGHT_RATIOS], highlight_ratios.handle);
-  } else {
-    log::cv().warn("No highlight recovery. It's not ready...");
-  }
-  if (bgfx::isValid(bilateral_grid_blurred.handle)) {
-    bgfx::setTexture(6, m_uniforms[S_GRID_BLURRED], bilateral_grid_blurred.handle);
-  } else {
-    log::cv().warn("No homomorphic filtering. It's not ready...");
-  }
-  if (bgfx::isValid(bilateral_grid_cumsum.handle)) {
-    bgfx::setTexture(7, m_uniforms[S_GRID_CUMSUM], bilateral_grid_cumsum.handle);
-  } else {
+  // A missing map still gets its stage, which then reads as empty (the shader's test).
+  bgfx::setTexture(5, m_uniforms[S_HIGHLIGHT_RATIOS], highlight_ratios.handle);
+  if (!bgfx::isValid(highlight_ratios.handle)) log::cv().warn("No highlight recovery. It's not ready...");
+  bgfx::setTexture(6, m_uniforms[S_GRID_BLURRED], bilateral_grid_blurred.handle);
+  if (!bgfx::isValid(bilateral_grid_blurred.handle)) log::cv().warn("No homomorphic filtering. It's not ready...");
+  bgfx::setTexture(7, m_uniforms[S_GRID_CUMSUM], bilateral_grid_cumsum.handle);
+  if (!bgfx::isValid(bilateral_grid_cumsum.handle)) {
     log::cv().warn("No histogram equalization filtering. It's not ready...");
   }
   for (uint8_t i = 0; i < 3; ++i) {
