@@ -456,14 +456,16 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
   if (n > 0) {
     bgfx::updateDynamicVertexBuffer(slot.gradients, 0,
                                     bgfx::copy(params.gradients.data(), uint32_t(n * sizeof(GradientRecord))));
+    // One dispatch per mask image; the shader fills every image bound, so image i is complete
+    // after dispatch i whatever stays bound from the one before.
     for (uint8_t i = 0; i < 3; ++i) {
       gradient_masks[i].allocate_2d(GRADIENT_MASK_SIZE, GRADIENT_MASK_SIZE, false, bgfx::TextureFormat::RGBA16F,
                                     bgfx::TEXTURE_COMPUTE_WRITE);
       bgfx::setImage(i, gradient_masks[i].handle, 0, bgfx::Access::Write, bgfx::TextureFormat::RGBA16F);
+      set_vec4(U_INFO, {float(n) + 0.5f, float(GRADIENT_MASK_SIZE), float(GRADIENT_MASK_SIZE), 0.0f});
+      bgfx::setBuffer(4, slot.gradients, bgfx::Access::Read);
+      bgfx::dispatch(views[VIEW_PDT], m_pdt_gen, GRADIENT_MASK_SIZE, GRADIENT_MASK_SIZE, 1);
     }
-    set_vec4(U_INFO, {float(n) + 0.5f, float(GRADIENT_MASK_SIZE), float(GRADIENT_MASK_SIZE), 0.0f});
-    bgfx::setBuffer(4, slot.gradients, bgfx::Access::Read);
-    bgfx::dispatch(views[VIEW_PDT], m_pdt_gen, GRADIENT_MASK_SIZE, GRADIENT_MASK_SIZE, 1);
   }
 
   // White balance.
