@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -264,6 +267,47 @@ TEST_F(EffectsPixelsTest, ClippedHighlightIsRebuiltWithoutFringes) {
   }
   EXPECT_GT(violations[0], 50) << "without recovery the clipped spot changes hue";
   EXPECT_EQ(violations[1], 0);
+}
+
+TEST_F(EffectsPixelsTest, EveryProcessVersionCompilesAndAnInvalidShaderIsAnError) {
+  for (const char *version : {"1", "2"}) {
+    setenv("PM_PROCESS_VERSION", version, 1);
+    EffectsRenderer renderer;
+    EXPECT_TRUE(renderer.init().has_value()) << version;
+    RenderSetup s(64, 64);
+    prepare(s);
+    upload(s, patches);
+    EXPECT_TRUE(s.render(renderer).has_value()) << version;
+    bgfx::frame();
+  }
+  unsetenv("PM_PROCESS_VERSION");
+
+  // A shader cut short does not compile: one critical line at init, then every render fails.
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "pm_effects_invalid";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "glsl");
+  const fs::path glsl = fs::path(PM_SOURCE_DIR) / "res/corvane/shaders/glsl";
+  for (const auto &entry : fs::directory_iterator(glsl)) fs::copy_file(entry.path(), dir / "glsl" / entry.path().filename());
+  {
+    std::ifstream in(glsl / "fs_blur_sharpen_pass2.bin");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(dir / "glsl" / "fs_blur_sharpen_pass2.bin", std::ios::trunc) << text.substr(0, text.size() / 2);
+  }
+  corvane::gpu::set_shader_root(dir.string());
+  pm_test::LogCapture capture(corvane::log::cv());
+  EffectsRenderer renderer;
+  const corvane::Result<void> init = renderer.init();
+  ASSERT_TRUE(init.is_error());
+  EXPECT_EQ(init.error().message, "Shader invalid: fs_blur_sharpen_pass2.bin");
+  EXPECT_EQ(capture.texts(spdlog::level::critical),
+            (std::vector<std::string>{"Shader invalid: fs_blur_sharpen_pass2.bin"}));
+  RenderSetup s(64, 64);
+  prepare(s);
+  const corvane::Result<void> r = s.render(renderer);
+  ASSERT_TRUE(r.is_error());
+  EXPECT_EQ(r.error().message, init.error().message);
+  fs::remove_all(dir);
 }
 
 }  // namespace
