@@ -89,6 +89,21 @@ TEST(RenderParametersTest, CopiesTheModelAndSamplesItsCurves) {
     EXPECT_GE(p.contrast_table.data[i], p.contrast_table.data[i - 1]) << i;
   }
 
+  // Fresh curves are neutral: what the shaders treat as no change.
+  {
+    AdjustmentsModel fresh;
+    RenderParameters q;
+    fresh.compute_render_parameters(q);
+    for (int i = 0; i < 256; ++i) {
+      EXPECT_NEAR(q.contrast_table.data[i], i / 255.0f, 1e-6) << i;
+      EXPECT_NEAR(q.smart_curve_table.data[i], i / 255.0f, 1e-6) << i;
+      EXPECT_EQ(q.homomorphic_table.data[i], 0.0f) << i;
+      EXPECT_EQ(q.hue_hue_table.data[i], 0.0f) << i;
+      EXPECT_EQ(q.hue_sat_table.data[i], 1.0f) << i;
+      EXPECT_EQ(q.hue_lum_table.data[i], 1.0f) << i;
+    }
+  }
+
   m.source_illuminant.xy = Eigen::Vector2d(0.4, 0.38);
   m.compute_render_parameters(p);
   EXPECT_EQ(p.source_white, Eigen::Vector2d(0.4, 0.38));
