@@ -228,6 +228,43 @@ TEST_F(EffectsPixelsTest, RowZeroIsTheTopAndColumnZeroTheLeft) {
   EXPECT_NEAR(bottom_left[0], top_left[0], 0.02);
 }
 
+TEST_F(EffectsPixelsTest, EveryOrientationTurnsTheImageAsExifDefinesIt) {
+  // Where the stored top-left and top-right corners are seen, as (right?, bottom?).
+  const struct {
+    int orientation;
+    std::pair<bool, bool> top_left, top_right;
+  } cases[] = {{1, {false, false}, {true, false}}, {2, {true, false}, {false, false}},
+               {3, {true, true}, {false, true}},   {4, {false, true}, {true, true}},
+               {5, {false, false}, {false, true}}, {6, {true, false}, {true, true}},
+               {7, {true, true}, {true, false}},   {8, {false, true}, {false, false}}};
+  const int w = 96, h = 64;
+  for (const auto &c : cases) {
+    const bool turned = c.orientation >= 5;
+    RenderSetup s(w, h, turned ? h : w, turned ? w : h);
+    prepare(s);
+    s.params.source_to_xyz = color::sRGBToXYZMatrix().cast<float>();
+    s.set_all_strengths(0.0f);
+    s.geometry = corvane::RenderGeometry{};
+    s.geometry.zoom = 1.0;
+    corvane::compute_crop_geometry(s.geometry, w, h, c.orientation);
+    s.geometry.source_min = {-1.0, -1.0};
+    s.geometry.source_max = {1.0, 1.0};
+    // Red marks the stored top-left quarter, green the top-right one.
+    upload(s, [](double u, double v) {
+      if (v < 0.5 && u < 0.5) return Rgb(0.6, 0.02, 0.02);
+      if (v < 0.5) return Rgb(0.02, 0.6, 0.02);
+      return Rgb(0.02, 0.02, 0.02);
+    });
+    const std::vector<Rgb> image = render(s);
+    const int tw = s.target.width, th = s.target.height;
+    const auto seen = [&](std::pair<bool, bool> corner) {
+      return at(s, image, corner.first ? tw - 4 : 3, corner.second ? th - 4 : 3);
+    };
+    EXPECT_GT(seen(c.top_left)[0], 0.5) << "orientation " << c.orientation;
+    EXPECT_GT(seen(c.top_right)[1], 0.5) << "orientation " << c.orientation;
+  }
+}
+
 TEST_F(EffectsPixelsTest, ClippedHighlightIsRebuiltWithoutFringes) {
   // Camera RGB is linear sRGB here, so the true colour's channel order is the output's.
   const Rgb hue(0.9, 1.0, 0.55);
