@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -123,12 +124,16 @@ void BM_LiveCanvasAfterSliderChange(benchmark::State &state) {
   Render r(1500, 1200, 800, bgfx::TextureFormat::RGBA8, s.renderer.denoise_texture_format());
   r.run(s.renderer);
   float exposure = 0.0f;
+  const std::clock_t start = std::clock();
   for (auto _ : state) {
     exposure += 0.01f;
     r.model.base_exposure.value = exposure;
     r.model.compute_render_parameters(r.params);
     if (!r.run(s.renderer)) state.SkipWithError("render failed");
   }
+  // Processor time of every thread (llvmpipe's included): steadier than wall time on a busy machine.
+  state.counters["all_threads_ms"] = benchmark::Counter(
+      1e3 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations()));
   state.SetLabel("1200x800 RGBA8, default adjustments, blurs cached");
 }
 BENCHMARK(BM_LiveCanvasAfterSliderChange)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -575,7 +575,8 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
         rows[r * CURVE_TEXTURE_WIDTH + i] = finite_or_zero(tables[r]->data[i]);
       }
     }
-    // Row 6 tells the shader which rows are neutral, so it skips them.
+    // Texel (0, 6): a bit per neutral row, so the shader skips those steps.
+    uint32_t neutral_rows = 0;
     for (int r = 0; r < 6; ++r) {
       bool neutral = true;
       for (uint32_t i = 0; i < CURVE_TEXTURE_WIDTH && neutral; ++i) {
@@ -583,8 +584,9 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
         const float expected = r <= 1 ? identity : r == 2 || r == 3 ? 0.0f : 1.0f;
         neutral = std::abs(rows[r * CURVE_TEXTURE_WIDTH + i] - expected) <= 1e-5f;
       }
-      rows[6 * CURVE_TEXTURE_WIDTH + r] = neutral ? 1.0f : 0.0f;
+      if (neutral) neutral_rows |= 1u << r;
     }
+    rows[6 * CURVE_TEXTURE_WIDTH] = float(neutral_rows);
     bgfx::updateTexture2D(slot.curves, 0, 0, 0, 0, CURVE_TEXTURE_WIDTH, CURVE_TEXTURE_HEIGHT, mem);
   }
 

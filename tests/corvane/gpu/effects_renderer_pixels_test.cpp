@@ -195,19 +195,22 @@ TEST_F(EffectsPixelsTest, WithEveryStrengthZeroStyleSettingsChangeNothing) {
   }
   // Default settings at full strength are neutral too on flat colour patches (neutral curves,
   // identity tone in the mid tones); a real change at full strength shows.
-  for (const bool desaturate : {false, true}) {
+  for (const int change_made : {0, 1, 2}) {
     RenderSetup s(128, 128);
     prepare(s);
-    if (desaturate) s.model.saturation.value = -0.8f;
+    if (change_made == 1) s.model.saturation.value = -0.8f;
+    if (change_made == 2) s.model.contrast.value = 1.5f;
     s.fill();
     upload(s, patches);
     const std::vector<Rgb> image = render(s);
-    for (const auto &[x, y] : {std::pair{32, 96}, std::pair{96, 96}}) {
+    for (const auto &[x, y] : {std::pair{32, 96}, std::pair{96, 96}, std::pair{96, 32}}) {
       const double change = (at(s, image, x, y) - at(s, reference, x, y)).norm();
-      if (desaturate) {
-        EXPECT_GT(change, 0.05) << x << "," << y;
-      } else {
+      if (change_made == 0) {
         EXPECT_LT(change, 2.0 / 255.0) << x << "," << y;
+      } else if (change_made == 1 && y == 96) {
+        EXPECT_GT(change, 0.05) << "saturation at " << x << "," << y;
+      } else if (change_made == 2) {
+        EXPECT_GT(change, 0.01) << "contrast at " << x << "," << y;
       }
     }
   }
