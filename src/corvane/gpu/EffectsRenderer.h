@@ -54,7 +54,9 @@ class EffectsRenderer {
   bgfx::TextureFormat::Enum denoise_texture_format() const { return m_denoise_texture_format; }
   bool denoise_texture_srgb() const { return m_denoise_texture_srgb; }
 
-  // Records one render. GPU thread.
+  // Records one render. GPU thread. The blur textures of `aux` are render targets whose
+  // `region` holds the whole image (the caller allocates them); unallocated ones switch their
+  // effect off. No sources, no target or a first view of 96 or more stop the program.
   Result<void> render(const std::array<bgfx::ViewId, VIEWS_PER_RENDER> &views,
                       const std::array<int32_t, 2> &full_size, const Texture &src_0,
                       const Texture &src_1, const Texture &src_2, float lod_fraction,
