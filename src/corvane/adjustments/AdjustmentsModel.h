@@ -22,6 +22,9 @@ class AdjustmentsModel : public AdjustmentsModelData {
   // Takes over the groups and marks them modified, whether or not they differ.
   void copy_groups_from(const AdjustmentsModel &other, AdjustmentGroups groups);
   CropGeometry crop_parameters() const;
+  // Fills the adjustment part of a render's parameters: copied members, source white,
+  // the contrast curve and at most RenderParameters::k_max_gradients gradients.
+  void compute_render_parameters(RenderParameters &params) const;
 
   void to_json(nlohmann::json &object, AdjustmentGroups groups) const;
   // Reads what it can, marks the groups read and drops points that do not advance in x.

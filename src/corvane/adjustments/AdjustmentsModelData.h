@@ -17,6 +17,8 @@
 
 namespace corvane {
 
+struct RenderParameters;
+
 using CurvePoints = std::vector<curves::Point>;
 
 struct AdjustmentsModelData {
@@ -79,6 +81,9 @@ struct AdjustmentsModelData {
   void reset_groups(AdjustmentGroups groups);
   // Members of the groups in the mask are taken from other; records clamp.
   void copy_groups_from(const AdjustmentsModelData &other, AdjustmentGroups groups);
+  // The members the renderer reads, values as they stand, and the five point lists
+  // sampled into their tables; not the source white nor the gradients.
+  void copy_to_render_parameters(RenderParameters &params) const;
 };
 
 }  // namespace corvane

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "corvane/gpu/BlurCache.h"
+#include "corvane/gpu/AuxTextures.h"
 #include "corvane/gpu/FrameBuffer.h"
 #include "corvane/gpu/Texture.h"
 #include "corvane/pipeline/frame_state_name.h"
@@ -21,14 +21,7 @@ namespace corvane::pipeline {
 
 class FastPipelineFrameState : public PipelineFrameState {
  public:
-  // The effects renderer allocates and fills these.
-  struct AuxTextures {
-    std::array<gpu::Texture, 2> sharpen_blur_textures;  // first and second pass
-    std::array<gpu::Texture, 2> denoise_blur_textures;
-    gpu::BlurCache sharpen_blur_cache;
-    gpu::BlurCache denoise_blur_cache;
-    std::array<gpu::Texture, 3> gradient_mask_textures;
-  };
+  using AuxTextures = gpu::AuxTextures;
 
   explicit FastPipelineFrameState(std::string_view name_);
   FastPipelineFrameState(const FastPipelineFrameState &) = delete;

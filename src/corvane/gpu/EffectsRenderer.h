@@ -1,0 +1,104 @@
+// corvane::gpu::EffectsRenderer: draws one prepared edit through the effect shaders into a
+// render target: blurs, gradient masks and the main process pass.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "corvane/adjustments/RenderParameters.h"
+#include "corvane/common/result.h"
+#include "corvane/gpu/AuxTextures.h"
+#include "corvane/gpu/FrameBuffer.h"
+#include "corvane/gpu/Texture.h"
+#include "corvane/render_geometry.h"
+#include "platform/gfx/gfx.h"
+
+namespace corvane::gpu {
+
+class EffectsRenderer {
+ public:
+  static constexpr uint32_t RESOURCE_POOL_SIZE = 16;
+  static constexpr uint32_t VIEWS_PER_RENDER = 6;
+  static constexpr uint32_t GRADIENT_MASK_SIZE = 512;
+  static constexpr uint32_t CURVE_TEXTURE_WIDTH = 256;
+  static constexpr uint32_t CURVE_TEXTURE_HEIGHT = 10;
+  // Targets above this many pixels are executed at once by a frame without flip.
+  static constexpr uint64_t IMMEDIATE_FRAME_PIXELS = 0x200000;
+
+  // View ids of one render, in this order.
+  enum View : uint32_t {
+    VIEW_SHARPEN_HOR, VIEW_SHARPEN_VER, VIEW_DENOISE_HOR, VIEW_DENOISE_VER, VIEW_PDT, VIEW_MAIN
+  };
+
+  EffectsRenderer() = default;
+  ~EffectsRenderer();
+  EffectsRenderer(const EffectsRenderer &) = delete;
+  EffectsRenderer &operator=(const EffectsRenderer &) = delete;
+
+  // Loads the shaders and creates every object; a second call releases the previous set
+  // first. A failed shader leaves the renderer uninitialised and every render fails with
+  // the returned Error. GPU thread.
+  Result<void> init();
+  bool initialized() const { return m_initialized; }
+  // Why the last init failed, if it did.
+  const std::optional<Error> &init_error() const { return m_init_error; }
+
+  // The process fragment shader that init loads, by PM_PROCESS_VERSION.
+  static const char *process_shader_name();
+
+  bgfx::TextureFormat::Enum denoise_texture_format() const { return m_denoise_texture_format; }
+  bool denoise_texture_srgb() const { return m_denoise_texture_srgb; }
+
+  // Records one render. GPU thread. The blur textures of `aux` are render targets whose
+  // `region` holds the whole image (the caller allocates them); unallocated ones switch their
+  // effect off. No sources, no target or a first view of 96 or more stop the program.
+  Result<void> render(const std::array<bgfx::ViewId, VIEWS_PER_RENDER> &views,
+                      const std::array<int32_t, 2> &full_size, const Texture &src_0,
+                      const Texture &src_1, const Texture &src_2, float lod_fraction,
+                      const Texture &unused, const Texture &bilateral_grid_blurred,
+                      const Texture &bilateral_grid_cumsum, const Texture &highlight_ratios,
+                      float mean_log_luminance, FrameBuffer &dst_fb, AuxTextures &aux,
+                      std::array<Texture, 3> &gradient_masks, Texture &target,
+                      const RenderParameters &params, const RenderGeometry &geometry);
+
+  // View statistics of the frames run at once for big targets (at most 32, oldest first).
+  static const std::vector<bgfx::ViewStats> &immediate_view_stats();
+
+  // The pool slot a render with this first view id uses.
+  static uint32_t pool_slot(bgfx::ViewId first_view) { return first_view / VIEWS_PER_RENDER; }
+
+ private:
+  struct PoolSlot {
+    bgfx::TextureHandle curves;
+    bgfx::DynamicVertexBufferHandle gradients;
+  };
+
+  void release();
+  void set_vec4(uint32_t uniform, const std::array<float, 4> &value);
+  void set_mat3(uint32_t uniform, const Eigen::Matrix3d &value);
+  void blur(const std::array<bgfx::ViewId, 2> &views, const std::array<int32_t, 2> &full_size,
+            const RenderGeometry &geometry, const std::array<const Texture *, 3> &sources, float radius,
+            Texture &a, Texture &b, bgfx::ProgramHandle pass1, bgfx::ProgramHandle pass2);
+
+  bool m_initialized = false;
+  std::optional<Error> m_init_error;
+  bgfx::TextureFormat::Enum m_denoise_texture_format = bgfx::TextureFormat::RGBA16;
+  bool m_denoise_texture_srgb = false;
+  bgfx::VertexBufferHandle m_quad_vb;
+  bgfx::IndexBufferHandle m_quad_ib;
+  bgfx::ProgramHandle m_process;
+  bgfx::ProgramHandle m_blur_sharpen_pass1;
+  bgfx::ProgramHandle m_blur_sharpen_pass2;
+  bgfx::ProgramHandle m_blur_denoise_pass1;
+  bgfx::ProgramHandle m_blur_denoise_pass2;
+  bgfx::ProgramHandle m_pdt_gen;
+  std::array<PoolSlot, RESOURCE_POOL_SIZE> m_pool{};
+  std::array<bgfx::UniformHandle, 48> m_uniforms{};
+};
+
+}  // namespace corvane::gpu

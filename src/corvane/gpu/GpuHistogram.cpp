@@ -1,0 +1,144 @@
+#include "corvane/gpu/GpuHistogram.h"
+
+#include "corvane/common/log.h"
+#include "corvane/gpu/FrameBuffer.h"
+#include "corvane/gpu/ShaderFile.h"
+
+namespace corvane::gpu {
+namespace {
+
+const float k_quad[] = {-1, 1, 0, 1, 1, 1, 1, 1, -1, -1, 0, 0, 1, -1, 1, 0};
+const uint16_t k_quad_indices[] = {0, 1, 2, 1, 3, 2};
+
+constexpr uint16_t k_buffer_flags =
+    bgfx::BUFFER_COMPUTE_READ | bgfx::BUFFER_COMPUTE_WRITE | bgfx::BUFFER_COMPUTE_FORMAT_32X4;
+static_assert(k_buffer_flags == 0x309);
+
+template <typename H>
+void drop(H &h) {
+  if (bgfx::isValid(h)) bgfx::destroy(h);
+  h = {};
+}
+
+}  // namespace
+
+GpuHistogramState::~GpuHistogramState() { drop(buffer); }
+
+GpuHistogram::GpuHistogram() {
+  // Every file is tried so that the start-up log names each one that is missing.
+  auto load = [this](const char *name) -> bgfx::ShaderHandle {
+    Result<const bgfx::Memory *> mem = load_shader_file(name);
+    if (!mem) {
+      log::cv().critical("Could not load shader: {}", name);
+      if (!m_error) m_error = std::move(mem).error();
+      return {};
+    }
+    const bgfx::ShaderHandle h = bgfx::createShader(mem.value());
+    if (!bgfx::isValid(h)) {
+      log::cv().critical("Shader invalid: {}", name);
+      if (!m_error) m_error = Error("gpu", fmt::format("Shader invalid: {}", name));
+    }
+    return h;
+  };
+  const auto compute = [&](const char *name) {
+    const bgfx::ShaderHandle h = load(name);
+    return bgfx::isValid(h) ? bgfx::createProgram(h, true) : bgfx::ProgramHandle{};
+  };
+  m_compute_program = compute("compute_histogram.bin");
+  m_clear_program = compute("clear_histogram.bin");
+  m_reduce_program = compute("reduce_histogram.bin");
+  bgfx::ShaderHandle fs = load("render_histogram_fs.bin");
+  bgfx::ShaderHandle vs = load("render_histogram_vs.bin");
+  if (bgfx::isValid(vs) && bgfx::isValid(fs)) {
+    m_render_program = bgfx::createProgram(vs, fs, true);
+  } else {
+    drop(vs);
+    drop(fs);
+  }
+  if (!m_error && !(bgfx::isValid(m_compute_program) && bgfx::isValid(m_clear_program) &&
+                    bgfx::isValid(m_reduce_program) && bgfx::isValid(m_render_program))) {
+    m_error = Error("gpu", "histogram program invalid");
+  }
+  if (m_error) {
+    drop(m_compute_program);
+    drop(m_clear_program);
+    drop(m_reduce_program);
+    drop(m_render_program);
+    return;
+  }
+  m_buffer_layout.begin()
+      .add(bgfx::Attrib::Color0, 4, bgfx::AttribType::Uint8, false, true)
+      .add(bgfx::Attrib::Color1, 4, bgfx::AttribType::Uint8, false, true)
+      .add(bgfx::Attrib::Color2, 4, bgfx::AttribType::Uint8, false, true)
+      .add(bgfx::Attrib::Color3, 4, bgfx::AttribType::Uint8, false, true)
+      .end();
+  bgfx::VertexLayout quad_layout;
+  quad_layout.begin()
+      .add(bgfx::Attrib::Position, 2, bgfx::AttribType::Float)
+      .add(bgfx::Attrib::TexCoord0, 2, bgfx::AttribType::Float)
+      .end();
+  m_quad_vb = bgfx::createVertexBuffer(bgfx::makeRef(k_quad, sizeof k_quad), quad_layout);
+  m_quad_ib = bgfx::createIndexBuffer(bgfx::makeRef(k_quad_indices, sizeof k_quad_indices));
+  m_params = bgfx::createUniform("params", bgfx::UniformType::Vec4);
+}
+
+GpuHistogram::~GpuHistogram() {
+  drop(m_compute_program);
+  drop(m_clear_program);
+  drop(m_reduce_program);
+  drop(m_render_program);
+  drop(m_quad_vb);
+  drop(m_quad_ib);
+  drop(m_params);
+}
+
+Result<void> GpuHistogram::compute(bgfx::ViewId clear_view, bgfx::ViewId compute_view,
+                                   bgfx::ViewId reduce_view, GpuHistogramState &state) {
+  if (m_error) return *m_error;
+  if (state.source == nullptr || !bgfx::isValid(state.source->handle)) {
+    return Error("gpu", "histogram source not allocated");
+  }
+  if (!bgfx::isValid(state.buffer)) {
+    state.buffer = bgfx::createDynamicVertexBuffer(GpuHistogramState::k_buffer_elements, m_buffer_layout,
+                                                   k_buffer_flags);
+  }
+  const Texture &src = *state.source;
+  state.source_size = {src.width, src.height};
+
+  bgfx::resetView(clear_view);
+  bgfx::setBuffer(1, state.buffer, bgfx::Access::Write);
+  bgfx::dispatch(clear_view, m_clear_program, 1, 1, 1);
+
+  bgfx::resetView(compute_view);
+  bgfx::setImage(0, src.handle, 0, bgfx::Access::Read, src.format);
+  bgfx::setBuffer(1, state.buffer, bgfx::Access::ReadWrite);
+  bgfx::dispatch(compute_view, m_compute_program, uint32_t(src.width + 15) / 16, uint32_t(src.height + 15) / 16, 1);
+
+  bgfx::resetView(reduce_view);
+  bgfx::setBuffer(1, state.buffer, bgfx::Access::ReadWrite);
+  bgfx::dispatch(reduce_view, m_reduce_program, 1, 1, 1);
+  return {};
+}
+
+Result<void> GpuHistogram::render(const GpuHistogramState &state, bgfx::ViewId view, Texture &target) {
+  if (m_error) return *m_error;
+  if (!bgfx::isValid(state.buffer)) return Error("gpu", "histogram not computed");
+  FrameBuffer fb;
+  fb.prepare(target);
+  bgfx::resetView(view);
+  bgfx::setViewClear(view, bgfx::CLEAR_COLOR, 0x000000FF, 1.0f, 0);
+  bgfx::setViewFrameBuffer(view, fb.handle);
+  bgfx::setViewRect(view, 0, 0, uint16_t(target.width), uint16_t(target.height));
+  bgfx::setViewMode(view, bgfx::ViewMode::Sequential);
+  bgfx::setState(bgfx::STATE_WRITE_RGB | bgfx::STATE_WRITE_A);
+  const float params[4] = {float(state.source_size[0]) * float(state.source_size[1]), float(target.height), 0.0f,
+                           0.0f};
+  bgfx::setUniform(m_params, params);
+  bgfx::setVertexBuffer(0, m_quad_vb);
+  bgfx::setIndexBuffer(m_quad_ib);
+  bgfx::setBuffer(1, state.buffer, bgfx::Access::Read);
+  bgfx::submit(view, m_render_program, 0, bgfx::DISCARD_ALL);
+  return {};
+}
+
+}  // namespace corvane::gpu

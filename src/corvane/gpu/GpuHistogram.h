@@ -1,0 +1,58 @@
+// corvane::gpu::GpuHistogram: measures a rendered texture's histogram with compute passes and
+// draws it into a small texture, all on the GPU.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "corvane/common/result.h"
+#include "corvane/gpu/Texture.h"
+#include "platform/gfx/gfx.h"
+
+namespace corvane::gpu {
+
+// One per displayed image; the buffer's layout is the shaders' (docs/develop-pipeline.md).
+struct GpuHistogramState {
+  static constexpr uint32_t k_buffer_elements = 516;
+
+  const Texture *source = nullptr;
+  std::array<int32_t, 2> source_size{0, 0};
+  bgfx::DynamicVertexBufferHandle buffer;
+
+  GpuHistogramState() = default;
+  ~GpuHistogramState();
+  GpuHistogramState(const GpuHistogramState &) = delete;
+  GpuHistogramState &operator=(const GpuHistogramState &) = delete;
+};
+
+class GpuHistogram {
+ public:
+  // Loads the shaders; a missing or invalid one is logged and kept as the Error that every
+  // later call returns. GPU thread.
+  GpuHistogram();
+  ~GpuHistogram();
+  GpuHistogram(const GpuHistogram &) = delete;
+  GpuHistogram &operator=(const GpuHistogram &) = delete;
+
+  const std::optional<Error> &error() const { return m_error; }
+
+  // Clear, count and reduce passes over state.source.
+  Result<void> compute(bgfx::ViewId clear_view, bgfx::ViewId compute_view,
+                       bgfx::ViewId reduce_view, GpuHistogramState &state);
+  // Draws the histogram of the last compute into the target (a render-target texture).
+  Result<void> render(const GpuHistogramState &state, bgfx::ViewId view, Texture &target);
+
+ private:
+  std::optional<Error> m_error;
+  bgfx::ProgramHandle m_compute_program;
+  bgfx::ProgramHandle m_clear_program;
+  bgfx::ProgramHandle m_reduce_program;
+  bgfx::VertexLayout m_buffer_layout;
+  bgfx::ProgramHandle m_render_program;
+  bgfx::VertexBufferHandle m_quad_vb;
+  bgfx::IndexBufferHandle m_quad_ib;
+  bgfx::UniformHandle m_params;
+};
+
+}  // namespace corvane::gpu

@@ -1,0 +1,150 @@
+// The GPU histogram: its passes as recorded on the no-op back end, and the drawing of a
+// constant colour on OpenGL (EGL).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "corvane/common/log.h"
+#include "corvane/gpu/GpuHistogram.h"
+#include "corvane/gpu/ShaderFile.h"
+#include "corvane/gpu/Texture.h"
+#include "platform/gfx/recording.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using corvane::gpu::GpuHistogram;
+using corvane::gpu::GpuHistogramState;
+using corvane::gpu::Texture;
+using gfx::noop::RecordedItem;
+using gfx::noop::recording;
+
+void use_project_shaders() {
+  corvane::gpu::set_shader_root(std::string(PM_SOURCE_DIR) + "/res/corvane/shaders");
+}
+
+class HistogramTest : public ::testing::TestWithParam<bgfx::RendererType::Enum> {
+ protected:
+  void SetUp() override {
+    bgfx::Init init;
+    init.type = GetParam();
+    init.resolution.width = 16;
+    init.resolution.height = 16;
+    ASSERT_TRUE(bgfx::init(init));
+    use_project_shaders();
+  }
+  void TearDown() override {
+    corvane::gpu::set_shader_root("");
+    bgfx::shutdown();
+  }
+};
+
+class NoopHistogramTest : public HistogramTest {};
+class GlHistogramTest : public HistogramTest {};
+
+TEST_P(NoopHistogramTest, PassesCoverTheSourceInBlocksOfSixteen) {
+  GpuHistogram histogram;
+  ASSERT_FALSE(histogram.error().has_value());
+  const struct {
+    int32_t w, h;
+    uint32_t gx, gy;
+  } cases[] = {{1000, 600, 63, 38}, {16, 16, 1, 1}, {17, 1, 2, 1}};
+  GpuHistogramState state;
+  uint16_t first_buffer = gfx::kInvalidHandle;
+  for (const auto &c : cases) {
+    Texture source;
+    source.allocate_2d(c.w, c.h, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
+    Texture target;
+    target.allocate_2d(512, 256, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
+    state.source = &source;
+    ASSERT_TRUE(histogram.compute(10, 11, 12, state).has_value());
+    ASSERT_TRUE(histogram.render(state, 13, target).has_value());
+    if (first_buffer == gfx::kInvalidHandle) first_buffer = state.buffer.idx;
+    EXPECT_EQ(state.buffer.idx, first_buffer) << "the buffer is made once";
+    EXPECT_EQ(state.source_size, (std::array<int32_t, 2>{c.w, c.h}));
+    const size_t before = recording().items.size();
+    bgfx::frame();
+    const std::vector<RecordedItem> items(recording().items.begin() + ptrdiff_t(before), recording().items.end());
+    ASSERT_EQ(items.size(), 4u);
+    const uint32_t groups[3][2] = {{1, 1}, {c.gx, c.gy}, {1, 1}};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(items[i].view, 10 + i);
+      EXPECT_EQ(items[i].kind, RecordedItem::Kind::Compute);
+      EXPECT_EQ(items[i].groups[0], groups[i][0]) << c.w;
+      EXPECT_EQ(items[i].groups[1], groups[i][1]) << c.h;
+      EXPECT_EQ(items[i].groups[2], 1u);
+    }
+    EXPECT_EQ(items[3].view, 13);
+    EXPECT_EQ(items[3].kind, RecordedItem::Kind::Draw);
+    EXPECT_EQ(items[3].state, bgfx::STATE_WRITE_RGB | bgfx::STATE_WRITE_A);
+    EXPECT_EQ(items[3].uniforms.at("params"), (std::vector<float>{float(c.w) * float(c.h), 256, 0, 0}));
+  }
+}
+
+TEST_P(NoopHistogramTest, MissingShaderIsAnErrorOfEveryCallInsteadOfAThrow) {
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "pm_histogram_shaders";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "glsl");
+  for (const char *name : {"compute_histogram.bin", "clear_histogram.bin", "render_histogram_vs.bin",
+                           "render_histogram_fs.bin"}) {
+    std::filesystem::copy_file(std::filesystem::path(PM_SOURCE_DIR) / "res/corvane/shaders/glsl" / name,
+                               dir / "glsl" / name);
+  }
+  corvane::gpu::set_shader_root(dir.string());
+  pm_test::LogCapture capture(corvane::log::cv());
+  GpuHistogram histogram;
+  ASSERT_TRUE(histogram.error().has_value());
+  EXPECT_EQ(capture.texts(spdlog::level::critical),
+            (std::vector<std::string>{"Could not load shader: reduce_histogram.bin"}));
+  Texture source, target;
+  source.allocate_2d(4, 4, false, bgfx::TextureFormat::RGBA8, 0);
+  target.allocate_2d(512, 256, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
+  GpuHistogramState state;
+  state.source = &source;
+  EXPECT_TRUE(histogram.compute(0, 1, 2, state).is_error());
+  EXPECT_TRUE(histogram.render(state, 3, target).is_error());
+  EXPECT_FALSE(bgfx::isValid(state.buffer));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_P(GlHistogramTest, ConstantColourGivesOneSpikePerChannel) {
+  GpuHistogram histogram;
+  ASSERT_FALSE(histogram.error().has_value()) << "the shaders must compile";
+  const uint8_t colour[3] = {200, 100, 30};
+  Texture source;
+  source.allocate_2d(1000, 600, false, bgfx::TextureFormat::RGBA8, 0);
+  std::vector<uint8_t> bytes(size_t(1000) * 600 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    bytes[i] = colour[0], bytes[i + 1] = colour[1], bytes[i + 2] = colour[2], bytes[i + 3] = 255;
+  }
+  source.upload_2d(bytes.data());
+  Texture target;
+  target.allocate_2d(512, 256, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
+  GpuHistogramState state;
+  state.source = &source;
+  ASSERT_TRUE(histogram.compute(0, 1, 2, state).has_value());
+  ASSERT_TRUE(histogram.render(state, 3, target).has_value());
+  bgfx::frame();
+  std::vector<uint8_t> image(size_t(512) * 256 * 4);
+  target.read_back(image.data());
+  for (int channel = 0; channel < 3; ++channel) {
+    std::vector<int> lit_columns;
+    for (int x = 0; x < 512; ++x) {
+      int lit = 0;
+      for (int y = 0; y < 256; ++y) lit += image[(size_t(y) * 512 + x) * 4 + channel] > 128;
+      if (lit > 0) {
+        lit_columns.push_back(x);
+        EXPECT_EQ(lit, 256) << "the one filled bin is the largest: full height";
+      }
+    }
+    const int bin = int(colour[channel] / 255.0 * 512.0);
+    EXPECT_EQ(lit_columns, (std::vector<int>{bin})) << "channel " << channel;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Noop, NoopHistogramTest, ::testing::Values(bgfx::RendererType::Noop));
+INSTANTIATE_TEST_SUITE_P(OpenGL, GlHistogramTest, ::testing::Values(bgfx::RendererType::OpenGL));
+
+}  // namespace
