@@ -119,7 +119,7 @@ corvane::LodRef ThumbnailProvider::get_thumbnail(const std::shared_ptr<photo::Ph
   }
   corvane::Result<ThumbnailKey> key = thumbnail_key_of(photo->path, k_producer_version);
   if (key && m_db->contains(key.value())) {
-    launch_load(photo, frame, ref, std::move(key.value()), std::move(token));
+    launch_load(photo, frame, ref, std::move(key.value()));
     return std::move(ref);
   }
   m_engine->create_lod_job(frame, ref, k_level, std::move(token));
@@ -129,7 +129,7 @@ corvane::LodRef ThumbnailProvider::get_thumbnail(const std::shared_ptr<photo::Ph
 
 void ThumbnailProvider::launch_load(const std::shared_ptr<photo::Photo> &photo,
                                     const std::shared_ptr<corvane::EngineDataFrame> &frame, const corvane::LodRef &lod,
-                                    ThumbnailKey key, std::shared_ptr<corvane::jrs::SemaphoreToken> token) {
+                                    ThumbnailKey key) {
   corvane::jrs::JobSystem &js = m_engine->job_system;
   std::shared_ptr<Job> job = js.create_job("thumbdb load");
   job->description = frame->name;
@@ -137,13 +137,14 @@ void ThumbnailProvider::launch_load(const std::shared_ptr<photo::Photo> &photo,
   job->cost = 0.2f;
   job->set_priority_callback(photo::Photo::create_priority_indicator(photo, 0));
   job->set_pause_flag(&frame->paused, true);
-  // A hit takes a slot of "semaphore thumbdb", never one of "semaphore photos".
-  job->semaphore_token = js.make_semaphore_token(uint8_t(m_semaphore));
+  // A hit takes no semaphore slot: published entries never change and the mapping never moves,
+  // so loads run side by side; only stores take "semaphore thumbdb".
   job->set_products(lod);
-  // The task holds the photo weakly: a job must not keep its photo alive.
+  // The task holds the photo weakly: a job must not keep its photo alive. Nor does it hold the
+  // photo's token, which would keep a "semaphore photos" slot taken while it waits.
   job->set_task(
-      [engine = m_engine, db = m_db, semaphore = m_semaphore, weak_photo = std::weak_ptr<photo::Photo>(photo), frame, key = std::move(key),
-       token = std::move(token)](corvane::LodRef &out) -> Status {
+      [engine = m_engine, db = m_db, semaphore = m_semaphore, weak_photo = std::weak_ptr<photo::Photo>(photo), frame,
+       key = std::move(key)](corvane::LodRef &out) -> Status {
         corvane::Result<StoredThumbnail> stored = db->load(key);
         corvane::Result<corvane::ds::ColorInfo> info =
             stored ? load_color_info(stored.value().color_info) : corvane::Result<corvane::ds::ColorInfo>(stored.error());
@@ -154,8 +155,11 @@ void ThumbnailProvider::launch_load(const std::shared_ptr<photo::Photo> &photo,
         if (!copied) {
           // A damaged entry is a miss: the engine makes the level, which this job hands on.
           log::thumbdb().warn("Thumbnail of {} not loaded: {}", key.name, copied.error().to_string());
-          engine->create_lod_job(frame, out, k_level, token);
-          if (std::shared_ptr<photo::Photo> p = weak_photo.lock()) launch_store(engine, db, semaphore, p, frame, out, key);
+          std::shared_ptr<photo::Photo> p = weak_photo.lock();
+          engine->create_lod_job(frame, out, k_level,
+                                 p ? p->get_semaphore_token(engine)
+                                   : engine->job_system.make_semaphore_token(uint8_t(engine->photo_semaphore)));
+          if (p) launch_store(engine, db, semaphore, p, frame, out, key);
           return Status::SUCCESS;
         }
         auto [color, op] = frame->color_info_slot.acquire(&engine->job_system, true);

@@ -55,7 +55,7 @@ class ThumbnailProvider {
 
  private:
   void launch_load(const std::shared_ptr<photo::Photo> &photo, const std::shared_ptr<corvane::EngineDataFrame> &frame,
-                   const corvane::LodRef &lod, ThumbnailKey key, std::shared_ptr<corvane::jrs::SemaphoreToken> token);
+                   const corvane::LodRef &lod, ThumbnailKey key);
   // Static: a load job that found a damaged entry stores from its task, when the provider may be gone.
   static void launch_store(corvane::Engine *engine, const std::shared_ptr<ThumbnailDatabase> &db, int semaphore,
                            const std::shared_ptr<photo::Photo> &photo,

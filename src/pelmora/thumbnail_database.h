@@ -61,7 +61,8 @@ class ThumbnailDatabase {
   // Whether an entry with exactly this key was found.
   bool contains(const ThumbnailKey &key) const;
   // The entry checked again (bounds, CRC, colour counts) and decoded. A damaged entry is
-  // forgotten, so that the next request is a plain miss.
+  // forgotten, so that the next request is a plain miss. Any number of loads may run at once
+  // and beside a store: only the index lookup takes the mutex.
   corvane::Result<StoredThumbnail> load(const ThumbnailKey &key);
   // Appends an entry and publishes it; returns its offset. `pixels` as in StoredThumbnail.
   corvane::Result<uint64_t> store(const ThumbnailKey &key, const StoredThumbnail &thumbnail);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "corvane/engine/EngineTestSupport.h"
 #include "pelmora/ThumbnailProvider.h"
@@ -50,7 +52,7 @@ TEST_F(ProviderFixture, OneLiveProviderPerFolderHeldWeakly) {
   EXPECT_FALSE(std::filesystem::exists(folder / pelmora::k_thumbnail_database_name));
 }
 
-TEST_F(ProviderFixture, AHitPublishesLevelAndColourWithoutDecodingTheRaw) {
+TEST_F(ProviderFixture, AHitPublishesLevelAndColourWithoutDecodingTheRawOrASemaphoreSlot) {
   corvane::ds::ColorInfo decoded_color;
   std::vector<uint16_t> decoded_pixels;
   float decoded_scale = 0;
@@ -78,6 +80,18 @@ TEST_F(ProviderFixture, AHitPublishesLevelAndColourWithoutDecodingTheRaw) {
   ASSERT_TRUE(std::filesystem::exists(folder / pelmora::k_thumbnail_database_name));
 
   // A new provider (the old one is gone) on a new data frame: the database serves both.
+  // A hit waits on no semaphore: with "semaphore photos" and "semaphore thumbdb" closed it still runs.
+  corvane::jrs::JobSystem &js = t.engine.job_system;
+  js.set_semaphore_limit(uint8_t(t.engine.photo_semaphore), 0);
+  js.set_semaphore_limit(uint8_t(semaphore), 0);
+  struct Reopen {
+    corvane::jrs::JobSystem &js;
+    int photos, thumbdb;
+    ~Reopen() {
+      js.set_semaphore_limit(uint8_t(photos), 1);
+      js.set_semaphore_limit(uint8_t(thumbdb), 1);
+    }
+  } reopen{js, t.engine.photo_semaphore, semaphore};
   auto p = photo();
   auto frame = t.open(raw);
   JobRecord jobs(t.engine.job_system);
@@ -112,6 +126,67 @@ TEST_F(ProviderFixture, AHitPublishesLevelAndColourWithoutDecodingTheRaw) {
   EXPECT_TRUE(loaded == decoded_pixels);
   ASSERT_EQ(frame->color_info.state(), ResourceState::READY);
   EXPECT_TRUE(pelmora::store_color_info(*frame->color_info.get().value()) == pelmora::store_color_info(decoded_color));
+}
+
+TEST_F(ProviderFixture, StoresTakeTheThumbdbSemaphoreAndManyLeaveAValidFile) {
+  corvane::jrs::JobSystem &js = t.engine.job_system;
+  constexpr int n = 12;
+  // One provider throughout: a new one could find the file still held by the last job of the old.
+  auto provider = cache.get(folder, n);
+  {
+    // With the semaphore closed the level is made but not stored.
+    js.set_semaphore_limit(uint8_t(semaphore), 0);
+    auto p = std::make_shared<pelmora::photo::Photo>(raw);
+    p->thumbnail_provider = provider;
+    auto frame = t.open(raw);
+    JobRecord jobs(js);
+    corvane::LodRef level = pelmora::get_thumbnail_level(&t.engine, true, p, frame, t.token());
+    ASSERT_TRUE(engine_test::settled(level));
+    ASSERT_TRUE(eventually([&] { return frame->color_info.state() == ResourceState::READY; }));
+    t.nudge();
+    EXPECT_EQ(jobs.count("thumbdb store"), 0);
+    js.set_semaphore_limit(uint8_t(semaphore), 1);
+    ASSERT_TRUE(offset_settled(*p));
+  }
+
+  // Many photos of the folder missed at once: their stores all land in one valid file.
+  std::vector<std::filesystem::path> paths;
+  for (int i = 0; i < n; ++i) {
+    paths.push_back(folder / ("photo_" + std::to_string(i) + ".dng"));
+    std::filesystem::remove(paths.back());
+    std::filesystem::create_hard_link(raw, paths.back());
+  }
+  std::vector<std::shared_ptr<pelmora::photo::Photo>> photos;
+  std::vector<std::shared_ptr<corvane::EngineDataFrame>> frames;
+  std::vector<corvane::LodRef> levels;
+  for (const auto &path : paths) {
+    photos.push_back(std::make_shared<pelmora::photo::Photo>(path));
+    photos.back()->thumbnail_provider = provider;
+    frames.push_back(t.open(path));
+    levels.push_back(pelmora::get_thumbnail_level(&t.engine, true, photos.back(), frames.back(), t.token()));
+  }
+  for (const auto &p : photos) ASSERT_TRUE(offset_settled(*p));
+  // A copy opens beside the live file, which holds the lock.
+  const auto copy = folder / "copy" / pelmora::k_thumbnail_database_name;
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(folder / pelmora::k_thumbnail_database_name, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  auto db = pelmora::ThumbnailDatabase::open(copy, 1);
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  EXPECT_EQ(db.value()->entry_count(), size_t(n) + 1);
+  corvane::Result<pelmora::ThumbnailKey> first = pelmora::thumbnail_key_of(raw, pelmora::ThumbnailProvider::k_producer_version);
+  ASSERT_TRUE(first.has_value());
+  corvane::Result<pelmora::StoredThumbnail> expected = db.value()->load(first.value());
+  ASSERT_TRUE(expected.has_value()) << expected.error().to_string();
+  for (const auto &path : paths) {
+    SCOPED_TRACE(path.filename().string());
+    corvane::Result<pelmora::ThumbnailKey> key = pelmora::thumbnail_key_of(path, pelmora::ThumbnailProvider::k_producer_version);
+    ASSERT_TRUE(key.has_value());
+    corvane::Result<pelmora::StoredThumbnail> loaded = db.value()->load(key.value());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().to_string();
+    EXPECT_TRUE(loaded.value().pixels == expected.value().pixels);
+    EXPECT_TRUE(loaded.value().color_info == expected.value().color_info);
+  }
 }
 
 TEST_F(ProviderFixture, DisabledProvidersHandTheLevelToTheEngine) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -166,6 +168,50 @@ TEST(ThumbnailDatabase, ChangedFileOrProducerIsAMiss) {
   ASSERT_TRUE(db.value()->store(time, thumbnail(9, 5, 2)).has_value());
   EXPECT_FALSE(db.value()->contains(key(1)));
   expect_same(db.value()->load(time).value(), thumbnail(9, 5, 2));
+}
+
+// Loads take no lock while they read, beside stores that append, grow the file and chain tables.
+TEST(ThumbnailDatabase, LoadsRunBesideConcurrentStoresAndTheFileStaysValid) {
+  const auto file = temp_dir() / pelmora::k_thumbnail_database_name;
+  constexpr int stored_before = 20, writers = 4, per_writer = 60, readers = 4;
+  constexpr int total = stored_before + writers * per_writer;
+  std::vector<StoredThumbnail> expected;
+  for (int i = 0; i < total; ++i) expected.push_back(thumbnail(64, 48, uint32_t(i)));
+  {
+    auto db = ThumbnailDatabase::open(file, 1);
+    ASSERT_TRUE(db.has_value());
+    ThumbnailDatabase &d = *db.value();
+    for (int i = 0; i < stored_before; ++i) ASSERT_TRUE(d.store(key(i), expected[size_t(i)]).has_value());
+    std::atomic<int> writers_done{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+      threads.emplace_back([&, w] {
+        for (int k = 0; k < per_writer; ++k) {
+          const int i = stored_before + w * per_writer + k;
+          if (!d.store(key(i), expected[size_t(i)])) ++failures;
+        }
+        ++writers_done;
+      });
+    for (int r = 0; r < readers; ++r)
+      threads.emplace_back([&, r] {
+        for (int round = 0; writers_done.load() < writers || round < 2; ++round)
+          for (int i = 0; i < stored_before; ++i) {
+            corvane::Result<StoredThumbnail> t = d.load(key((i + r) % stored_before));
+            if (!t || t.value().pixels != expected[size_t((i + r) % stored_before)].pixels) ++failures;
+          }
+      });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(d.entry_count(), size_t(total));
+  }
+  auto db = ThumbnailDatabase::open(file, 1);
+  ASSERT_TRUE(db.has_value());
+  EXPECT_EQ(db.value()->entry_count(), size_t(total));
+  for (int i = 0; i < total; ++i) {
+    corvane::Result<StoredThumbnail> loaded = db.value()->load(key(i));
+    ASSERT_TRUE(loaded.has_value()) << i;
+    expect_same(loaded.value(), expected[size_t(i)]);
+  }
 }
 
 // Damage done to a file of three entries: only what it touches is lost.
