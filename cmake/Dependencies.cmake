@@ -14,6 +14,8 @@ find_package(cxxopts REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
+# crc32 of the thumbnail database's entries.
+find_package(ZLIB REQUIRED)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)

@@ -12,7 +12,7 @@ PACKAGES=(
   libspdlog-dev libfmt-dev libboost-stacktrace-dev libsdl2-dev
   libhalide14-0-dev libcxxopts-dev nlohmann-json3-dev libpugixml-dev
   libeigen3-dev libfoonathan-memory-dev libconcurrentqueue-dev libstb-dev
-  liblodepng-dev libturbojpeg0-dev libraw-dev
+  liblodepng-dev libturbojpeg0-dev libraw-dev zlib1g-dev
   # UI fonts are rasterised by FreeType
   libfreetype-dev
   # graphics: OpenGL 4.5 through Mesa, headless through EGL

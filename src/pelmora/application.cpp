@@ -11,6 +11,7 @@
 #include "pelmora/logging.h"
 #include "pelmora/plugin.h"
 #include "pelmora/preferences_folder.h"
+#include "pelmora/thumbnail_provider_cache.h"
 #include "pelmora/ui/main_window.h"
 
 namespace pelmora {
@@ -55,6 +56,11 @@ Application::Application(ApplicationInit *init) : m_timing(SDL_GetPerformanceFre
   };
   thumbdb_semaphore = make_semaphore("semaphore thumbdb");
   ai_semaphore = make_semaphore("semaphore ai");
+  // Scans copy the factory; it holds the cache, so a copy outliving this Application stays sound.
+  thumbnail_providers = std::make_shared<ThumbnailProviderCache>(engine.get(), thumbdb_semaphore);
+  thumbnail_provider_factory = [cache = thumbnail_providers](const std::filesystem::path &folder, int32_t count) {
+    return cache->get(folder, count);
+  };
 
   resource_tracker = init->resource_tracker;
   js.m_gpu_thread_id.store(std::this_thread::get_id());

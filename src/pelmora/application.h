@@ -32,6 +32,7 @@ class ResourceTracker;
 namespace pelmora {
 
 class EventBus;
+class ThumbnailProviderCache;
 class Plugin;
 class PelmoraBGFXCallbacks;
 namespace ui {
@@ -115,9 +116,10 @@ class Application {
   bgfx::RendererType::Enum renderer = bgfx::RendererType::Noop;
 
   // The photo library. The sequence on show (empty when none); the per-folder
-  // thumbnail-provider factory, empty until the thumbnail database exists (photos then have
-  // no provider); the presets store, read from the preferences folder's "presets".
+  // thumbnail-provider factory over the cache of live providers (made with the engine and
+  // "semaphore thumbdb"); the presets store, read from the preferences folder's "presets".
   std::shared_ptr<photo::EditSequence> sequence;
+  std::shared_ptr<ThumbnailProviderCache> thumbnail_providers;
   photo::EditSequence::thumbnail_provider_provider_t thumbnail_provider_factory;
   photo::Presets presets;
 

@@ -104,9 +104,12 @@ std::shared_ptr<Edit> edit_from_json(const std::shared_ptr<Photo> &photo, const 
 Photo::Photo(std::filesystem::path p) : path(std::move(p)) {
   // "exif_data" is set up when first asked for: most photos of a large folder never are.
   features_slot.setup("photo_features", "");
+  thumbdb_entry_offset_slot.setup("thumbdb_entry_offset", "");
 }
 
 Photo::~Photo() {
+  thumbdb_entry_offset.reset();
+  thumbdb_entry_offset_slot.release();
   features.reset();
   features_slot.release();
   m_exif.reset();

@@ -16,6 +16,7 @@
 #include "corvane/adjustments/AdjustmentsModel.h"
 #include "corvane/color/ColorInfo.h"
 #include "corvane/common/instance_tracker.h"
+#include "corvane/integer_memory_usage.h"
 #include "corvane/jrs/JRS.h"
 #include "pelmora/ai/PhotoFeatures.h"
 #include "pelmora/exif/ExifData.h"
@@ -65,6 +66,10 @@ class Photo : public corvane::InstanceTracker<Photo>, public PrioritySlots {
   std::mutex mutex;
   std::weak_ptr<corvane::EngineDataFrame> engine_data_frame;
   std::shared_ptr<ThumbnailProvider> thumbnail_provider;  // the folder's; may be empty
+  // "thumbdb_entry_offset": where the thumbnail database stored the photo's level 3. Held
+  // here (under `mutex`), so that the store job stays wanted until it has run.
+  corvane::jrs::ResSlot<int64_t> thumbdb_entry_offset_slot;
+  corvane::jrs::ResRef<int64_t> thumbdb_entry_offset;
   // "photo_features": READY at once with features read from the sidecar, else made by the analysis.
   corvane::jrs::ResSlot<ai::PhotoFeatures> features_slot;
   FeaturesRef features;

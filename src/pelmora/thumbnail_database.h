@@ -1,0 +1,97 @@
+// pelmora::ThumbnailDatabase: one folder's "pelmora.thumb_db", a memory-mapped file of chained
+// entry tables holding each photo's level-3 image (lossless JPEG) with its colour information.
+//
+// File (little-endian, every block 8-byte aligned): a 64-byte header {"PMTHUMB1", version,
+// header size, data end, first table, table capacity, flags}; tables {"TBL1", capacity,
+// used, next table, slots of entry offsets}; entries {"ENT1", entry size, source size and
+// time, producer version, name length, codec, width, height, scale, payload size, CRC-32 of
+// the whole entry, the 184 ColorInfo bytes, the file name, the payload}. Entries are only
+// appended: an entry is written whole before its slot, so a crash leaves either an entry that
+// nothing reaches or a slot whose entry fails its checks, and either is a miss.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "corvane/common/result.h"
+#include "pelmora/growable_mapping.h"
+#include "pelmora/stored_color_info.h"
+
+namespace pelmora {
+
+inline constexpr const char *k_thumbnail_database_name = "pelmora.thumb_db";
+
+// What identifies a stored thumbnail: any part changed makes the entry stale.
+struct ThumbnailKey {
+  std::string name;  // file name within the folder, UTF-8
+  uint64_t source_size = 0;
+  int64_t source_mtime = 0;  // file_time_type ticks
+  uint32_t producer_version = 0;
+};
+
+// The key of a file as it is now on disk.
+corvane::Result<ThumbnailKey> thumbnail_key_of(const std::filesystem::path &file, uint32_t producer_version);
+
+struct StoredThumbnail {
+  int32_t width = 0;
+  int32_t height = 0;
+  float scale = 1.0f;
+  StoredColorInfo color_info{};
+  std::vector<uint16_t> pixels;  // width x height x 3, interleaved
+};
+
+class ThumbnailDatabase {
+ public:
+  // Opens or creates the file and takes its exclusive advisory lock; fails when another
+  // process holds it or the folder cannot be written. A file whose header does not hold
+  // is made anew (it is a cache). A new file's first table has max(photo_count, 64) slots.
+  static corvane::Result<std::unique_ptr<ThumbnailDatabase>> open(const std::filesystem::path &file,
+                                                                  uint32_t photo_count);
+  ~ThumbnailDatabase();
+  ThumbnailDatabase(const ThumbnailDatabase &) = delete;
+  ThumbnailDatabase &operator=(const ThumbnailDatabase &) = delete;
+
+  // Whether an entry with exactly this key was found.
+  bool contains(const ThumbnailKey &key) const;
+  // The entry checked again (bounds, CRC, colour counts) and decoded. A damaged entry is
+  // forgotten, so that the next request is a plain miss. Any number of loads may run at once
+  // and beside a store: only the index lookup takes the mutex.
+  corvane::Result<StoredThumbnail> load(const ThumbnailKey &key);
+  // Appends an entry and publishes it; returns its offset. `pixels` as in StoredThumbnail.
+  corvane::Result<uint64_t> store(const ThumbnailKey &key, const StoredThumbnail &thumbnail);
+
+  size_t entry_count() const;
+  size_t table_count() const;
+  const std::filesystem::path &path() const { return m_path; }
+
+ private:
+  struct Indexed {
+    uint64_t offset;
+    uint64_t source_size;
+    int64_t source_mtime;
+    uint32_t producer_version;
+  };
+
+  ThumbnailDatabase(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+  corvane::Result<void> create(uint32_t capacity);
+  // False when the header or the table chain does not hold.
+  bool read_index();
+  corvane::Result<uint64_t> append(std::span<const uint8_t> block);
+
+  std::filesystem::path m_path;
+  int m_fd;
+  std::unique_ptr<GrowableMapping> m_map;
+  mutable std::mutex m_mutex;  // the index, appends and the tables
+  std::unordered_map<std::string, Indexed> m_index;
+  uint64_t m_last_table = 0;
+  size_t m_tables = 0;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "corvane/engine/EngineTestSupport.h"
+#include "pelmora/ThumbnailProvider.h"
+#include "pelmora/photo/Photo.h"
+#include "pelmora/stored_color_info.h"
+#include "pelmora/thumbnail_provider_cache.h"
+
+namespace {
+
+using corvane::jrs::Job;
+using corvane::jrs::ResourceState;
+using engine_test::eventually;
+using engine_test::JobRecord;
+using engine_test::TestEngine;
+
+struct ProviderFixture : testing::Test {
+  // Test folders are kept between runs: start without a database.
+  ProviderFixture() { std::filesystem::remove(folder / pelmora::k_thumbnail_database_name); }
+
+  TestEngine t;
+  int semaphore = t.engine.job_system.create_semaphore(1, "semaphore thumbdb").value();
+  pelmora::ThumbnailProviderCache cache{&t.engine, semaphore};
+  std::filesystem::path raw = engine_test::write_dng(256, 160);
+  std::filesystem::path folder = raw.parent_path();
+
+  std::shared_ptr<pelmora::photo::Photo> photo() {
+    auto p = std::make_shared<pelmora::photo::Photo>(raw);
+    p->thumbnail_provider = cache.get(folder, 1);
+    return p;
+  }
+  bool offset_settled(pelmora::photo::Photo &p) {
+    return eventually([&] {
+      std::lock_guard<std::mutex> lock(p.mutex);
+      return p.thumbdb_entry_offset && p.thumbdb_entry_offset.state() == ResourceState::READY;
+    });
+  }
+};
+
+TEST_F(ProviderFixture, OneLiveProviderPerFolderHeldWeakly) {
+  auto a = cache.get(folder, 3);
+  EXPECT_EQ(cache.get(folder, 3), a);
+  EXPECT_NE(cache.get(folder / "sub", 3), a);
+  std::weak_ptr<pelmora::ThumbnailProvider> weak = a;
+  a.reset();
+  EXPECT_TRUE(weak.expired());
+  // Made without opening anything.
+  EXPECT_FALSE(std::filesystem::exists(folder / pelmora::k_thumbnail_database_name));
+}
+
+TEST_F(ProviderFixture, AHitPublishesLevelAndColourWithoutDecodingTheRawOrASemaphoreSlot) {
+  corvane::ds::ColorInfo decoded_color;
+  std::vector<uint16_t> decoded_pixels;
+  float decoded_scale = 0;
+  {
+    // A miss: the engine decodes, and the level is stored once.
+    auto p = photo();
+    auto frame = t.open(raw);
+    JobRecord jobs(t.engine.job_system);
+    corvane::LodRef level = pelmora::get_thumbnail_level(&t.engine, true, p, frame, t.token());
+    ASSERT_TRUE(engine_test::settled(level));
+    ASSERT_TRUE(offset_settled(*p));
+    // The finished-job record is written after the products are.
+    EXPECT_TRUE(eventually([&] { return jobs.count("thumbdb store", Job::Status::SUCCESS) == 1; }));
+    EXPECT_EQ(jobs.count("thumbdb load"), 0);
+    const corvane::EngineDataFrameLOD &lod = **level.get().value();
+    decoded_scale = lod.scale;
+    ASSERT_TRUE(eventually([&] { return frame->color_info.state() == ResourceState::READY; }));
+    decoded_color = *frame->color_info.get().value();
+    for (int c = 0; c < 3; ++c)
+      for (int y = 0; y < lod.image.dim[1].extent; ++y)
+        for (int x = 0; x < lod.image.dim[0].extent; ++x)
+          decoded_pixels.push_back(reinterpret_cast<const uint16_t *>(
+              lod.image.host)[x + y * lod.image.dim[1].stride + c * lod.image.dim[2].stride]);
+  }
+  ASSERT_TRUE(std::filesystem::exists(folder / pelmora::k_thumbnail_database_name));
+
+  // A new provider (the old one is gone) on a new data frame: the database serves both.
+  // A hit waits on no semaphore: with "semaphore photos" and "semaphore thumbdb" closed it still runs.
+  corvane::jrs::JobSystem &js = t.engine.job_system;
+  js.set_semaphore_limit(uint8_t(t.engine.photo_semaphore), 0);
+  js.set_semaphore_limit(uint8_t(semaphore), 0);
+  struct Reopen {
+    corvane::jrs::JobSystem &js;
+    int photos, thumbdb;
+    ~Reopen() {
+      js.set_semaphore_limit(uint8_t(photos), 1);
+      js.set_semaphore_limit(uint8_t(thumbdb), 1);
+    }
+  } reopen{js, t.engine.photo_semaphore, semaphore};
+  auto p = photo();
+  auto frame = t.open(raw);
+  JobRecord jobs(t.engine.job_system);
+  corvane::LodRef level = pelmora::get_thumbnail_level(&t.engine, true, p, frame, t.token());
+  // What the grid's render waits for: level 3 and the colour information.
+  auto render = t.engine.job_system.create_job("render stand-in");
+  render->set_dependencies(level, frame->color_info);
+  render->set_task([](const std::unique_ptr<corvane::EngineDataFrameLOD> &, const corvane::ds::ColorInfo &) {
+    return Job::Status::SUCCESS;
+  },
+                   corvane::jrs::TypeSpec<corvane::jrs::detail::Types<std::unique_ptr<corvane::EngineDataFrameLOD>,
+                                                                     corvane::ds::ColorInfo>,
+                                          corvane::jrs::detail::Uints<0, 0>>{},
+                   corvane::jrs::TypeSpec<corvane::jrs::detail::Types<>, corvane::jrs::detail::Uints<>>{});
+  render->launch(true);
+  ASSERT_TRUE(engine_test::settled(level));
+  ASSERT_TRUE(eventually([&] { return jobs.count("render stand-in") == 1 && jobs.count("thumbdb load") == 1; }));
+  EXPECT_EQ(jobs.count("render stand-in", Job::Status::SUCCESS), 1);
+  EXPECT_EQ(jobs.count("thumbdb load", Job::Status::SUCCESS), 1);
+  EXPECT_EQ(jobs.count("thumbdb store"), 0);
+  EXPECT_EQ(jobs.count("Create LoD 3"), 0);
+
+  const corvane::EngineDataFrameLOD &lod = **level.get().value();
+  EXPECT_EQ(lod.level, 3);
+  EXPECT_EQ(std::memcmp(&lod.scale, &decoded_scale, 4), 0);
+  std::vector<uint16_t> loaded;
+  for (int c = 0; c < 3; ++c)
+    for (int y = 0; y < lod.image.dim[1].extent; ++y)
+      for (int x = 0; x < lod.image.dim[0].extent; ++x)
+        loaded.push_back(reinterpret_cast<const uint16_t *>(
+            lod.image.host)[x + y * lod.image.dim[1].stride + c * lod.image.dim[2].stride]);
+  EXPECT_TRUE(loaded == decoded_pixels);
+  ASSERT_EQ(frame->color_info.state(), ResourceState::READY);
+  EXPECT_TRUE(pelmora::store_color_info(*frame->color_info.get().value()) == pelmora::store_color_info(decoded_color));
+}
+
+TEST_F(ProviderFixture, StoresTakeTheThumbdbSemaphoreAndManyLeaveAValidFile) {
+  corvane::jrs::JobSystem &js = t.engine.job_system;
+  constexpr int n = 12;
+  // One provider throughout: a new one could find the file still held by the last job of the old.
+  auto provider = cache.get(folder, n);
+  {
+    // With the semaphore closed the level is made but not stored.
+    js.set_semaphore_limit(uint8_t(semaphore), 0);
+    auto p = std::make_shared<pelmora::photo::Photo>(raw);
+    p->thumbnail_provider = provider;
+    auto frame = t.open(raw);
+    JobRecord jobs(js);
+    corvane::LodRef level = pelmora::get_thumbnail_level(&t.engine, true, p, frame, t.token());
+    ASSERT_TRUE(engine_test::settled(level));
+    ASSERT_TRUE(eventually([&] { return frame->color_info.state() == ResourceState::READY; }));
+    t.nudge();
+    EXPECT_EQ(jobs.count("thumbdb store"), 0);
+    js.set_semaphore_limit(uint8_t(semaphore), 1);
+    ASSERT_TRUE(offset_settled(*p));
+  }
+
+  // Many photos of the folder missed at once: their stores all land in one valid file.
+  std::vector<std::filesystem::path> paths;
+  for (int i = 0; i < n; ++i) {
+    paths.push_back(folder / ("photo_" + std::to_string(i) + ".dng"));
+    std::filesystem::remove(paths.back());
+    std::filesystem::create_hard_link(raw, paths.back());
+  }
+  std::vector<std::shared_ptr<pelmora::photo::Photo>> photos;
+  std::vector<std::shared_ptr<corvane::EngineDataFrame>> frames;
+  std::vector<corvane::LodRef> levels;
+  for (const auto &path : paths) {
+    photos.push_back(std::make_shared<pelmora::photo::Photo>(path));
+    photos.back()->thumbnail_provider = provider;
+    frames.push_back(t.open(path));
+    levels.push_back(pelmora::get_thumbnail_level(&t.engine, true, photos.back(), frames.back(), t.token()));
+  }
+  for (const auto &p : photos) ASSERT_TRUE(offset_settled(*p));
+  // A copy opens beside the live file, which holds the lock.
+  const auto copy = folder / "copy" / pelmora::k_thumbnail_database_name;
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(folder / pelmora::k_thumbnail_database_name, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  auto db = pelmora::ThumbnailDatabase::open(copy, 1);
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  EXPECT_EQ(db.value()->entry_count(), size_t(n) + 1);
+  corvane::Result<pelmora::ThumbnailKey> first = pelmora::thumbnail_key_of(raw, pelmora::ThumbnailProvider::k_producer_version);
+  ASSERT_TRUE(first.has_value());
+  corvane::Result<pelmora::StoredThumbnail> expected = db.value()->load(first.value());
+  ASSERT_TRUE(expected.has_value()) << expected.error().to_string();
+  for (const auto &path : paths) {
+    SCOPED_TRACE(path.filename().string());
+    corvane::Result<pelmora::ThumbnailKey> key = pelmora::thumbnail_key_of(path, pelmora::ThumbnailProvider::k_producer_version);
+    ASSERT_TRUE(key.has_value());
+    corvane::Result<pelmora::StoredThumbnail> loaded = db.value()->load(key.value());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().to_string();
+    EXPECT_TRUE(loaded.value().pixels == expected.value().pixels);
+    EXPECT_TRUE(loaded.value().color_info == expected.value().color_info);
+  }
+}
+
+TEST_F(ProviderFixture, DisabledProvidersHandTheLevelToTheEngine) {
+  struct Case {
+    const char *name;
+    bool setting;
+    std::filesystem::path folder;
+  };
+  // Another process's lock: flock refuses a second open file of this process just the same.
+  const auto locked = folder / "locked";
+  std::filesystem::create_directories(locked);
+  auto holder = pelmora::ThumbnailDatabase::open(locked / pelmora::k_thumbnail_database_name, 1);
+  ASSERT_TRUE(holder.has_value());
+  const Case cases[] = {
+      {"setting off", false, folder}, {"folder nobody can write", true, "/proc/self"}, {"locked", true, locked}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = std::make_shared<pelmora::photo::Photo>(raw);
+    p->thumbnail_provider = cache.get(c.folder, 1);
+    auto frame = t.open(raw);
+    JobRecord jobs(t.engine.job_system);
+    corvane::LodRef level = pelmora::get_thumbnail_level(&t.engine, c.setting, p, frame, t.token());
+    ASSERT_TRUE(engine_test::settled(level));
+    EXPECT_EQ(jobs.count("thumbdb store") + jobs.count("thumbdb load"), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / pelmora::k_thumbnail_database_name));
+  }
+}
+
+}  // namespace
