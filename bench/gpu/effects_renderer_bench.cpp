@@ -6,6 +6,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "corvane/adjustments/AdjustmentsModel.h"
@@ -38,6 +39,9 @@ struct Session {
     if (!bgfx::init(init)) return;
     corvane::gpu::set_shader_root(getenv("PM_BENCH_SHADERS") ? getenv("PM_BENCH_SHADERS") : std::string(PM_SOURCE_DIR) + "/res/corvane/shaders");
     ok = renderer.init().has_value();
+    // PM_BENCH_GENERAL_PROCESS=1 measures the general process program, for comparison.
+    const char *general = getenv("PM_BENCH_GENERAL_PROCESS");
+    renderer.set_process_variants(!(general != nullptr && std::string(general) == "1"));
   }
   ~Session() {
     if (bgfx::getRendererType() != bgfx::RendererType::Noop) bgfx::shutdown();

@@ -147,6 +147,32 @@ Vec4 region_rect(const Texture &t) {
           float(t.region.height) / h};
 }
 
+// Stages of the process shader a specialised program may leave out (its HAVE_* macros).
+enum ProcessFeature : uint32_t {
+  F_LOD_MIX, F_TCA, F_DISTORTION, F_VIGNETTING, F_MASKS, F_HLREC, F_HLREC_MAP, F_DENOISE, F_SHARPEN, F_GRID,
+  F_HF_DENOISE, F_HISTEQ, F_CONTRAST, F_TONE_LOG, F_WHEELS, F_COLOR, F_COUNT
+};
+constexpr const char *k_feature_macros[F_COUNT] = {
+    "HAVE_LOD_MIX", "HAVE_TCA",        "HAVE_DISTORTION", "HAVE_VIGNETTING", "HAVE_MASKS",    "HAVE_HLREC",
+    "HAVE_HLREC_MAP", "HAVE_DENOISE",  "HAVE_SHARPEN",    "HAVE_GRID",       "HAVE_HF_DENOISE", "HAVE_HISTEQ",
+    "HAVE_CONTRAST", "HAVE_TONE_LOG", "HAVE_WHEELS",     "HAVE_COLOR"};
+
+// Key of a variant: feature bits, the input layout from bit 32, the neutral curve rows from bit 40.
+uint64_t variant_key(uint32_t features, int layout, uint32_t neutral_rows) {
+  return uint64_t(features) | (uint64_t(layout & 0xFF) << 32) | (uint64_t(neutral_rows & 0xFF) << 40);
+}
+
+std::string variant_defines(uint64_t key) {
+  std::string out = "#define PROCESS_FEATURES\n";
+  for (uint32_t f = 0; f < F_COUNT; ++f) out += fmt::format("#define {} {}\n", k_feature_macros[f], (key >> f) & 1);
+  out += fmt::format("#define INPUT_LAYOUT {}\n#define NEUTRAL_ROWS {}\n", (key >> 32) & 0xFF, (key >> 40) & 0xFF);
+  return out;
+}
+
+bool near_vec3(const Vec4 &v, float x, float y, float z) {
+  return std::abs(v[0] - x) <= 1e-6f && std::abs(v[1] - y) <= 1e-6f && std::abs(v[2] - z) <= 1e-6f;
+}
+
 Eigen::Matrix3d primaries_matrix(const std::array<Eigen::Vector2d, 3> &p, const Eigen::Vector3d &white) {
   return color::rgbToXYZMatrix(p, white);
 }
@@ -173,6 +199,11 @@ void EffectsRenderer::release() {
   drop(m_blur_denoise_pass1);
   drop(m_blur_denoise_pass2);
   drop(m_pdt_gen);
+  for (ProcessVariant &variant : m_variants) drop(variant.program);
+  m_variants.clear();
+  m_failed_variants.clear();
+  m_vs_text.clear();
+  m_process_text.clear();
   for (PoolSlot &slot : m_pool) {
     drop(slot.curves);
     drop(slot.gradients);
@@ -193,14 +224,15 @@ Result<void> EffectsRenderer::init() {
   m_init_error.reset();
 
   // Every file is tried, so one start-up log names every missing shader.
-  auto load = [this](const char *name) -> bgfx::ShaderHandle {
-    Result<const bgfx::Memory *> mem = load_shader_file(name);
-    if (!mem) {
+  auto load = [this](const char *name, std::string *keep = nullptr) -> bgfx::ShaderHandle {
+    Result<std::string> text = load_shader_text(name);
+    if (!text) {
       log::cv().critical("Could not load shader: {}", name);
-      if (!m_init_error) m_init_error = std::move(mem).error();
+      if (!m_init_error) m_init_error = std::move(text).error();
       return {};
     }
-    const bgfx::ShaderHandle h = bgfx::createShader(mem.value());
+    if (keep != nullptr) *keep = text.value();
+    const bgfx::ShaderHandle h = bgfx::createShader(shader_memory(text.value()));
     if (!bgfx::isValid(h)) {
       log::cv().critical("Shader invalid: {}", name);
       if (!m_init_error) m_init_error = Error("gpu", fmt::format("Shader invalid: {}", name));
@@ -213,7 +245,8 @@ Result<void> EffectsRenderer::init() {
                           "fs_blur_sharpen_pass2.bin", "fs_blur_denoise_pass1.bin",
                           "fs_blur_denoise_pass2.bin"};
   bgfx::ShaderHandle shaders[6];
-  for (int i = 0; i < 6; ++i) shaders[i] = load(names[i]);
+  for (int i = 0; i < 6; ++i) shaders[i] = load(names[i], i == 0 ? &m_vs_text : i == 1 ? &m_process_text : nullptr);
+  m_process_version = std::string_view(names[1]) == "fs_process.bin" ? 1 : std::string_view(names[1]) == "fs_process_v2.bin" ? 2 : 3;
   const bgfx::ShaderHandle cs = load("cs_pdt_gen.bin");
   auto fail = [&]() -> Result<void> {
     for (bgfx::ShaderHandle &h : shaders) {
@@ -308,6 +341,43 @@ Result<void> EffectsRenderer::init() {
   }
   m_initialized = true;
   return {};
+}
+
+bgfx::ProgramHandle EffectsRenderer::process_program(uint64_t key) {
+  if (!m_use_variants) return m_process;
+  ++m_variant_uses;
+  for (ProcessVariant &variant : m_variants) {
+    if (variant.key == key) {
+      variant.last_use = m_variant_uses;
+      return variant.program;
+    }
+  }
+  if (std::find(m_failed_variants.begin(), m_failed_variants.end(), key) != m_failed_variants.end()) return m_process;
+  const bgfx::ShaderHandle vs = bgfx::createShader(shader_memory(m_vs_text));
+  const bgfx::ShaderHandle fs = bgfx::createShader(shader_memory(insert_shader_lines(m_process_text, variant_defines(key))));
+  bgfx::ProgramHandle program = {};
+  if (bgfx::isValid(vs) && bgfx::isValid(fs)) {
+    program = bgfx::createProgram(vs, fs, true);
+  } else {
+    if (bgfx::isValid(vs)) bgfx::destroy(vs);
+    if (bgfx::isValid(fs)) bgfx::destroy(fs);
+  }
+  if (!bgfx::isValid(program)) {
+    // The general program draws the same picture, only slower.
+    log::cv().error("Process variant {:#x} invalid; using the general program.", key);
+    if (m_failed_variants.size() < 64) m_failed_variants.push_back(key);
+    return m_process;
+  }
+  log::cv().debug("Compiled process variant {:#x}.", key);
+  if (m_variants.size() >= MAX_PROCESS_VARIANTS) {
+    auto oldest = std::min_element(m_variants.begin(), m_variants.end(),
+                                   [](const ProcessVariant &a, const ProcessVariant &b) { return a.last_use < b.last_use; });
+    // Destruction waits for the frame, so a draw recorded with it still runs.
+    bgfx::destroy(oldest->program);
+    m_variants.erase(oldest);
+  }
+  m_variants.push_back({key, program, m_variant_uses});
+  return program;
 }
 
 void EffectsRenderer::set_vec4(uint32_t u, const std::array<float, 4> &v) {
@@ -487,9 +557,11 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
     const Eigen::Vector3d g = (M * color::LabToXYZ(lab.cast<double>(), Wd)).cwiseQuotient(lms_d);
     return {mix(1.0f, float(g[0]), s[4]), mix(1.0f, float(g[1]), s[4]), mix(1.0f, float(g[2]), s[4]), 0.0f};
   };
-  set_vec4(U_LMS_GRAD_SHADOWS, wheel(params.color_balance_shadows));
-  set_vec4(U_LMS_GRAD_MIDTONES, wheel(params.color_balance_midtones));
-  set_vec4(U_LMS_GRAD_HIGHLIGHTS, wheel(params.color_balance_highlights));
+  const std::array<Vec4, 3> wheels = {wheel(params.color_balance_shadows), wheel(params.color_balance_midtones),
+                                      wheel(params.color_balance_highlights)};
+  set_vec4(U_LMS_GRAD_SHADOWS, wheels[0]);
+  set_vec4(U_LMS_GRAD_MIDTONES, wheels[1]);
+  set_vec4(U_LMS_GRAD_HIGHLIGHTS, wheels[2]);
   set_mat3(U_XYZ_TO_LMS, M);
   set_mat3(U_LMS_TO_XYZ, color::inverse3x3(M));
   color::ConeTransform cone;
@@ -513,6 +585,7 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
   }
 
   // Primary calibration.
+  Eigen::Matrix3d color_effect;
   {
     const std::array<Eigen::Vector2d, 3> p0 = {Eigen::Vector2d(0.7347, 0.2653), Eigen::Vector2d(0.1596, 0.8404),
                                                Eigen::Vector2d(0.0366, 0.0001)};
@@ -527,43 +600,50 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
       p1[i] = w + std::exp(double(s[9] * sat[i])) * (rot * (p0[i] - w));
     }
     const Eigen::Vector3d white = color::whitepointD65XYZ();
-    set_mat3(U_COLOR_EFFECT, color::inverse3x3(primaries_matrix(p0, white)) * primaries_matrix(p1, white));
+    color_effect = color::inverse3x3(primaries_matrix(p0, white)) * primaries_matrix(p1, white);
+    set_mat3(U_COLOR_EFFECT, color_effect);
   }
 
-  set_vec4(U_CONTRAST, {params.contrast, params.contrast_locality, 2.0f * std::log(params.contrast_turning_point), s[6]});
+  const Vec4 contrast = {params.contrast, params.contrast_locality, 2.0f * std::log(params.contrast_turning_point), s[6]};
+  set_vec4(U_CONTRAST, contrast);
   set_vec4(U_BEZIER, {mix(1.0f, params.bezier[0], s[7]), mix(0.25f, params.bezier[1], s[7]),
                       mix(1.0f, params.bezier[2], s[7]), mix(0.25f, params.bezier[3], s[7])});
-  set_vec4(U_EFFECTS_0, {mix(1.0f, params.saturation + 1.0f, s[10]), s[5] * params.effects_0_y,
-                         mix(1.0f, params.white_level, s[1]), 0.0f});
-  set_vec4(U_EFFECT_STRENGTHS_0, {s[12], s[5], n > 0 ? s[13] : 0.0f, 0.0f});
+  const Vec4 effects_0 = {mix(1.0f, params.saturation + 1.0f, s[10]), s[5] * params.effects_0_y,
+                          mix(1.0f, params.white_level, s[1]), 0.0f};
+  set_vec4(U_EFFECTS_0, effects_0);
+  const Vec4 effect_strengths_0 = {s[12], s[5], n > 0 ? s[13] : 0.0f, 0.0f};
+  set_vec4(U_EFFECT_STRENGTHS_0, effect_strengths_0);
   set_vec4(U_EXPOSURE_EV, {std::exp2(s[1] * params.base_exposure + s[2] * params.exposure_offset), mean_log_luminance,
                            s[8], params.expansion_factor});
   // Without blur textures there is nothing to sharpen or denoise against.
   const bool have_sharpen = aux.sharpen_blur_textures[1].dimensions != 0;
   const bool have_denoise = aux.denoise_blur_textures[1].dimensions != 0;
-  set_vec4(U_SHARPENING,
-           {s[0] * params.sharpening_radius,
-            have_sharpen ? s[0] * params.sharpening_strength * float(src_0.width) / std::max(full_w, 1.0f) : 0.0f,
-            s[0] * params.color_denoise_radius, have_denoise ? s[0] * params.color_denoise_strength : 0.0f});
+  const Vec4 sharpening = {
+      s[0] * params.sharpening_radius,
+      have_sharpen ? s[0] * params.sharpening_strength * float(src_0.width) / std::max(full_w, 1.0f) : 0.0f,
+      s[0] * params.color_denoise_radius, have_denoise ? s[0] * params.color_denoise_strength : 0.0f};
+  set_vec4(U_SHARPENING, sharpening);
   set_vec4(U_SHARPEN_TEXTURE_RECT, region_rect(aux.sharpen_blur_textures[1]));
   set_vec4(U_DENOISE_TEXTURE_RECT, region_rect(aux.denoise_blur_textures[1]));
   set_vec4(U_BG_CORRECTION, {params.bilateral_grid_sample_correction_factor.x(),
                              params.bilateral_grid_sample_correction_factor.y(), 0.0f, 0.0f});
-  set_vec4(U_HF, {s[11] * params.hf_texture_boost, s[11] * params.hf_denoise, s[11] * params.hf_hist_eq,
-                  float(bilateral_grid_blurred.depth)});
+  const Vec4 hf = {s[11] * params.hf_texture_boost, s[11] * params.hf_denoise, s[11] * params.hf_hist_eq,
+                   float(bilateral_grid_blurred.depth)};
+  set_vec4(U_HF, hf);
   set_vec4(U_HLREC_PARAMS, {params.hlrec_clip_threshold, params.hlrec_smoothness, params.hlrec_segment_based, 0.0f});
+  float lens_f[16];
   {
     const auto &d = params.distortion.terms;
     const auto &v = params.vignetting.terms;
     const auto &t = params.tca.terms;
     const float lens[16] = {d[0], d[1], d[2], d[3], d[4], v[0], v[1], v[2],
                             t[0], t[1], t[2], t[3], t[4], t[5], 0.0f, params.max_valid_r};
-    float f[16];
-    for (int i = 0; i < 16; ++i) f[i] = finite_or_zero(lens[i]);
-    bgfx::setUniform(m_uniforms[U_LENSCORR], f, 4);
+    for (int i = 0; i < 16; ++i) lens_f[i] = finite_or_zero(lens[i]);
+    bgfx::setUniform(m_uniforms[U_LENSCORR], lens_f, 4);
   }
 
   // Curves: rows 0-5, tightly packed.
+  uint32_t neutral_rows = 0;
   {
     const bgfx::Memory *mem = bgfx::alloc(CURVE_TEXTURE_WIDTH * CURVE_TEXTURE_HEIGHT * sizeof(float));
     std::memset(mem->data, 0, mem->size);
@@ -576,7 +656,6 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
       }
     }
     // Texel (0, 6): a bit per neutral row, so the shader skips those steps.
-    uint32_t neutral_rows = 0;
     for (int r = 0; r < 6; ++r) {
       bool neutral = true;
       for (uint32_t i = 0; i < CURVE_TEXTURE_WIDTH && neutral; ++i) {
@@ -588,6 +667,48 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
     }
     rows[6 * CURVE_TEXTURE_WIDTH] = float(neutral_rows);
     bgfx::updateTexture2D(slot.curves, 0, 0, 0, 0, CURVE_TEXTURE_WIDTH, CURVE_TEXTURE_HEIGHT, mem);
+  }
+
+  // The stages this render uses, from the values the uniforms carry (finite, as sent); a stage
+  // left out computes exactly its neutral result in the general program.
+  uint64_t process_key = 0;
+  {
+    const auto fin = [](const Vec4 &x) {
+      return Vec4{finite_or_zero(x[0]), finite_or_zero(x[1]), finite_or_zero(x[2]), finite_or_zero(x[3])};
+    };
+    const Vec4 es = fin(effect_strengths_0), sh = fin(sharpening), h = fin(hf), ct = fin(contrast), e0 = fin(effects_0);
+    const bool masks = es[2] > 0.0f;
+    const bool row_neutral[6] = {(neutral_rows & 1) != 0, (neutral_rows & 2) != 0, (neutral_rows & 4) != 0,
+                                 (neutral_rows & 8) != 0, (neutral_rows & 16) != 0, (neutral_rows & 32) != 0};
+    const float *L = lens_f;
+    bool on[F_COUNT] = {};
+    on[F_LOD_MIX] = finite_or_zero(lod_fraction) != 0.0f;
+    on[F_TCA] = L[8] != 1.0f || L[9] != 0.0f || L[10] != 0.0f || L[11] != 1.0f || L[12] != 0.0f || L[13] != 0.0f;
+    on[F_DISTORTION] = L[0] != 1.0f || L[1] != 0.0f || L[2] != 0.0f || L[3] != 0.0f || L[4] != 0.0f;
+    on[F_VIGNETTING] = L[5] != 0.0f || L[6] != 0.0f || L[7] != 0.0f;
+    on[F_MASKS] = masks;
+    on[F_HLREC] = m_process_version >= 2 && es[0] != 0.0f;
+    on[F_HLREC_MAP] = on[F_HLREC] && bgfx::isValid(highlight_ratios.handle);
+    on[F_DENOISE] = masks || sh[3] > 0.0f;
+    on[F_SHARPEN] = masks || sh[1] != 0.0f;
+    on[F_GRID] = m_process_version >= 3 && bgfx::isValid(bilateral_grid_blurred.handle);
+    on[F_HF_DENOISE] = on[F_GRID] && (h[1] > 0.0f || masks);
+    on[F_HISTEQ] = m_process_version >= 3 && h[2] > 0.0f && bgfx::isValid(bilateral_grid_cumsum.handle);
+    on[F_CONTRAST] = ct[3] > 0.0f && (!row_neutral[1] || masks);
+    on[F_TONE_LOG] = on[F_GRID] || on[F_HISTEQ] || on[F_CONTRAST] || !row_neutral[2];
+    on[F_WHEELS] = !near_vec3(fin(wheels[0]), 1, 1, 1) || !near_vec3(fin(wheels[1]), 1, 1, 1) ||
+                   !near_vec3(fin(wheels[2]), 1, 1, 1);
+    const bool style = e0[1] > 0.0f && !(row_neutral[3] && row_neutral[4] && row_neutral[5]);
+    bool identity = true;
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        identity = identity && std::abs(finite_or_zero(float(color_effect(r, c))) - (r == c ? 1.0f : 0.0f)) <= 1e-6f;
+      }
+    }
+    on[F_COLOR] = masks || e0[0] != 1.0f || style || !identity;
+    uint32_t features = 0;
+    for (uint32_t f = 0; f < F_COUNT; ++f) features |= on[f] ? 1u << f : 0u;
+    process_key = variant_key(features, int(layout), neutral_rows);
   }
 
   // Main pass.
@@ -639,7 +760,7 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
   bgfx::setState(k_main_state);
   bgfx::setVertexBuffer(0, m_quad_vb);
   bgfx::setIndexBuffer(m_quad_ib);
-  bgfx::submit(v, m_process, 0, bgfx::DISCARD_ALL);
+  bgfx::submit(v, process_program(process_key), 0, bgfx::DISCARD_ALL);
 
   if (uint64_t(tw) * uint64_t(th) > IMMEDIATE_FRAME_PIXELS) {
     bgfx::frame(bgfx::FRAME_NO_FLIP);

@@ -29,6 +29,9 @@ class EffectsRenderer {
   static constexpr uint32_t CURVE_TEXTURE_HEIGHT = 10;
   // Targets above this many pixels are executed at once by a frame without flip.
   static constexpr uint64_t IMMEDIATE_FRAME_PIXELS = 0x200000;
+  // Process programs specialised to the stages a render uses, kept at most (least recently
+  // used one dropped first).
+  static constexpr size_t MAX_PROCESS_VARIANTS = 8;
 
   // View ids of one render, in this order.
   enum View : uint32_t {
@@ -50,6 +53,11 @@ class EffectsRenderer {
 
   // The process fragment shader that init loads, by PM_PROCESS_VERSION.
   static const char *process_shader_name();
+
+  // Whether renders use a process program specialised to their stages (the default) or the
+  // general one; the pictures agree, the specialised ones are faster on a software GPU.
+  void set_process_variants(bool on) { m_use_variants = on; }
+  size_t process_variant_count() const { return m_variants.size(); }
 
   bgfx::TextureFormat::Enum denoise_texture_format() const { return m_denoise_texture_format; }
   bool denoise_texture_srgb() const { return m_denoise_texture_srgb; }
@@ -78,7 +86,16 @@ class EffectsRenderer {
     bgfx::DynamicVertexBufferHandle gradients;
   };
 
+  struct ProcessVariant {
+    uint64_t key;
+    bgfx::ProgramHandle program;
+    uint64_t last_use;
+  };
+
   void release();
+  // The process program for this key of stages, compiled on first use; the general one when
+  // variants are off or the variant does not compile.
+  bgfx::ProgramHandle process_program(uint64_t key);
   void set_vec4(uint32_t uniform, const std::array<float, 4> &value);
   void set_mat3(uint32_t uniform, const Eigen::Matrix3d &value);
   void blur(const std::array<bgfx::ViewId, 2> &views, const std::array<int32_t, 2> &full_size,
@@ -99,6 +116,13 @@ class EffectsRenderer {
   bgfx::ProgramHandle m_pdt_gen;
   std::array<PoolSlot, RESOURCE_POOL_SIZE> m_pool{};
   std::array<bgfx::UniformHandle, 48> m_uniforms{};
+  bool m_use_variants = true;
+  int m_process_version = 3;
+  std::string m_vs_text;
+  std::string m_process_text;
+  std::vector<ProcessVariant> m_variants;
+  std::vector<uint64_t> m_failed_variants;
+  uint64_t m_variant_uses = 0;
 };
 
 }  // namespace corvane::gpu

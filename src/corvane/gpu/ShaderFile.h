@@ -17,8 +17,20 @@ const std::string &shader_root();
 // shader folder.
 Result<std::string> shader_path(const char *name);
 
-// The file as a block of its size + 1 bytes, the last one 0. A missing, empty or short file
-// is an Error of category "filesystem".
+// Longest chain of nested `#include "name"` lines a shader may use.
+constexpr int k_max_shader_include_depth = 8;
+
+// The text of a shader file with every line `#include "name"` replaced by that file of the
+// same folder, nested at most k_max_shader_include_depth deep. A missing, empty or short file,
+// an included one too, or a deeper chain is an Error of category "filesystem".
+Result<std::string> load_shader_text(const char *name);
+
+// The text with these lines (e.g. "#define X 1") put after its #version line.
+std::string insert_shader_lines(const std::string &text, const std::string &lines);
+
+// The text of load_shader_text as a block of its size + 1 bytes, the last one 0.
 Result<const bgfx::Memory *> load_shader_file(const char *name);
+// The same from a text already loaded.
+const bgfx::Memory *shader_memory(const std::string &text);
 
 }  // namespace corvane::gpu

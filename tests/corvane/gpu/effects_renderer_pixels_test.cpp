@@ -309,6 +309,102 @@ TEST_F(EffectsPixelsTest, ClippedHighlightIsRebuiltWithoutFringes) {
   EXPECT_EQ(violations[1], 0);
 }
 
+TEST_F(EffectsPixelsTest, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
+  // Patches, a ramp and a clipped spot, so every stage has something to act on.
+  const auto scene = [](double u, double v) {
+    const double r2 = (u - 0.7) * (u - 0.7) + (v - 0.3) * (v - 0.3);
+    return Rgb(patches(u, v) * (0.6 + 0.8 * u) + Rgb(0.9, 1.0, 0.55) * 2.5 * std::exp(-r2 / 0.01));
+  };
+  Texture grid;
+  {
+    const int gw = 8, gh = 8, bins = 32;
+    std::vector<float> cells(size_t(gw) * gh * bins * 2);
+    for (int z = 0; z < bins; ++z) {
+      for (int i = 0; i < gw * gh; ++i) {
+        cells[(size_t(z) * gw * gh + i) * 2] = (-9.704f + (z + 0.5f) * 9.704f / bins + 0.3f * float(i % gw) / gw) * 0.02f;
+        cells[(size_t(z) * gw * gh + i) * 2 + 1] = 0.02f;
+      }
+    }
+    grid.allocate_3d(gw, gh, bins, false, bgfx::TextureFormat::RG32F, 0);
+    grid.upload_3d(reinterpret_cast<const uint8_t *>(cells.data()));
+  }
+  Texture ratios;
+  {
+    std::vector<float> map(size_t(16) * 16 * 4);
+    for (int i = 0; i < 16 * 16; ++i) {
+      map[i * 4 + 0] = float(std::log(0.9));
+      map[i * 4 + 1] = float(std::log(1.0 / 0.55));
+      map[i * 4 + 3] = float(i % 16) / 16.0f;
+    }
+    ratios.allocate_2d(16, 16, false, bgfx::TextureFormat::RGBA32F, 0);
+    ratios.upload_2d(reinterpret_cast<const uint8_t *>(map.data()));
+  }
+  const struct {
+    const char *name;
+    std::function<void(RenderSetup &)> change;  // before the parameters are filled
+    std::function<void(RenderSetup &)> after;   // after
+    bool with_grid, with_ratios;
+    float lod_fraction;
+  } cases[] = {
+      {"defaults", nullptr, nullptr, false, false, 0.0f},
+      {"every strength 0", nullptr, [](RenderSetup &s) { s.set_all_strengths(0.0f); }, false, false, 0.0f},
+      {"grid and two levels", [](RenderSetup &s) { s.model.base_exposure.value = 0.7f; }, nullptr, true, false, 0.4f},
+      {"contrast", [](RenderSetup &s) { s.model.contrast.value = 1.5f; }, nullptr, true, false, 0.0f},
+      {"saturation and primaries",
+       [](RenderSetup &s) {
+         s.model.saturation.value = -0.5f;
+         s.model.primary_red_hue.value = 0.3f;
+       },
+       nullptr, false, false, 0.0f},
+      {"colour wheels", [](RenderSetup &s) { s.model.color_balance_shadows = {1.0f, 0.3f, -0.2f}; }, nullptr, false,
+       false, 0.0f},
+      {"highlight map", nullptr, nullptr, false, true, 0.0f},
+      {"no highlight recovery", nullptr, [](RenderSetup &s) { s.params.strengths[12].value = 0.0f; }, false, true, 0.0f},
+      {"lens corrections",
+       nullptr,
+       [](RenderSetup &s) {
+         s.params.distortion.terms[1] = 0.02f;
+         s.params.vignetting.terms[0] = -0.3f;
+         s.params.tca.terms[0] = 1.002f;
+       },
+       false, false, 0.0f},
+      {"smart curve and homomorphic row",
+       nullptr,
+       [](RenderSetup &s) {
+         for (int i = 0; i < 256; ++i) {
+           s.params.smart_curve_table.data[i] = std::pow(float(i) / 255.0f, 0.8f);
+           s.params.homomorphic_table.data[i] = 0.1f * float(i) / 255.0f;
+         }
+       },
+       false, false, 0.0f},
+  };
+  for (const auto &c : cases) {
+    std::vector<Rgb> images[2];
+    for (int specialised = 0; specialised < 2; ++specialised) {
+      renderer_.set_process_variants(specialised == 1);
+      RenderSetup s(96, 64);
+      prepare(s);
+      if (c.change) c.change(s);
+      s.fill();
+      if (c.after) c.after(s);
+      upload(s, scene);
+      EXPECT_TRUE(s.render(renderer_, 0, c.with_grid ? &grid : nullptr, nullptr, c.with_ratios ? &ratios : nullptr,
+                           c.lod_fraction)
+                      .has_value());
+      bgfx::frame();
+      images[specialised] = read(s);
+    }
+    double worst = 0.0;
+    for (size_t i = 0; i < images[0].size(); ++i) {
+      worst = std::max(worst, (images[0][i] - images[1][i]).cwiseAbs().maxCoeff());
+    }
+    EXPECT_LE(worst, 1.0 / 1023.0) << c.name;
+  }
+  // Distinct stages gave distinct programs, never more than the bound.
+  EXPECT_GT(renderer_.process_variant_count(), 3u);
+  EXPECT_LE(renderer_.process_variant_count(), EffectsRenderer::MAX_PROCESS_VARIANTS);
+}
+
 TEST_F(EffectsPixelsTest, EveryProcessVersionCompilesAndAnInvalidShaderIsAnError) {
   for (const char *version : {"1", "2"}) {
     setenv("PM_PROCESS_VERSION", version, 1);

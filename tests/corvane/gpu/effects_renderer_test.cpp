@@ -30,7 +30,7 @@ using Floats = std::vector<float>;
 namespace fs = std::filesystem;
 
 const char *const k_effect_shaders[] = {"vs.bin", "fs_process.bin", "fs_process_v2.bin", "fs_process_v3.bin",
-                                        "fs_blur_sharpen_pass1.bin", "fs_blur_sharpen_pass2.bin",
+                                        "process_body.glsl",         "fs_blur_sharpen_pass1.bin", "fs_blur_sharpen_pass2.bin",
                                         "fs_blur_denoise_pass1.bin", "fs_blur_denoise_pass2.bin", "cs_pdt_gen.bin"};
 
 class EffectsRendererTest : public ::testing::Test {
@@ -114,7 +114,11 @@ TEST_F(EffectsRendererTest, MissingOrEmptyShaderFailsInitAndEveryRenderWithoutTh
   const struct {
     const char *file;
     bool empty;  // else missing
-  } cases[] = {{"fs_blur_denoise_pass2.bin", false}, {"vs.bin", true}, {"cs_pdt_gen.bin", false}};
+    const char *shader;  // the one the log names
+  } cases[] = {{"fs_blur_denoise_pass2.bin", false, "fs_blur_denoise_pass2.bin"},
+               {"vs.bin", true, "vs.bin"},
+               {"cs_pdt_gen.bin", false, "cs_pdt_gen.bin"},
+               {"process_body.glsl", false, "fs_process_v3.bin"}};
   for (const auto &c : cases) {
     fs::remove_all(dir);
     fs::create_directories(dir / "glsl");
@@ -135,7 +139,7 @@ TEST_F(EffectsRendererTest, MissingOrEmptyShaderFailsInitAndEveryRenderWithoutTh
     EXPECT_FALSE(renderer.initialized());
     const auto critical = capture.texts(spdlog::level::critical);
     ASSERT_EQ(critical.size(), 1u) << c.file;
-    EXPECT_EQ(critical[0], std::string("Could not load shader: ") + c.file);
+    EXPECT_EQ(critical[0], std::string("Could not load shader: ") + c.shader);
 
     RenderSetup setup(64, 32);
     for (int i = 0; i < 2; ++i) {
