@@ -37,5 +37,11 @@ extern "C" int corvane_field_gauss_seidel(bool use_input, halide_buffer_t *input
   return corvane_field_gauss_seidel_slot.get()(use_input, input, knowns, knowns_lambda, connectivity,
                                                conn_threshold, output);
 }
+PM_SLOT(corvane_field_relaxation_10, All, PM_ALL);
+extern "C" int corvane_field_relaxation_10(halide_buffer_t *input, halide_buffer_t *knowns, float knowns_lambda,
+                                           halide_buffer_t *connectivity, halide_buffer_t *thresholds,
+                                           halide_buffer_t *output) {
+  return corvane_field_relaxation_10_slot.get()(input, knowns, knowns_lambda, connectivity, thresholds, output);
+}
 PM_SLOT(corvane_field_upsampler, All, PM_ALL);
 PM_BUFFER_PAIR(corvane_field_upsampler)

@@ -24,6 +24,11 @@ int corvane_field_mipmapper(halide_buffer_t *input, halide_buffer_t *output);
 int corvane_connectivity_mipmapper(halide_buffer_t *input, halide_buffer_t *output);
 int corvane_field_gauss_seidel(bool use_input, halide_buffer_t *input, halide_buffer_t *knowns, float knowns_lambda,
                                halide_buffer_t *connectivity, uint8_t conn_threshold, halide_buffer_t *output);
+// Ten sweeps in a row with use_input true, sweep i at thresholds(i); the
+// result of ten corvane_field_gauss_seidel calls into alternating buffers.
+// `output` has the input's extents.
+int corvane_field_relaxation_10(halide_buffer_t *input, halide_buffer_t *knowns, float knowns_lambda,
+                                halide_buffer_t *connectivity, halide_buffer_t *thresholds, halide_buffer_t *output);
 int corvane_field_upsampler(halide_buffer_t *input, halide_buffer_t *output);
 
 }  // extern "C"

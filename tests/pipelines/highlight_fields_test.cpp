@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "references.h"
@@ -208,6 +209,43 @@ TEST_F(HighlightFields, SweepWithoutInputReproducesKnowns) {
   Buffer<float> small(15, 16, 4);
   EXPECT_EQ(corvane_field_gauss_seidel(true, in, none, 3000.0f, conn, 255, small),
             halide_error_code_access_out_of_bounds);
+}
+
+// Ten fused sweeps against ten plain reference sweeps into alternating
+// buffers, bit for bit: sizes of one and several strips of rows, odd widths,
+// falling and mixed thresholds.
+TEST_F(HighlightFields, FusedSweepsMatchSingleSweeps) {
+  struct Case {
+    int w, h;
+    std::array<uint8_t, 10> thresholds;
+  };
+  const Case cases[] = {
+      {16, 16, {255, 246, 238, 230, 221, 213, 205, 196, 188, 180}},
+      {35, 18, {235, 225, 215, 205, 195, 185, 175, 165, 155, 145}},
+      {77, 70, {0, 255, 14, 200, 0, 6, 255, 128, 90, 0}},
+  };
+  for (const Case &t : cases) {
+    SweepInputs s = sweep_inputs(t.w, t.h, uint32_t(t.w * 7 + t.h));
+    Buffer<float> want = s.input;
+    for (uint8_t threshold : t.thresholds)
+      want = pm_test::sweep_reference(true, want, s.knowns, 30000.0f, s.conn, threshold, t.w, t.h);
+    Buffer<uint8_t> thresholds(10);
+    for (int i = 0; i < 10; i++) thresholds(i) = t.thresholds[i];
+    for (const auto &v : PM_CPU_VARIANTS(corvane_field_relaxation_10)) {
+      SCOPED_TRACE(std::string(v.name) + " " + std::to_string(t.w) + "x" + std::to_string(t.h));
+      Buffer<float> out(t.w, t.h, 4);
+      ASSERT_EQ(v.fn(s.input, s.knowns, 30000.0f, s.conn, thresholds, out), 0) << errors.last();
+      EXPECT_EQ(pm_test::count_far(out, want, 0, 0, "fused sweeps"), 0);
+    }
+  }
+  // The output has the input's size, and ten thresholds are wanted.
+  SweepInputs s = sweep_inputs(32, 32, 3);
+  Buffer<uint8_t> ten(10), nine(9);
+  ten.fill(200);
+  nine.fill(200);
+  Buffer<float> smaller(32, 31, 4), out(32, 32, 4);
+  EXPECT_NE(corvane_field_relaxation_10(s.input, s.knowns, 30000.0f, s.conn, ten, smaller), 0);
+  EXPECT_NE(corvane_field_relaxation_10(s.input, s.knowns, 30000.0f, s.conn, nine, out), 0);
 }
 
 TEST_F(HighlightFields, UpsamplerReplicates) {

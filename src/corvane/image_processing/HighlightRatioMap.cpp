@@ -31,6 +31,9 @@ Result<HalideBuffer<T, 3>> allocated_like(const halide_buffer_t &like, int32_t w
 // with its edges repeated up to that size, and the field cut back to the level.
 constexpr int32_t k_min_width = 32, k_min_height = 16;
 
+// Sweeps of one fused relaxation call.
+constexpr int32_t k_fused_sweeps = 10;
+
 HalideBuffer<uint16_t, 3> padded(const HalideBuffer<uint16_t, 3> &image, int32_t w, int32_t h) {
   HalideBuffer<uint16_t, 3> out(w, h, 3);
   out.allocate_host();
@@ -155,6 +158,28 @@ Result<HalideBuffer<float, 3>> compute_highlight_ratio_map(const HalideBuffer<ui
     std::swap(estimate, scratch);
     return {};
   };
+  // Ten sweeps at level k in one call, use_input true, sweep i at thresholds[i].
+  HalideBuffer<uint8_t, 1> fused_thresholds(k_fused_sweeps);
+  if (const int code = fused_thresholds.allocate(image, false); code != 0)
+    return Error("pipeline", "highlight-ratio map buffer not allocated", code, "halide device error");
+  if (fused_thresholds.host == nullptr) fused_thresholds.allocate_host();  // the thresholds are written here
+  auto sweeps = [&](int32_t k, float lambda, const std::array<uint8_t, k_fused_sweeps> &thresholds) -> Result<void> {
+    if (scratch_level != k || scratch.dim[0].extent != width_of(k)) {
+      auto s = allocated_like<float>(image, width_of(k), height_of(k), 4);
+      if (!s) return std::move(s).error();
+      scratch = std::move(s).value();
+      scratch_level = k;
+    }
+    std::copy(thresholds.begin(), thresholds.end(), fused_thresholds.data());
+    fused_thresholds.set_host_dirty(true);
+    if (auto r = check(corvane_field_relaxation_10(estimate.raw(), knowns[k].raw(), lambda, links[k].raw(),
+                                                   fused_thresholds.raw(), scratch.raw()),
+                       "relaxation sweeps");
+        !r)
+      return r;
+    std::swap(estimate, scratch);
+    return {};
+  };
   // The estimate resampled to level k.
   auto resample = [&](int32_t k, bool down) -> Result<void> {
     auto next = allocated_like<float>(image, width_of(k), height_of(k), 4);
@@ -169,11 +194,11 @@ Result<HalideBuffer<float, 3>> compute_highlight_ratio_map(const HalideBuffer<ui
   };
 
   if (pyramid) {
-    static constexpr uint8_t k_down_thresholds[10] = {235, 225, 215, 205, 195, 185, 175, 165, 155, 145};
+    static constexpr std::array<uint8_t, k_fused_sweeps> k_down_thresholds = {235, 225, 215, 205, 195,
+                                                                              185, 175, 165, 155, 145};
     for (int32_t k = 0; k < schedule.steps; ++k) {
       if (auto r = sweep(k, k > 0, 30000.0f, 245); !r) return r.error();
-      for (uint8_t threshold : k_down_thresholds)
-        if (auto r = sweep(k, true, 30000.0f, threshold); !r) return r.error();
+      if (auto r = sweeps(k, 30000.0f, k_down_thresholds); !r) return r.error();
       if (auto r = resample(k + 1, true); !r) return r.error();
     }
   }
@@ -182,9 +207,13 @@ Result<HalideBuffer<float, 3>> compute_highlight_ratio_map(const HalideBuffer<ui
     if (j > 0)
       if (auto r = resample(k, false); !r) return r.error();
     const float f = float(j + 1) / float(schedule.levels);
-    for (int32_t s = 0; s <= 40; ++s) {
-      const bool use_input = j == 0 && s == 0 ? pyramid : true;
-      if (auto r = sweep(k, use_input, 3000000.0f, highlight_ratio_threshold(s, f)); !r) return r.error();
+    // The first sweep alone, the only one that may leave the estimate unread; then 40 in fours of ten.
+    if (auto r = sweep(k, j == 0 ? pyramid : true, 3000000.0f, highlight_ratio_threshold(0, f)); !r)
+      return r.error();
+    for (int32_t s = 1; s <= 40; s += k_fused_sweeps) {
+      std::array<uint8_t, k_fused_sweeps> thresholds;
+      for (int32_t i = 0; i < k_fused_sweeps; ++i) thresholds[i] = highlight_ratio_threshold(s + i, f);
+      if (auto r = sweeps(k, 3000000.0f, thresholds); !r) return r.error();
     }
   }
   return estimate;

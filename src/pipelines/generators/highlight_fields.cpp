@@ -5,6 +5,8 @@
 // Missing values travel as NaN, so every float expression here is strict:
 // fast-math flags would let the compiler assume NaN never occurs.
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Halide.h"
 
@@ -229,6 +231,55 @@ class ConnectivityMipmapper : public Generator<ConnectivityMipmapper> {
   }
 };
 
+// One relaxation sweep of `in` (W x H, 4 channels). Every output pixel reads
+// `in` alone, so sweeps may run in any order of pixels and be chained.
+Func relaxation_sweep(const Func &in, const Expr &W, const Expr &H, const Expr &use_input, const Func &knowns,
+                      const Expr &knowns_lambda, const Func &connectivity, const Expr &conn_threshold,
+                      const std::string &name) {
+  Var x{"x"}, y{"y"}, c{"c"};
+  // Clamps marked likely: the loops are split into edges and an interior
+  // whose neighbours are dense vector loads rather than gathers.
+  Expr xr = clamp(likely(x + 1), 0, W - 1), xl = clamp(likely(x - 1), 0, W - 1);
+  Expr yd = clamp(likely(y + 1), 0, H - 1), yu = clamp(likely(y - 1), 0, H - 1);
+  auto conn = [&](Expr X, Expr Y, int ch) {
+    Expr v = connectivity(X, Y, ch);
+    return cast<float>(select(v < conn_threshold, cast<uint8_t>(0), v));
+  };
+  Expr cR = conn(x, y, 0), cL = conn(xl, y, 0), cD = conn(x, y, 1), cU = conn(x, yu, 1);
+
+  // Channels 0 to 2: the weighted mean of the known value, the pixel's own
+  // estimate and its connected neighbours, each where it is not NaN.
+  Func field{name + "_field"};
+  {
+    Expr k = knowns(x, y, c);
+    Expr known = !is_nan(k);
+    Expr wK = select(known, knowns(x, y, 3) * knowns_lambda, 0.0f);
+    Expr kK = select(known, k * wK, 0.0f);
+    auto present = [&](Expr X, Expr Y) { return use_input && !is_nan(in(X, Y, c)); };
+    auto weight = [&](Expr X, Expr Y, Expr cn) { return select(present(X, Y), cn * kInv255, 0.0f); };
+    auto term = [&](Expr X, Expr Y, Expr w) { return select(present(X, Y), in(X, Y, c) * w, 0.0f); };
+    Expr wS = select(present(x, y), 1.0f, 0.0f);
+    Expr wR = weight(xr, y, cR), wL = weight(xl, y, cL), wD = weight(x, yd, cD), wU = weight(x, yu, cU);
+    Expr tS = select(present(x, y), in(x, y, c), 0.0f);
+    Expr D = ((((wK + wS) + wR) + wL) + wD) + wU;
+    Expr N = term(x, yu, wU) + (term(x, yd, wD) + (term(xl, y, wL) + (term(xr, y, wR) + (tS + kK))));
+    field(x, y, c) = strict_float(select(D > 0.0f, N / D, Expr(kNaN)));
+  }
+  // Channel 3: the propagated confidence, without a NaN test of the input.
+  Func confidence{name + "_confidence"};
+  {
+    Expr k3 = knowns_lambda * knowns(x, y, 3);
+    k3 = select(is_nan(k3), 0.0f, k3);
+    auto u = [&](Expr X, Expr Y, Expr cn) { return select(use_input, (in(X, Y, 3) * cn) * kInv255, 0.0f); };
+    Expr self = select(use_input, in(x, y, 3), 0.0f);
+    Expr S = u(x, yu, cU) + (u(x, yd, cD) + (u(xl, y, cL) + (u(xr, y, cR) + (self + k3))));
+    confidence(x, y) = strict_float(S / (S + 1.0f));
+  }
+  Func sweep{name};
+  sweep(x, y, c) = select(c < 3, field(x, y, min(c, 2)), confidence(x, y));
+  return sweep;
+}
+
 class FieldGaussSeidel : public Generator<FieldGaussSeidel> {
  public:
   Input<bool> use_input{"use_input"};
@@ -241,43 +292,9 @@ class FieldGaussSeidel : public Generator<FieldGaussSeidel> {
 
   void generate() {
     Var x{"x"}, y{"y"}, c{"c"};
-    Expr W = input.dim(0).extent(), H = input.dim(1).extent();
-    Expr xr = min(x + 1, W - 1), xl = max(x - 1, 0), yd = min(y + 1, H - 1), yu = max(y - 1, 0);
-    auto conn = [&](Expr X, Expr Y, int ch) {
-      Expr v = connectivity(X, Y, ch);
-      return cast<float>(select(v < conn_threshold, cast<uint8_t>(0), v));
-    };
-    Expr cR = conn(x, y, 0), cL = conn(xl, y, 0), cD = conn(x, y, 1), cU = conn(x, yu, 1);
-
-    // Channels 0 to 2: the weighted mean of the known value, the pixel's own
-    // estimate and its connected neighbours, each where it is not NaN.
-    Func field{"field"};
-    {
-      Expr k = knowns(x, y, c);
-      Expr known = !is_nan(k);
-      Expr wK = select(known, knowns(x, y, 3) * knowns_lambda, 0.0f);
-      Expr kK = select(known, k * wK, 0.0f);
-      auto present = [&](Expr X, Expr Y) { return use_input && !is_nan(input(X, Y, c)); };
-      auto weight = [&](Expr X, Expr Y, Expr cn) { return select(present(X, Y), cn * kInv255, 0.0f); };
-      auto term = [&](Expr X, Expr Y, Expr w) { return select(present(X, Y), input(X, Y, c) * w, 0.0f); };
-      Expr wS = select(present(x, y), 1.0f, 0.0f);
-      Expr wR = weight(xr, y, cR), wL = weight(xl, y, cL), wD = weight(x, yd, cD), wU = weight(x, yu, cU);
-      Expr tS = select(present(x, y), input(x, y, c), 0.0f);
-      Expr D = ((((wK + wS) + wR) + wL) + wD) + wU;
-      Expr N = term(x, yu, wU) + (term(x, yd, wD) + (term(xl, y, wL) + (term(xr, y, wR) + (tS + kK))));
-      field(x, y, c) = strict_float(select(D > 0.0f, N / D, Expr(kNaN)));
-    }
-    // Channel 3: the propagated confidence, without a NaN test of the input.
-    Func confidence{"confidence"};
-    {
-      Expr k3 = knowns_lambda * knowns(x, y, 3);
-      k3 = select(is_nan(k3), 0.0f, k3);
-      auto u = [&](Expr X, Expr Y, Expr cn) { return select(use_input, (input(X, Y, 3) * cn) * kInv255, 0.0f); };
-      Expr self = select(use_input, input(x, y, 3), 0.0f);
-      Expr S = u(x, yu, cU) + (u(x, yd, cD) + (u(xl, y, cL) + (u(xr, y, cR) + (self + k3))));
-      confidence(x, y) = strict_float(S / (S + 1.0f));
-    }
-    output(x, y, c) = select(c < 3, field(x, y, min(c, 2)), confidence(x, y));
+    Func sweep = relaxation_sweep(input, input.dim(0).extent(), input.dim(1).extent(), use_input, knowns,
+                                  knowns_lambda, connectivity, conn_threshold, "sweep");
+    output(x, y, c) = sweep(x, y, c);
 
     input.dim(2).set_bounds(0, 4);
     knowns.dim(2).set_bounds(0, 4);
@@ -288,6 +305,74 @@ class FieldGaussSeidel : public Generator<FieldGaussSeidel> {
     // A first sweep reads no estimate at all (after the schedule, which the
     // specialisation copies).
     output.specialize(!use_input);
+  }
+};
+
+// `sweeps` relaxation sweeps in a row, each reading the estimate of the one
+// before with its own threshold, as the same number of single sweeps into
+// alternating buffers would. On the processor each strip of rows goes
+// through every sweep while its rows are in the cache.
+class FieldRelaxation : public Generator<FieldRelaxation> {
+ public:
+  GeneratorParam<int> sweeps{"sweeps", 10, 2, 64};
+  Input<Buffer<float>> input{"input", 3};
+  Input<Buffer<float>> knowns{"knowns", 3};
+  Input<float> knowns_lambda{"knowns_lambda"};
+  Input<Buffer<uint8_t>> connectivity{"connectivity", 3};
+  Input<Buffer<uint8_t>> thresholds{"thresholds", 1};
+  Output<Buffer<float>> output{"output", 3};
+
+  void generate() {
+    Var x{"x"}, y{"y"}, c{"c"};
+    Expr W = input.dim(0).extent(), H = input.dim(1).extent();
+    std::vector<Func> stages;
+    Func estimate = input;
+    for (int i = 0; i < sweeps; i++) {
+      estimate = relaxation_sweep(estimate, W, H, cast<bool>(1), knowns, knowns_lambda, connectivity, thresholds(i),
+                                  "sweep_" + std::to_string(i));
+      stages.push_back(estimate);
+    }
+    output(x, y, c) = estimate(x, y, c);
+
+    input.dim(2).set_bounds(0, 4);
+    knowns.dim(2).set_bounds(0, 4);
+    connectivity.dim(2).set_bounds(0, 2);
+    thresholds.dim(0).set_bounds(0, int(sweeps));
+    // Every intermediate estimate has the input's size, as the buffers of single sweeps do.
+    output.dim(0).set_bounds(0, W);
+    output.dim(1).set_bounds(0, H);
+    output.dim(2).set_bounds(0, 4);
+
+    Var xo{"xo"}, xv{"xv"}, yo{"yo"}, yi{"yi"};
+    output.bound(c, 0, 4);
+    if (get_target().has_gpu_feature()) {
+      for (size_t i = 0; i + 1 < stages.size(); i++) {
+        Var bx, by, tx, ty;
+        stages[i].compute_root().bound(c, 0, 4).reorder(c, x, y).unroll(c).gpu_tile(
+            x, y, bx, by, tx, ty, 16, 16, TailStrategy::GuardWithIf);
+      }
+      output.reorder(c, x, y).unroll(c).gpu_tile(x, y, xo, yo, xv, yi, 16, 16, TailStrategy::GuardWithIf);
+    } else {
+      // Strips of 64 rows: each sweep recomputes up to ten rows at either
+      // side, which a sliding window would avoid, but the window's bounds
+      // through ten clamped sweeps cost far more than they save.
+      output.split(y, yo, yi, 64, TailStrategy::GuardWithIf)
+          .split(x, xo, xv, 8, TailStrategy::ShiftInwards)
+          .reorder(xv, c, xo, yi, yo)
+          .unroll(c)
+          .vectorize(xv)
+          .parallel(yo);
+      for (size_t i = 0; i + 1 < stages.size(); i++) {
+        Var sxo, sxv;
+        stages[i]
+            .compute_at(output, yo)
+            .bound(c, 0, 4)
+            .split(x, sxo, sxv, 8, TailStrategy::ShiftInwards)
+            .reorder(sxv, c, sxo, y)
+            .unroll(c)
+            .vectorize(sxv);
+      }
+    }
   }
 };
 
@@ -312,4 +397,5 @@ HALIDE_REGISTER_GENERATOR(RatioExtractor, ratio_extractor)
 HALIDE_REGISTER_GENERATOR(FieldMipmapper, field_mipmapper)
 HALIDE_REGISTER_GENERATOR(ConnectivityMipmapper, connectivity_mipmapper)
 HALIDE_REGISTER_GENERATOR(FieldGaussSeidel, field_gauss_seidel)
+HALIDE_REGISTER_GENERATOR(FieldRelaxation, field_relaxation)
 HALIDE_REGISTER_GENERATOR(FieldUpsampler, field_upsampler)
