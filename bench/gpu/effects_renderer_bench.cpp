@@ -112,8 +112,7 @@ struct Render {
                                 -1.5f, fb, aux, aux.gradient_mask_textures, target, params, geometry)
                         .has_value();
     bgfx::frame();
-    target.read_back(pixels.data());
-    return ok;
+    return ok && target.read_back_now(pixels.data(), pixels.size() * sizeof(pixels[0])).has_value();
   }
 };
 

@@ -215,16 +215,25 @@ void Texture::upload_2d_region(int32_t x, int32_t y, int32_t w, int32_t h, uint8
                           pitch);
 }
 
-void Texture::read_back(void *dst) {
+uint64_t Texture::read_back_size() const {
+  const int32_t bpp = bytes_per_pixel(format);
+  if (bpp < 0 || !bgfx::isValid(handle)) return 0;
+  return uint64_t(width) * uint64_t(height) * uint64_t(bpp);
+}
+
+Result<uint32_t> Texture::read_back(void *dst, uint64_t dst_size) {
   const bgfx::Caps *caps = bgfx::getCaps();
   const bool read_back = caps && (caps->supported & bgfx::CAPS_TEXTURE_READ_BACK);
   const bool blit = caps && (caps->supported & bgfx::CAPS_TEXTURE_BLIT);
   log::pipeline().debug("READ_BACK: {}", read_back);
   log::pipeline().debug("TEXTURE_BLIT: {}", blit);
-  if (bytes_per_pixel(format) < 0 || !bgfx::isValid(handle)) {
+  const uint64_t needed = read_back_size();
+  if (needed == 0 || dst == nullptr) {
     log::pipeline().error("read_back: texture {} cannot be read.", handle.idx);
-    return;
+    return Error("gpu", fmt::format("read_back: texture {} cannot be read", handle.idx));
   }
+  if (dst_size < needed)
+    return Error("gpu", fmt::format("read_back: {} bytes needed, the buffer holds {}", needed, dst_size));
   bgfx::TextureHandle source = handle;
   bgfx::TextureHandle temporary;
   if (blit) {
@@ -236,9 +245,17 @@ void Texture::read_back(void *dst) {
   }
   const uint32_t available = bgfx::readTexture(source, dst);
   log::pipeline().debug("Download will be available on frame {}.", available);
-  while (bgfx::frame() < available) {
-  }
+  // Destruction waits for the end of the next frame, after the read.
   if (bgfx::isValid(temporary)) bgfx::destroy(temporary);
+  return available;
+}
+
+Result<void> Texture::read_back_now(void *dst, uint64_t dst_size, uint32_t max_frames) {
+  Result<uint32_t> available = read_back(dst, dst_size);
+  if (!available) return std::move(available).error();
+  for (uint32_t n = 0; n < max_frames; ++n)
+    if (bgfx::frame() >= available.value()) return {};
+  return Error("gpu", fmt::format("read_back: frame {} not reached in {} frames", available.value(), max_frames));
 }
 
 MemoryUsage memory_usage(const Texture &texture) {

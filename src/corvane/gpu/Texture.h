@@ -6,6 +6,7 @@
 
 #include "corvane/common/instance_tracker.h"
 #include "corvane/common/memory_usage.h"
+#include "corvane/common/result.h"
 #include "corvane/gpu/TexturePixelSource.h"
 #include "platform/gfx/gfx.h"
 
@@ -53,8 +54,15 @@ class Texture : public InstanceTracker<Texture> {
   // One rectangle of one level from height x pitch bytes.
   void upload_2d_region(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t mip,
                         uint32_t pitch, const TexturePixelSource &source);
-  // Level 0 into dst (width x height x bytes_per_pixel bytes); runs frames until it is there.
-  void read_back(void *dst);
+  // Bytes of level 0, tightly packed; 0 when the texture cannot be read.
+  uint64_t read_back_size() const;
+  // Asks for level 0 in dst, which holds dst_size bytes (at least read_back_size()); returns
+  // the frame number after which the bytes are there. Never runs a frame, so a GPU job can
+  // ask and a later frame's job can use them.
+  Result<uint32_t> read_back(void *dst, uint64_t dst_size);
+  // As read_back, then runs frames until the bytes are there, at most max_frames of them.
+  // Not for a GPU job: a frame inside a job would present and run other views.
+  Result<void> read_back_now(void *dst, uint64_t dst_size, uint32_t max_frames = 4);
 
  private:
   bool is_allocated_2d(int32_t width, int32_t height, bool has_mips, bgfx::TextureFormat::Enum format,

@@ -74,7 +74,7 @@ class EffectsPixelsTest : public ::testing::Test {
   // The render target, encoded values in [0, 1], row 0 the top.
   static std::vector<Rgb> read(RenderSetup &s) {
     std::vector<uint16_t> texels(size_t(s.target.width) * s.target.height * 4);
-    s.target.read_back(texels.data());
+    EXPECT_TRUE(s.target.read_back_now(texels.data(), texels.size() * sizeof(uint16_t)).has_value());
     std::vector<Rgb> out(size_t(s.target.width) * s.target.height);
     for (size_t i = 0; i < out.size(); ++i) {
       out[i] = Rgb(texels[i * 4], texels[i * 4 + 1], texels[i * 4 + 2]) / 65535.0;

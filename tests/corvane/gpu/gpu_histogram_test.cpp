@@ -128,7 +128,7 @@ TEST_P(GlHistogramTest, ConstantColourGivesOneSpikePerChannel) {
   ASSERT_TRUE(histogram.render(state, 3, target).has_value());
   bgfx::frame();
   std::vector<uint8_t> image(size_t(512) * 256 * 4);
-  target.read_back(image.data());
+  ASSERT_TRUE(target.read_back_now(image.data(), image.size()).has_value());
   for (int channel = 0; channel < 3; ++channel) {
     std::vector<int> lit_columns;
     for (int x = 0; x < 512; ++x) {

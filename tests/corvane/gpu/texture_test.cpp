@@ -142,7 +142,7 @@ TEST_F(GpuObjectsTest, FrameBufferRebuildsForAReallocatedTextureWithAReusedHandl
   bgfx::setViewClear(0, bgfx::CLEAR_COLOR, 0x11223344);
   bgfx::touch(0);
   uint32_t pixels[4] = {};
-  t.read_back(pixels);
+  ASSERT_TRUE(t.read_back_now(pixels, sizeof(pixels)));
   for (uint32_t p : pixels) EXPECT_EQ(p, 0x44332211u);
 }
 
@@ -216,7 +216,7 @@ TEST_F(GpuObjectsTest, UploadAndReadBackAreByteExact) {
       t.upload_2d(bytes.data());
     EXPECT_EQ(buffer.use_count(), 1);
     std::vector<uint8_t> out(bytes.size());
-    t.read_back(out.data());
+    ASSERT_TRUE(t.read_back_now(out.data(), out.size()));
     EXPECT_EQ(out, bytes) << bgfx::format_name(c.format);
   }
 }
@@ -234,7 +234,7 @@ TEST_F(GpuObjectsTest, RegionUploadWithPitchAndThreeDimensionalUploads) {
   t.upload_2d_region(2, 1, 3, 2, 0, pitch, buffer);
   EXPECT_EQ(buffer.use_count(), 1);
   std::vector<uint8_t> out(zero.size());
-  t.read_back(out.data());
+  ASSERT_TRUE(t.read_back_now(out.data(), out.size()));
   std::vector<uint8_t> expect = zero;
   for (int r = 0; r < 2; ++r)
     std::memcpy(&expect[(size_t(1 + r) * W + 2) * bpp], &tile[size_t(r) * pitch], 3 * bpp);
@@ -286,7 +286,7 @@ TEST_F(GpuObjectsTest, AllocationWithItsBytesReadsBackAsThem) {
     serial = t.serial;
     EXPECT_EQ(buffer.use_count(), 1);
     std::vector<uint8_t> out(bytes.size());
-    t.read_back(out.data());
+    ASSERT_TRUE(t.read_back_now(out.data(), out.size()));
     EXPECT_EQ(out, bytes) << s.seed;
   }
   EXPECT_EQ(t.allocation_count, 2u);

@@ -34,7 +34,7 @@ std::vector<uint8_t> prepare_and_check(develop_test::Develop &d, const std::file
       ASSERT_EQ(texture.width, packed.info[1]);
       ASSERT_EQ(texture.height, packed.info[0]);
       std::vector<uint8_t> back(packed.byte_size);
-      texture.read_back(back.data());
+      ASSERT_TRUE(texture.read_back_now(back.data(), back.size()));
       ASSERT_EQ(std::memcmp(back.data(), packed.data.get(), packed.byte_size), 0);
     }
 
@@ -51,7 +51,7 @@ std::vector<uint8_t> prepare_and_check(develop_test::Develop &d, const std::file
     for (uint64_t i = 3; i < map.byte_size / 4; i += 4) ASSERT_TRUE(std::isfinite(v[i])) << i;  // confidence
     corvane::gpu::Texture &map_texture = const_cast<corvane::gpu::Texture &>(*h->highlight_ratios_texture.get().value());
     std::vector<uint8_t> back(map.byte_size);
-    map_texture.read_back(back.data());
+    ASSERT_TRUE(map_texture.read_back_now(back.data(), back.size()));
     EXPECT_EQ(std::memcmp(back.data(), map.data.get(), map.byte_size), 0);
     const cp::GpuMemory &packed = *h->per_lod[0].gpu_memory.get().value();
     level0.assign(packed.data.get(), packed.data.get() + packed.byte_size);
