@@ -152,7 +152,12 @@ Engine::~Engine() {
 
 void Engine::shutdown() { job_system.shutdown(); }
 
-void Engine::init_gpu() { job_system.m_gpu_thread_id.store(std::this_thread::get_id()); }
+void Engine::init_gpu() {
+  job_system.m_gpu_thread_id.store(std::this_thread::get_id());
+  if (bgfx::getCaps() == nullptr) return;  // no graphics layer: nothing to render with
+  if (Result<void> ready = effects_renderer.init(); !ready)
+    log::cv().error("Effects renderer not initialised, renders will fail: {}", ready.error());
+}
 
 Result<const rawspeed::CameraMetaData *> Engine::get_camera_metadata() {
   Result<const std::unique_ptr<rawspeed::CameraMetaData> *> r =
@@ -211,6 +216,21 @@ std::shared_ptr<pipeline::PipelinePrepareHandle> Engine::prepare(const std::shar
 std::shared_ptr<gpu::FrameBuffer> Engine::get_frame_buffer(const std::shared_ptr<EngineFrame> &frame) {
   CV_ASSERT(frame != nullptr && frame->pipeline != nullptr, "Frame without a pipeline");
   return frame->pipeline->get_frame_buffer(frame.get(), this);
+}
+
+void Engine::render(const std::shared_ptr<pipeline::PipelinePrepareHandle> &handle,
+                    const std::shared_ptr<gpu::Texture> &target, const ds::ColorInfo &color_info,
+                    jrs::ResRef<jrs::Signal> signal, bool realtime,
+                    jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal,
+                    std::shared_ptr<jrs::SemaphoreToken> token) {
+  CV_ASSERT(true && (signal.control_block != nullptr) && (signal.state() != jrs::ResourceState::READY),
+            "Resource not 'valid and not ready'");
+  CV_ASSERT(handle != nullptr && handle->frame != nullptr && handle->frame->pipeline != nullptr,
+            "Frame without a pipeline");
+  EngineFrame &frame = *handle->frame;
+  frame.geometry.crop = frame.adjustments->crop_parameters();
+  frame.pipeline->render(handle, target, color_info, std::move(signal), realtime, std::move(restart_signal), this,
+                         std::move(token));
 }
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "corvane/engine_data_frame_lod.h"
 #include "corvane/engine_frame.h"
 #include "corvane/engine_memory_pools.h"
+#include "corvane/gpu/EffectsRenderer.h"
 #include "corvane/gpu/GPUPhotoMemoryFormat.h"
 #include "corvane/integer_memory_usage.h"
 #include "corvane/jrs/JRS.h"
@@ -50,7 +51,8 @@ class alignas(64) Engine {
 
   // Waits until no launched job is unfinished, then stops every thread.
   void shutdown();
-  // Marks the calling thread as the job system's GPU thread.
+  // Marks the calling thread as the job system's GPU thread and, once the graphics layer
+  // runs, sets up the effects renderer (a failure is logged here and fails every render).
   void init_gpu();
   void set_pipeline(pipeline::Pipeline *pipeline_) { pipeline = pipeline_; }
 
@@ -72,6 +74,11 @@ class alignas(64) Engine {
                                                            pipeline::PrepareFlags flags,
                                                            std::shared_ptr<jrs::SemaphoreToken> token);
   std::shared_ptr<gpu::FrameBuffer> get_frame_buffer(const std::shared_ptr<EngineFrame> &frame);
+  // Builds the render's jobs; `signal` must be set up and not READY. The frame's crop is
+  // taken from its adjustments first.
+  void render(const std::shared_ptr<pipeline::PipelinePrepareHandle> &handle, const std::shared_ptr<gpu::Texture> &target,
+              const ds::ColorInfo &color_info, jrs::ResRef<jrs::Signal> signal, bool realtime,
+              jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal, std::shared_ptr<jrs::SemaphoreToken> token);
 
   // Levels of detail: a reference to level i, creating its jobs when this call claims it.
   LodRef get_lod(const std::shared_ptr<EngineDataFrame> &frame, size_t i,
@@ -115,6 +122,8 @@ class alignas(64) Engine {
   jrs::ResRef<FilterBankArrays> denoising_filter_banks;
   jrs::JobSystem job_system;
   int32_t photo_semaphore = -1;
+  // Used by render jobs on the GPU thread only; released before the job system.
+  gpu::EffectsRenderer effects_renderer;
 
  private:
   void launch_start_up_loads();

@@ -45,7 +45,8 @@ struct EngineFrame : InstanceTracker<EngineFrame> {
 
   std::shared_ptr<EngineDataFrame> data_frame;
   int32_t data_frame_lod_level = 0;  // first level the frame renders from
-  std::array<jrs::ResRef<HalideBuffer<uint16_t, 3>>, NUM_FRAME_LOD_SLOTS> lod_buffers;
+  // The denoiser's result of a level, held until every tile of it is in its source texture.
+  std::array<jrs::ResRef<HalideBuffer<uint16_t, 3>>, NUM_FRAME_LOD_SLOTS> level_results;
   pipeline::Pipeline *pipeline = nullptr;
   pipeline::FrameStatePtr<pipeline::FastPipelineFrameState> frame_state;  // made by `pipeline`
   std::shared_ptr<AdjustmentsModel> adjustments;
@@ -60,6 +61,11 @@ struct EngineFrame : InstanceTracker<EngineFrame> {
   int64_t max_render_width = 0;  // 0: no limit
   int64_t max_render_height = 0;
   float fit_factor = 1.0f;
+  int32_t output_bit_depth = 8;  // 8, 10 or 16
+  // A target of exactly this size instead of the resolved render size times the fit factor.
+  bool fixed_size = false;
+  int64_t fixed_width = 0;
+  int64_t fixed_height = 0;
   TimerSuite timers;
 
   // Render size, fit factor and geometry at the frame's first level for an image of that

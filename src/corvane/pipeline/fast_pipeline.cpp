@@ -8,6 +8,7 @@
 #include "corvane/pipeline/bilateral_grid_jobs.h"
 #include "corvane/pipeline/highlight_ratio_map_jobs.h"
 #include "corvane/pipeline/node_pool.h"
+#include "corvane/pipeline/render_block.h"
 #include "corvane/pipeline/source_upload.h"
 
 namespace corvane::pipeline {
@@ -23,13 +24,6 @@ FrameStatePtr<T> pooled(Args &&...args) {
                             s->~T();
                             NodePool<T>::instance().deallocate(s);
                           }});
-}
-
-// The photo's tiled denoiser while someone uses it. Making one belongs to the engine's
-// denoiser set-up; until that exists only a live denoiser is locked.
-std::shared_ptr<TiledMultiscaleDenoiser> lock_denoiser(EngineDataFrame &data_frame) {
-  std::lock_guard<std::mutex> lock(data_frame.denoiser_mutex);
-  return data_frame.denoiser.lock();
 }
 
 }  // namespace
@@ -78,7 +72,9 @@ std::shared_ptr<PipelinePrepareHandle> FastPipeline::prepare(const std::shared_p
     handle->aux_textures = f->get_aux_textures(engine->job_system);
   }
   if (flags & PREPARE_LOCK_DENOISER) {
-    handle->denoiser = lock_denoiser(*frame->data_frame);
+    // Without colour information a new denoiser is not set up yet; the render sets it up.
+    handle->denoiser =
+        engine->get_or_create_denoiser(*frame->data_frame, nullptr, frame->adjustments->raw_noise_amplitude.value);
     log::pipeline().trace("EDF={} : Lock MSD {}", static_cast<const void *>(frame->data_frame.get()),
                           static_cast<const void *>(handle->denoiser.get()));
   }
@@ -88,6 +84,19 @@ std::shared_ptr<PipelinePrepareHandle> FastPipeline::prepare(const std::shared_p
 std::shared_ptr<gpu::FrameBuffer> FastPipeline::get_frame_buffer(EngineFrame *frame, Engine *engine) {
   CV_ASSERT(frame != nullptr && frame->frame_state != nullptr, "Frame without pipeline state");
   return frame->frame_state->get_frame_buffer(engine->job_system);
+}
+
+void FastPipeline::render(const std::shared_ptr<PipelinePrepareHandle> &handle,
+                          const std::shared_ptr<gpu::Texture> &target, const ds::ColorInfo &color_info,
+                          jrs::ResRef<jrs::Signal> signal, bool realtime,
+                          jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal, Engine *engine,
+                          std::shared_ptr<jrs::SemaphoreToken> token) {
+  auto fast = std::dynamic_pointer_cast<FastPipelinePrepareHandle>(handle);
+  CV_ASSERT(fast != nullptr && fast->frame != nullptr, "Not a prepare handle of this pipeline");
+  EngineFrame *frame = fast->frame.get();
+  std::shared_ptr<gpu::FrameBuffer> frame_buffer = get_frame_buffer(frame, engine);
+  render_block(fast, frame_buffer, target, color_info, std::move(signal), frame->frame_state.get(),
+               frame->data_frame->shared_state.get(), realtime, std::move(restart_signal), engine, std::move(token));
 }
 
 }  // namespace corvane::pipeline

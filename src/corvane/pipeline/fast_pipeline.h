@@ -22,6 +22,10 @@ class FastPipeline : public Pipeline {
   std::shared_ptr<PipelinePrepareHandle> prepare(const std::shared_ptr<EngineFrame> &frame, PrepareFlags flags,
                                                  Engine *engine, std::shared_ptr<jrs::SemaphoreToken> token) override;
   std::shared_ptr<gpu::FrameBuffer> get_frame_buffer(EngineFrame *frame, Engine *engine) override;
+  void render(const std::shared_ptr<PipelinePrepareHandle> &handle, const std::shared_ptr<gpu::Texture> &target,
+              const ds::ColorInfo &color_info, jrs::ResRef<jrs::Signal> signal, bool realtime,
+              jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal, Engine *engine,
+              std::shared_ptr<jrs::SemaphoreToken> token) override;
 };
 
 }  // namespace corvane::pipeline

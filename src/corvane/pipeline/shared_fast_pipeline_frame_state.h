@@ -43,7 +43,8 @@ struct SharedPerLOD_FastPipelineFrameState {
   std::mutex src_texture_mutex;  // creation of the shared source texture
   std::weak_ptr<gpu::Texture> src_texture;
   jrs::ResSlot<jrs::Signal> src_texture_up_to_date;  // READY when the texture holds the level
-  TileGrid<DenoisingTile> grid;
+  TileGrid<DenoisingTile> grid;  // set up and reset by renders
+  std::atomic<uint32_t> grid_tile_count{0};  // the grid's tiles, for the render job's thread
   // Written by uploads and renders, which may run on different threads.
   std::atomic<uint32_t> uploaded_tile_count{0};
   std::atomic<bool> has_denoised_tiles{false};

@@ -86,7 +86,7 @@ TEST(EngineFrame, StartsWithDefaults) {
   EXPECT_EQ(frame->render_width, 0);
   EXPECT_EQ(frame->max_render_height, 0);
   ASSERT_NE(frame->adjustments, nullptr);
-  for (const auto &buffer : frame->lod_buffers) EXPECT_FALSE(buffer);
+  for (const auto &result : frame->level_results) EXPECT_FALSE(result);
   EXPECT_FALSE(frame->priority);
 }
 

@@ -1,0 +1,119 @@
+#include "corvane/pipeline/denoised_tiles.h"
+
+#include <mutex>
+
+#include "corvane/common/log.h"
+#include "corvane/engine.h"
+#include "corvane/gpu/Flush.h"
+#include "corvane/gpu/HalideBufferAsTexture.h"
+#include "corvane/jrs/JRS.h"
+#include "corvane/pipeline/cpu_pipeline_job.h"
+#include "pipelines/layout_entry_points.h"
+
+namespace corvane::pipeline {
+
+namespace {
+
+using jrs::Job;
+using jrs::TypeSpec;
+using jrs::detail::Types;
+using jrs::detail::Uints;
+using SignalSpec = TypeSpec<Types<jrs::Signal, jrs::Signal>, Uints<0, 0>>;
+
+// The converter writes exactly the tile's rectangle, read from the same rectangle of the level.
+template <typename T, int N>
+void convert_and_flush(int (*converter)(halide_buffer_t *, halide_buffer_t *), const DenoisedImage &level,
+                       const std::shared_ptr<gpu::Texture> &texture, int32_t x, int32_t y, int32_t w, int32_t h,
+                       Engine *engine, jrs::ResRef<jrs::Signal> &uploaded, std::function<void()> on_uploaded) {
+  auto tile = std::make_shared<gpu::HalideBufferAsTexture<T, N>>(texture, x, y, w, h);
+  (void)tile->buffer.allocate(level, false);
+  {
+    CpuPipelineJob counted(engine->job_system);
+    (void)converter(const_cast<DenoisedImage &>(level).raw(), tile->buffer.raw());
+  }
+  gpu::flush(std::move(tile), uploaded, &engine->job_system, std::move(on_uploaded));
+}
+
+}  // namespace
+
+Job::Status convert_denoised_tile(const std::shared_ptr<TiledMultiscaleDenoiser> &denoiser,
+                                  const std::shared_ptr<gpu::Texture> &src_texture,
+                                  SharedPerLOD_FastPipelineFrameState *record, int32_t x, int32_t y, int32_t w,
+                                  int32_t h, Engine *engine, jrs::ResRef<jrs::Signal> &uploaded) {
+  if (denoiser == nullptr || denoiser->is_retired()) return Job::Status::CANCELLED;
+  const int lod = record->lod;
+  if (lod >= denoiser->num_levels) return Job::Status::CANCELLED;
+  jrs::ResRef<DenoisedImage> result;
+  {
+    DenoiserLevel &level = denoiser->levels[size_t(lod)];
+    std::lock_guard lock(level.hold_mutex);
+    result = level.denoised_hold;
+  }
+  if (!result || result.state() != jrs::ResourceState::READY) return Job::Status::CANCELLED;
+  const Result<const DenoisedImage *> image = result.get();
+  if (!image) return Job::Status::CANCELLED;
+  const DenoisedImage &level = *image.value();
+
+  // Counted on the GPU thread right after the rectangle is written.
+  auto on_uploaded = [record] {
+    record->uploaded_tile_count.fetch_add(1);
+    record->has_denoised_tiles = true;
+  };
+  switch (record->gpu_memory_format) {
+    case gpu::GPUPhotoMemoryFormat::RGBa16:
+      convert_and_flush<uint16_t, 3>(&corvane_interleave_rgb16_insert_alpha, level, src_texture, x, y, w, h, engine,
+                                     uploaded, on_uploaded);
+      break;
+    case gpu::GPUPhotoMemoryFormat::Y16CoCg8:
+      convert_and_flush<uint32_t, 2>(&corvane_convert_RGB16_to_Y16CoCg8, level, src_texture, x, y, w, h, engine,
+                                     uploaded, on_uploaded);
+      break;
+    case gpu::GPUPhotoMemoryFormat::Y12CoCg10:
+      convert_and_flush<uint32_t, 2>(&corvane_convert_RGB16_to_Y12CoCg10, level, src_texture, x, y, w, h, engine,
+                                     uploaded, on_uploaded);
+      break;
+    default:
+      // Renders wait for this signal: a format without a tile conversion must fail it.
+      uploaded.set_failed(Error("pipeline", fmt::format("No denoised tile conversion for {}",
+                                                        gpu::name_of(record->gpu_memory_format))));
+      return Job::Status::FAILED;
+  }
+  return Job::Status::SUCCESS;
+}
+
+jrs::ResRef<jrs::Signal> create_denoised_src_texture_tile(const std::shared_ptr<FastPipelinePrepareHandle> &handle,
+                                                         const LodRef &, const LodSpan &chain, FastPipelineFrameState *,
+                                                         SharedFastPipelineFrameState *,
+                                                         SharedPerLOD_FastPipelineFrameState *record,
+                                                         const std::shared_ptr<TiledMultiscaleDenoiser> &denoiser,
+                                                         int col, int row, Engine *engine) {
+  DenoisingTile &tile = record->grid.at(col, row);
+  auto [uploaded, op] = tile.uploaded.acquire(&engine->job_system, true);
+  if (op != jrs::AcquireOp::CREATED) return std::move(uploaded);
+  tile.uploaded_ref = uploaded;
+
+  jrs::ResRef<jrs::Signal> denoised = tile__compute_denoised(denoiser, tile.lod, col, row, chain);
+  const FastPipelinePrepareHandle::PerLod &entry = handle->per_lod[record->lod];
+  if (!denoised || !entry.src_texture_up_to_date || !entry.src_texture) {
+    // A retired denoiser schedules nothing: the tile is not written this time.
+    uploaded.set_failed(Error("pipeline", "denoised tile not scheduled"));
+    return std::move(uploaded);
+  }
+  std::shared_ptr<Job> job = engine->job_system.create_job("convert_denoised_tile_to_YCoCg");
+  job->description = handle->frame->name;
+  job->set_dependencies(entry.src_texture_up_to_date, denoised);
+  job->set_products(uploaded);
+  job->set_task(
+      [handle, denoiser, texture = entry.src_texture, record, x = tile.x, y = tile.y, w = tile.w, h = tile.h,
+       engine](const jrs::Signal &, const jrs::Signal &, jrs::ResRef<jrs::Signal> &out) {
+        return convert_denoised_tile(denoiser, texture, record, x, y, w, h, engine, out);
+      },
+      SignalSpec{}, TypeSpec<Types<jrs::Signal>, Uints<0>>{});
+  job->kind = Job::HALIDE;
+  job->cost = k_tile_job_cost;
+  job->set_fixed_priority(k_tile_job_priority);
+  job->launch(true);
+  return std::move(uploaded);
+}
+
+}  // namespace corvane::pipeline

@@ -1,0 +1,171 @@
+// Renders through the whole develop pipeline on OpenGL through EGL: denoised tiles land in
+// their place in the source texture, every EXIF orientation turns the picture as it defines,
+// and a render after a change of adjustments reuses the photo's uploads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "DngWriter.h"
+#include "RawRenderer.h"
+#include "corvane/engine/EngineTestSupport.h"
+#include "corvane/pipeline/tiled_denoiser.h"
+
+namespace {
+
+namespace cp = corvane::pipeline;
+
+// A linear DNG whose pixels `fn` gives (0..1 per channel).
+template <typename Fn>
+std::filesystem::path write_linear_dng(uint32_t width, uint32_t height, const char *name, Fn fn) {
+  dngwrite::DngParams params;
+  params.width = width;
+  params.height = height;
+  params.cfa = dngwrite::Cfa::LINEAR;
+  params.white_level = 16383;
+  params.color_matrix_1 = std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  params.calibration_illuminant_1 = 21;
+  params.as_shot_neutral = std::array<double, 3>{1, 1, 1};
+  std::vector<uint16_t> samples(size_t(width) * height * 3);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const std::array<double, 3> rgb = fn(x, y);
+      for (int c = 0; c < 3; ++c)
+        samples[(size_t(y) * width + x) * 3 + size_t(c)] = uint16_t(std::clamp(rgb[size_t(c)], 0.0, 1.0) * 16383.0);
+    }
+  const auto path = engine_test::temp_dir() / name;
+  EXPECT_TRUE(dngwrite::write_file(path, dngwrite::write_dng(params, samples)));
+  return path;
+}
+
+corvane::EngineResources test_resources() { return {engine_test::cameras_xml(), engine_test::write_test_bank()}; }
+
+TEST(RenderGl, DenoisedTilesLandInPlaceOnANonSquareGrid) {
+  // 700 x 300 is three columns by two rows of tiles at level 0.
+  const auto path = write_linear_dng(700, 300, "tiles.dng", [](uint32_t x, uint32_t y) {
+    const double v = 0.2 + 0.6 * double((x / 37 + y / 23) % 5) / 4.0;
+    return std::array<double, 3>{v, 0.5 * v, 0.25 + 0.5 * double(x) / 700.0};
+  });
+  pm::RawRenderer r(test_resources());
+  ASSERT_TRUE(r.graphics_ok());
+  ASSERT_TRUE(r.open(path));
+  corvane::AdjustmentsModel adjustments;
+  adjustments.raw_noise_amplitude.value = 0.05f;
+  // Held here, so that its level image can be compared after the render let go of it.
+  corvane::Result<const corvane::FilterBankArrays *> banks = r.engine->get_denoising_filter_banks();
+  ASSERT_TRUE(banks.has_value());
+  r.engine->apply_denoiser_settings(*r.data_frame, banks.value()->front(), 0.05f);
+  std::shared_ptr<cp::TiledMultiscaleDenoiser> msd =
+      r.engine->get_or_create_denoiser(*r.data_frame, r.data_frame->color_info.get().value(), 0.05f);
+  ASSERT_NE(msd, nullptr);
+  // Not realtime: the render waits for the tiles; the drawing itself may still fail while
+  // the effects renderer has no shaders, which does not concern the tiles.
+  (void)r.render(adjustments, 700, 300, 8, false);
+
+  cp::SharedPerLOD_FastPipelineFrameState &lod0 = r.data_frame->shared_state->per_lod[0];
+  ASSERT_EQ(lod0.grid.cols, 3);
+  ASSERT_EQ(lod0.grid.rows, 2);
+  ASSERT_EQ(lod0.uploaded_tile_count.load(), 6u);
+  EXPECT_TRUE(lod0.has_denoised_tiles);
+
+  EXPECT_EQ(r.data_frame->denoiser.lock(), msd);
+  corvane::jrs::ResRef<cp::DenoisedImage> result;
+  {
+    std::lock_guard lock(msd->levels[0].hold_mutex);
+    result = msd->levels[0].denoised_hold;
+  }
+  ASSERT_TRUE(result);
+  const cp::DenoisedImage &level = *result.get().value();
+
+  auto *handle = dynamic_cast<cp::FastPipelinePrepareHandle *>(r.prepared.get());
+  ASSERT_NE(handle, nullptr);
+  corvane::gpu::Texture &texture = *handle->per_lod[0].src_texture;
+  ASSERT_EQ(texture.width, 700);
+  ASSERT_EQ(texture.height, 300);
+  std::vector<uint16_t> back(700 * 300 * 4);
+  ASSERT_TRUE(texture.read_back_now(back.data(), back.size() * 2));
+  const uint16_t *d = level.data();
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 700; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const uint16_t want = d[size_t(c) * level.dim[2].stride + size_t(y) * level.dim[1].stride + size_t(x)];
+        ASSERT_EQ(back[(size_t(y) * 700 + size_t(x)) * 4 + size_t(c)], want) << x << "," << y << " c" << c;
+      }
+}
+
+// Mean of each channel over a grid of blocks, so resampling does not matter.
+std::vector<double> blocks(const pm::RenderedImage &im, int n) {
+  std::vector<double> out(size_t(n) * n * 3, 0.0);
+  for (int by = 0; by < n; ++by)
+    for (int bx = 0; bx < n; ++bx) {
+      const int x0 = bx * im.width / n, x1 = (bx + 1) * im.width / n;
+      const int y0 = by * im.height / n, y1 = (by + 1) * im.height / n;
+      for (int c = 0; c < 3; ++c) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) sum += im.pixels[(size_t(y) * im.width + size_t(x)) * 4 + size_t(c)];
+        out[(size_t(by) * n + size_t(bx)) * 3 + size_t(c)] = sum / double((x1 - x0) * (y1 - y0));
+      }
+    }
+  return out;
+}
+
+// Where display block (x, y) of an n x n grid comes from in the stored picture, by EXIF's definitions.
+std::pair<int, int> stored_block(int orientation, int x, int y, int n) {
+  const int m = n - 1;
+  switch (orientation) {
+    case 2: return {m - x, y};
+    case 3: return {m - x, m - y};
+    case 4: return {x, m - y};
+    case 5: return {y, x};
+    case 6: return {y, m - x};
+    case 7: return {m - y, m - x};
+    case 8: return {m - y, x};
+    default: return {x, y};
+  }
+}
+
+TEST(RenderGl, EveryOrientationTurnsThePictureAsExifDefines) {
+  // Nothing alike under any turn or mirror: a bright block near the top-left corner, a red
+  // one on the right half, a gradient from left to right.
+  const auto path = write_linear_dng(480, 320, "asymmetric.dng", [](uint32_t x, uint32_t y) {
+    if (x >= 40 && x < 120 && y >= 40 && y < 100) return std::array<double, 3>{0.9, 0.9, 0.9};
+    if (x >= 300 && x < 420 && y >= 160 && y < 280) return std::array<double, 3>{0.8, 0.1, 0.1};
+    const double g = 0.05 + 0.3 * double(x) / 480.0;
+    return std::array<double, 3>{g, g, 0.1};
+  });
+  pm::RawRenderer r(test_resources());
+  ASSERT_TRUE(r.graphics_ok());
+  if (!r.engine->effects_renderer.initialized()) GTEST_SKIP() << "the effects renderer has no shaders";
+  ASSERT_TRUE(r.open(path));
+  constexpr int n = 8;
+  std::vector<double> upright;
+  for (int o = 1; o <= 8; ++o) {
+    SCOPED_TRACE(o);
+    corvane::AdjustmentsModel adjustments;
+    adjustments.orientation.value = o;
+    ASSERT_TRUE(r.render(adjustments, 480, 480, 8));
+    corvane::Result<pm::RenderedImage> im = r.read_pixels();
+    ASSERT_TRUE(im);
+    const bool turned = o >= 5;
+    EXPECT_EQ(im.value().width > im.value().height, !turned) << im.value().width << "x" << im.value().height;
+    const std::vector<double> b = blocks(im.value(), n);
+    if (o == 1) {
+      upright = b;
+      continue;
+    }
+    double worst = 0;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const auto [sx, sy] = stored_block(o, x, y, n);
+        for (int c = 0; c < 3; ++c)
+          worst = std::max(worst, std::abs(b[(size_t(y) * n + size_t(x)) * 3 + size_t(c)] -
+                                           upright[(size_t(sy) * n + size_t(sx)) * 3 + size_t(c)]));
+      }
+    EXPECT_LT(worst, 12.0);  // of 255: edges of blocks resample a little differently
+  }
+}
+
+}  // namespace
