@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "corvane/engine.h"
+#include "corvane/pipeline/fast_pipeline.h"
 #include "pelmora/application_services.h"
 #include "pelmora/bgfx_callbacks.h"
 #include "pelmora/event_bus.h"
@@ -37,6 +38,8 @@ Application::Application(ApplicationInit *init) : m_timing(SDL_GetPerformanceFre
   SDL_SetEventEnabled(SDL_EVENT_DROP_FILE, true);
 
   engine = std::make_unique<corvane::Engine>(*init->memory_pools);
+  pipeline = std::make_unique<corvane::pipeline::FastPipeline>();
+  engine->set_pipeline(pipeline.get());
   corvane::jrs::JobSystem &js = engine->job_system;
   {
     // The engine's start-up jobs already run: both callbacks go in as early as possible. The

@@ -12,6 +12,7 @@
 #include <concurrentqueue.h>
 
 #include "corvane/jrs/JRS.h"
+#include "pelmora/Handles.h"
 #include "pelmora/application_frame_timing.h"
 #include "pelmora/application_init.h"
 #include "pelmora/application_startup_jobs.h"
@@ -19,14 +20,19 @@
 #include "pelmora/exif/LensFunDatabaseJob.h"
 #include "pelmora/photo/DirectoryScanResult.h"
 #include "pelmora/photo/EditSequence.h"
+#include "pelmora/photo/Intent.h"
 #include "pelmora/photo/Presets.h"
 #include "pelmora/settings.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sdl/sdl3.h"
 
 namespace corvane {
+class AdjustmentsModel;
 class Engine;
 class ResourceTracker;
+namespace pipeline {
+class FastPipeline;
+}
 }  // namespace corvane
 
 namespace pelmora {
@@ -87,6 +93,8 @@ class Application {
   // After a live setting change: a new layout, and with `reset_swapchain` a swap-chain reset.
   void relayout(bool reset_swapchain);
 
+  // The engine's develop pipeline; it outlives the engine, which only points to it.
+  std::unique_ptr<corvane::pipeline::FastPipeline> pipeline;
   // Destroyed explicitly by the destructor, in the shutdown order.
   std::unique_ptr<corvane::Engine> engine;
   int thumbdb_semaphore = -1;
@@ -122,6 +130,24 @@ class Application {
   std::shared_ptr<ThumbnailProviderCache> thumbnail_providers;
   photo::EditSequence::thumbnail_provider_provider_t thumbnail_provider_factory;
   photo::Presets presets;
+
+  // Render services. They start jobs and return at once; an empty token means the photo's.
+  // The photo's data frame, made on first use; the first edit's denoiser settings applied.
+  std::shared_ptr<corvane::EngineDataFrame> get_or_create_engine_data_frame(const std::shared_ptr<photo::Photo> &photo);
+  void apply_edit_denoiser_settings(photo::Edit *edit, corvane::EngineDataFrame *data_frame);
+  // Levels 0 to 9 (EXIF requested as well), or 3 to 9 for thumbnails.
+  EngineDataFrameHandle get_engine_data_frame(const std::shared_ptr<photo::Photo> &photo,
+                                              std::shared_ptr<corvane::jrs::SemaphoreToken> token);
+  EngineDataFrameHandle get_thumbnail_data_frame(const std::shared_ptr<photo::Photo> &photo,
+                                                 std::shared_ptr<corvane::jrs::SemaphoreToken> token);
+  // One cached engine frame per edit and intent, prepared with `flags`.
+  EditPrepareHandle prepare_edit(const std::shared_ptr<photo::Edit> &edit, photo::Intent intent, uint8_t flags,
+                                 std::shared_ptr<corvane::jrs::SemaphoreToken> token);
+  // Renders `adjustments` of the edit into the edit's texture of that intent once the
+  // photo's EXIF record and colour information exist; `signal` tells when it is recorded.
+  EditRenderHandle render_edit(const std::shared_ptr<photo::Edit> &edit,
+                               const std::shared_ptr<corvane::AdjustmentsModel> &adjustments, photo::Intent intent,
+                               bool restart, std::shared_ptr<corvane::jrs::SemaphoreToken> token);
 
   // Opening and switching sequences, main thread. A dropped file or folder: its folder
   // becomes the sequence; a folder without photos is opened empty, with a warning.

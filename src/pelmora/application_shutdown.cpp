@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "corvane/engine.h"
+#include "corvane/pipeline/fast_pipeline.h"
 #include "pelmora/application.h"
 #include "pelmora/bgfx_callbacks.h"
 #include "pelmora/event_bus.h"

@@ -1,0 +1,128 @@
+// Render requests of a real Application (SDL's dummy driver, OpenGL through EGL): an edit of a
+// file rendered through the whole chain, and a second request with other adjustments that
+// reuses the photo's uploads and maps and draws into the same texture.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "DngWriter.h"
+#include "corvane/compute/Halide_GPU_Selector.h"
+#include "corvane/engine.h"
+#include "corvane/engine_memory_pools.h"
+#include "corvane/pipeline/fast_pipeline_prepare_handle.h"
+#include "pelmora/application.h"
+#include "pelmora/photo/Edit.h"
+#include "pelmora/photo/Photo.h"
+
+namespace pelmora {
+namespace {
+
+namespace cp = corvane::pipeline;
+
+class RenderEditTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() / ("pelmora-render-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "home");
+    setenv("HOME", (root / "home").c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    init.video_driver = "dummy";
+    init.memory_pools = &pools;
+    init.renderer = bgfx::RendererType::OpenGL;
+    app = std::make_unique<Application>(&init);
+    corvane::select_compute_api(corvane::ComputeAPI::None);  // as main() does
+    app->initialize_sdl_and_bgfx_and_ui(&init);
+  }
+  void TearDown() override {
+    app.reset();
+    std::filesystem::remove_all(root);
+  }
+  // The real sample when it is there, else a synthetic DNG.
+  std::filesystem::path photo_path() {
+    const auto sample = std::filesystem::path(PM_SOURCE_DIR "/../shared/samples/colorchart.dng");
+    if (std::filesystem::exists(sample)) return sample;
+    dngwrite::DngParams params;
+    params.width = 640;
+    params.height = 480;
+    params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+    params.calibration_illuminant_1 = 21;
+    params.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.7};
+    const auto path = root / "photo.dng";
+    EXPECT_TRUE(dngwrite::write_scene_dng(params, path));
+    return path;
+  }
+  bool run_passes_until(const std::function<bool()> &done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      if (app->run_pass() == Application::PassEnd::QUIT) return false;
+      SDL_Event e{};
+      e.type = app->user_event_type.load();
+      e.user.code = Application::k_event_wake_up;
+      SDL_PushEvent(&e);
+    }
+    return done();
+  }
+  static bool settled(const EditRenderHandle &h) { return h.signal.state() == corvane::jrs::ResourceState::READY; }
+  // What a render drew, or the renderer's error while it has no shaders.
+  void expect_drawn(const EditRenderHandle &h) {
+    const corvane::Result<const corvane::jrs::Signal *> r = h.signal.get();
+    if (app->engine->effects_renderer.initialized()) {
+      EXPECT_TRUE(r.has_value()) << r.error();
+      EXPECT_TRUE(bgfx::isValid(h.texture->handle));
+    } else {
+      ASSERT_TRUE(r.is_error());
+      EXPECT_EQ(r.error().message, "EffectsRenderer not initialized");
+    }
+  }
+
+  std::filesystem::path root;
+  corvane::EngineMemoryPools pools;
+  ApplicationInit init;
+  std::unique_ptr<Application> app;
+};
+
+TEST_F(RenderEditTest, ASecondRequestWithOtherAdjustmentsRedrawsOnlyTheEdit) {
+  auto photo = std::make_shared<photo::Photo>(photo_path());
+  auto edit = std::make_shared<photo::Edit>(photo);
+  photo->edits.push_back(edit);
+
+  EditRenderHandle first = app->render_edit(edit, edit->adjustments, photo::Intent::DEVELOP, false, {});
+  ASSERT_TRUE(run_passes_until([&] { return settled(first); }));
+  expect_drawn(first);
+  auto *p1 = dynamic_cast<cp::FastPipelinePrepareHandle *>(first.pipeline_prepare_handle.get());
+  ASSERT_NE(p1, nullptr);
+  EXPECT_EQ(p1->frame->name, photo->path.filename().string() + "[DEVELOP]");
+  for (size_t l = 0; l < 3; ++l) {
+    ASSERT_TRUE(p1->per_lod[l].src_texture_up_to_date) << l;
+    EXPECT_TRUE(p1->per_lod[l].src_texture_up_to_date.get().has_value()) << l;
+    EXPECT_TRUE(bgfx::isValid(p1->per_lod[l].src_texture->handle)) << l;
+  }
+
+  // A slider moved: the same frame and texture, the same uploads and maps; only the edit is drawn again.
+  auto changed = std::make_shared<corvane::AdjustmentsModel>(*edit->adjustments);
+  changed->base_exposure.value = 1.0f;
+  EditRenderHandle second = app->render_edit(edit, changed, photo::Intent::DEVELOP, false, {});
+  EXPECT_NE(second.signal.control_block, first.signal.control_block);
+  EXPECT_EQ(second.texture, first.texture);
+  EXPECT_EQ(second.frame_buffer, first.frame_buffer);
+  ASSERT_TRUE(run_passes_until([&] { return settled(second); }));
+  expect_drawn(second);
+  auto *p2 = dynamic_cast<cp::FastPipelinePrepareHandle *>(second.pipeline_prepare_handle.get());
+  ASSERT_NE(p2, nullptr);
+  EXPECT_EQ(p2->frame, p1->frame);
+  EXPECT_EQ(p2->frame->adjustments, changed);
+  for (size_t l = 0; l < 3; ++l) {
+    EXPECT_EQ(p2->per_lod[l].src_texture_up_to_date.control_block, p1->per_lod[l].src_texture_up_to_date.control_block)
+        << l;
+    EXPECT_EQ(p2->per_lod[l].src_texture, p1->per_lod[l].src_texture) << l;
+  }
+  EXPECT_EQ(p2->bilateral_grid_blurred_texture.control_block, p1->bilateral_grid_blurred_texture.control_block);
+  EXPECT_EQ(p2->highlight_ratios_texture.control_block, p1->highlight_ratios_texture.control_block);
+}
+
+}  // namespace
+}  // namespace pelmora
