@@ -31,7 +31,7 @@ class RawRenderer {
   RawRenderer &operator=(const RawRenderer &) = delete;
 
   bool graphics_ok() const { return m_graphics_ok; }
-  // Opens the file and waits until its colour information is known.
+  // Opens the file and waits until its colour information is known; needs no graphics.
   corvane::Result<void> open(const std::filesystem::path &path);
   // Renders the adjustments fitted into width x height (0 x 0: the full size) and waits until
   // the render is recorded; `realtime` renders do not wait for denoised tiles.
@@ -45,6 +45,7 @@ class RawRenderer {
   std::unique_ptr<corvane::Engine> engine;
   std::shared_ptr<corvane::EngineDataFrame> data_frame;
   std::shared_ptr<corvane::EngineFrame> frame;
+  std::vector<corvane::LodRef> levels;  // 0 to 9, finest first
   std::shared_ptr<corvane::pipeline::PipelinePrepareHandle> prepared;
   std::shared_ptr<corvane::gpu::Texture> target;
 

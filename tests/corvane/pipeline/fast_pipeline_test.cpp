@@ -230,11 +230,12 @@ TEST(Prepare, DroppingAFrameWhoseJobsNeverRanReleasesThemAndTheToken) {
 
 TEST(Prepare, GpuObjectsReleasedOnAWorkerAreDestroyedOnTheGpuThread) {
   develop_test::Develop d;
+  const uint32_t renderers = bgfx::getStats()->numTextures;  // the effects renderer's own
   const auto data = d.t.open(engine_test::write_dng(400, 300));
   auto h = prepare(d, d.frame(data, 3), cp::PREPARE_SRC_TEXTURES | cp::PREPARE_MAP_TEXTURES);
   ASSERT_TRUE(d.pump_until([&] { return h->is_ready_to_render(); }));
   const uint32_t textures = bgfx::getStats()->numTextures;
-  EXPECT_GE(textures, 3u + 3u);
+  EXPECT_GE(textures, renderers + 3u + 3u);
   std::atomic<bool> released{false};
   auto job = d.js().create_job("release on a worker");
   job->set_task([&released, held = std::move(h)]() mutable {
@@ -248,7 +249,7 @@ TEST(Prepare, GpuObjectsReleasedOnAWorkerAreDestroyedOnTheGpuThread) {
   EXPECT_EQ(bgfx::getStats()->numTextures, textures);  // still there, waiting for the GPU thread
   ASSERT_TRUE(d.pump_until([&] {
     bgfx::frame();  // destruction completes at the frame
-    return bgfx::getStats()->numTextures == 0;
+    return bgfx::getStats()->numTextures == renderers;
   }));
 }
 

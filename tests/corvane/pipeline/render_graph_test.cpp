@@ -1,0 +1,158 @@
+// The jobs one render builds, on the no-op graphics back end with the real job system: one tile
+// job per visible tile however often the view is rendered, the restart signal once they are in
+// place, and tiles that cannot be converted failing their signal instead of leaving renders waiting.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "corvane/jrs/JobTask.h"
+#include "corvane/pipeline/denoised_tiles.h"
+#include "corvane/pipeline/tiled_denoiser.h"
+#include "develop_test_support.h"
+
+namespace {
+
+namespace cp = corvane::pipeline;
+using corvane::jrs::Job;
+using corvane::jrs::ResourceState;
+using corvane::jrs::Signal;
+
+corvane::jrs::ResRef<Signal> fresh(corvane::jrs::JobSystem &js, const char *name) {
+  corvane::jrs::ResSlot<Signal> slot;
+  slot.make_signal(name);
+  return slot.acquire(&js, true).first;
+}
+
+corvane::jrs::ResRef<Signal, corvane::jrs::k_optional> fresh_optional(corvane::jrs::JobSystem &js) {
+  corvane::jrs::ResSlot<Signal, corvane::jrs::k_optional> slot;
+  slot.make_signal("restart_signal");
+  return slot.acquire(&js, true).first;
+}
+
+// A denoised photo of 3 x 2 tiles at level 0, rendered whole.
+struct DenoisedPhoto {
+  explicit DenoisedPhoto(develop_test::Develop &d_) : d(d_) {
+    data = d.t.open(engine_test::write_dng(700, 300));
+    frame = d.frame(data, 0);
+    frame->adjustments->raw_noise_amplitude.value = 0.05f;
+    frame->max_render_width = 700;
+    frame->max_render_height = 300;
+    auto banks = d.t.engine.get_denoising_filter_banks();
+    EXPECT_TRUE(banks.has_value());
+    d.t.engine.apply_denoiser_settings(*data, banks.value()->front(), 0.05f);
+    chain = d.t.engine.get_lod_chain(data, 0, d.t.token());
+    EXPECT_TRUE(d.pump_until([&] { return data->color_info.state() == ResourceState::READY; }));
+    msd = d.t.engine.get_or_create_denoiser(*data, data->color_info.get().value(), 0.05f);
+    target = std::make_shared<corvane::gpu::Texture>();
+  }
+  ~DenoisedPhoto() { d.js().wait_until_idle(); }
+
+  std::shared_ptr<cp::PipelinePrepareHandle> render(corvane::jrs::ResRef<Signal> signal, bool realtime,
+                                                    corvane::jrs::ResRef<Signal, corvane::jrs::k_optional> restart) {
+    auto h = d.t.engine.prepare(frame, cp::PREPARE_SRC_TEXTURES | cp::PREPARE_MAP_TEXTURES, d.t.token());
+    d.t.engine.render(h, target, *data->color_info.get().value(), std::move(signal), realtime, std::move(restart),
+                      d.t.token());
+    return h;
+  }
+  cp::SharedPerLOD_FastPipelineFrameState &lod0() { return data->shared_state->per_lod[0]; }
+
+  develop_test::Develop &d;
+  std::shared_ptr<corvane::EngineDataFrame> data;
+  std::shared_ptr<corvane::EngineFrame> frame;
+  std::vector<corvane::LodRef> chain;
+  std::shared_ptr<cp::TiledMultiscaleDenoiser> msd;
+  std::shared_ptr<corvane::gpu::Texture> target;
+};
+
+TEST(RenderGraph, RendersBeforeTheTilesAreDoneShareOneTileJobEachAndRestartOnceTheyAreIn) {
+  develop_test::Develop d;
+  engine_test::JobRecord record(d.js());
+  DenoisedPhoto p(d);
+  ASSERT_NE(p.msd, nullptr);
+  auto s1 = fresh(d.js(), "signal");
+  auto r1 = fresh_optional(d.js());
+  auto h1 = p.render(s1, true, r1);
+  auto s2 = fresh(d.js(), "signal");
+  auto r2 = fresh_optional(d.js());
+  auto h2 = p.render(s2, true, r2);
+  ASSERT_TRUE(d.pump_until([&] {
+    return s1.state() == ResourceState::READY && s2.state() == ResourceState::READY &&
+           r1.state() == ResourceState::READY && r2.state() == ResourceState::READY;
+  }));
+  d.js().wait_until_idle();
+  EXPECT_TRUE(r1.get().has_value());
+  EXPECT_TRUE(r2.get().has_value());
+  EXPECT_EQ(p.lod0().uploaded_tile_count.load(), 6u);
+  EXPECT_EQ(record.count("convert_denoised_tile_to_YCoCg"), 6);
+  EXPECT_EQ(record.count("per_pixel_effects"), 2);
+
+  // Every tile in place: a realtime render still makes the restart signaler, which fires at once.
+  auto s3 = fresh(d.js(), "signal");
+  auto r3 = fresh_optional(d.js());
+  auto h3 = p.render(s3, true, r3);
+  ASSERT_TRUE(d.pump_until([&] { return r3.state() == ResourceState::READY && s3.state() == ResourceState::READY; }));
+  d.js().wait_until_idle();
+  EXPECT_EQ(record.count("convert_denoised_tile_to_YCoCg"), 6);
+  EXPECT_EQ(record.count("non-realtime restart signaler"), 3);
+}
+
+TEST(RenderGraph, ANonRealtimeRenderWaitsForItsTiles) {
+  develop_test::Develop d;
+  DenoisedPhoto p(d);
+  ASSERT_NE(p.msd, nullptr);
+  auto s = fresh(d.js(), "signal");
+  auto h = p.render(s, false, {});
+  ASSERT_TRUE(d.pump_until([&] { return s.state() == ResourceState::READY; }));
+  // The drawing job ran after every visible tile was written.
+  EXPECT_EQ(p.lod0().uploaded_tile_count.load(), 6u);
+}
+
+TEST(RenderGraph, ATileOfAFormatWithoutConversionOrOfARetiredDenoiserFailsItsSignal) {
+  develop_test::Develop d;
+  DenoisedPhoto p(d);
+  ASSERT_NE(p.msd, nullptr);
+  auto s = fresh(d.js(), "signal");
+  auto h = p.render(s, false, {});
+  ASSERT_TRUE(d.pump_until([&] { return s.state() == ResourceState::READY; }));
+  auto fh = std::dynamic_pointer_cast<cp::FastPipelinePrepareHandle>(h);
+  ASSERT_NE(fh, nullptr);
+
+  cp::SharedPerLOD_FastPipelineFrameState &lod0 = p.lod0();
+  const uint32_t before = lod0.uploaded_tile_count.load();
+  lod0.gpu_memory_format = corvane::gpu::GPUPhotoMemoryFormat::sRGBa8;
+  auto uploaded = fresh(d.js(), "uploaded");
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded),
+            Job::Status::FAILED);
+  ASSERT_EQ(uploaded.state(), ResourceState::READY);
+  EXPECT_TRUE(uploaded.get().is_error());
+  lod0.gpu_memory_format = corvane::gpu::GPUPhotoMemoryFormat::RGBa16;
+
+  p.msd->retire();
+  auto cancelled = fresh(d.js(), "uploaded");
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, cancelled),
+            Job::Status::CANCELLED);
+  EXPECT_EQ(lod0.uploaded_tile_count.load(), before);
+}
+
+TEST(RenderGraph, ANoiseAmplitudeFarAboveTheFinalNoiseStaysWithinTheLevelSlots) {
+  develop_test::Develop d;
+  DenoisedPhoto p(d);
+  // A bank whose final-level noise is so low that halving 1.5 down to it would take 11 levels.
+  pm::blade_synth::SynthParams params;
+  params.orientations = 2;
+  params.strengths = 1;
+  params.coherences = 1;
+  params.final_noise = 0.001f;
+  auto banks = std::make_shared<corvane::BLADE::BLADE_Multiscale_FilterBank_Array>(pm::blade_synth::make_array(params));
+  ASSERT_TRUE(banks->single_bank_mode());
+  p.frame->adjustments->raw_noise_amplitude.value = 1.5f;
+  d.t.engine.apply_denoiser_settings(*p.data, banks, 1.5f);
+  auto s = fresh(d.js(), "signal");
+  auto h = p.render(s, true, {});
+  ASSERT_TRUE(d.pump_until([&] { return s.state() == ResourceState::READY; }));
+  EXPECT_EQ(p.data->shared_state->denoising_lod_count, int32_t(cp::SharedFastPipelineFrameState::LOD_SLOTS));
+  EXPECT_EQ(p.data->shared_state->filter_bank_seen, banks.get());
+}
+
+}  // namespace
