@@ -168,4 +168,81 @@ TEST(RenderGl, EveryOrientationTurnsThePictureAsExifDefines) {
   }
 }
 
+// Radial distortion of the renderer's convention: a corrected pixel p reads the source at
+// c + (p - c) D(r), r = |p - c| / half diagonal, D(r) = 1 + k r^2.
+constexpr double k_distortion = 0.12;
+double distortion(double r) { return 1.0 + k_distortion * r * r; }
+
+// A grid of dark lines every 50 pixels, as this lens records it: source pixel q shows the
+// point p of the straight grid whose corrected position is q.
+std::filesystem::path write_distorted_grid(uint32_t width, uint32_t height) {
+  const double cx = width / 2.0, cy = height / 2.0, half_diagonal = std::hypot(width, height) / 2.0;
+  return write_linear_dng(width, height, "grid.dng", [=](uint32_t x, uint32_t y) {
+    const double qx = x + 0.5 - cx, qy = y + 0.5 - cy;
+    const double rq = std::hypot(qx, qy) / half_diagonal;
+    double rp = rq;  // r D(r) = rq, by Newton
+    for (int i = 0; i < 20; ++i) rp -= (rp * distortion(rp) - rq) / (1.0 + 3.0 * k_distortion * rp * rp);
+    const double s = rq > 0 ? rp / rq : 1.0;
+    const double px = cx + qx * s, py = cy + qy * s;
+    auto line = [](double v) { return std::exp(-0.5 * std::pow(std::remainder(v, 50.0) / 1.2, 2.0)); };
+    const double dark = std::max(line(px), line(py));
+    const double v = 0.6 - 0.5 * dark;
+    return std::array<double, 3>{v, v, v};
+  });
+}
+
+// The largest distance, in pixels, of a horizontal grid line's centre from the straight line
+// fitted through it, over the lines and columns away from the image's edges.
+double worst_bend(const pm::RenderedImage &im) {
+  double worst = 0;
+  for (int row = 50; row < im.height - 40; row += 50) {
+    std::vector<double> xs, ys;
+    for (int x = 40; x < im.width - 40; ++x) {
+      if (std::abs(std::remainder(x + 0.5 - im.width / 2.0, 50.0)) < 12.0) continue;  // near a crossing line
+      const auto green = [&](int y) {
+        return double(reinterpret_cast<const uint16_t *>(im.pixels.data())[(size_t(y) * im.width + x) * 4 + 1]);
+      };
+      double brightest = 0;
+      for (int y = row - 20; y <= row + 20; ++y) brightest = std::max(brightest, green(y));
+      double sum = 0, weighted = 0;
+      for (int y = row - 20; y <= row + 20; ++y) {
+        const double darkness = std::pow(brightest - green(y), 2.0);
+        sum += darkness;
+        weighted += darkness * (y + 0.5);
+      }
+      if (sum <= 0) continue;
+      xs.push_back(x + 0.5);
+      ys.push_back(weighted / sum);
+    }
+    const double n = double(xs.size());
+    double mx = 0, my = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < xs.size(); ++i) mx += xs[i] / n, my += ys[i] / n;
+    for (size_t i = 0; i < xs.size(); ++i) sxx += (xs[i] - mx) * (xs[i] - mx), sxy += (xs[i] - mx) * (ys[i] - my);
+    const double slope = sxy / sxx;
+    for (size_t i = 0; i < xs.size(); ++i) worst = std::max(worst, std::abs(ys[i] - (my + slope * (xs[i] - mx))));
+  }
+  return worst;
+}
+
+TEST(RenderGl, ADistortedGridIsStraightenedByItsLensTerms) {
+  const auto path = write_distorted_grid(600, 400);
+  pm::RawRenderer r(test_resources());
+  ASSERT_TRUE(r.graphics_ok());
+  if (!r.engine->effects_renderer.initialized()) GTEST_SKIP() << "the effects renderer has no shaders";
+  ASSERT_TRUE(r.open(path));
+  corvane::AdjustmentsModel plain;
+  ASSERT_TRUE(r.render(plain, 0, 0, 16));
+  corvane::Result<pm::RenderedImage> bent = r.read_pixels();
+  ASSERT_TRUE(bent);
+  // Without correction the lens bends the lines by several pixels.
+  EXPECT_GT(worst_bend(bent.value()), 3.0);
+
+  corvane::AdjustmentsModel corrected;
+  corrected.distortion.terms << 1.0f, 0.0f, float(k_distortion), 0.0f, 0.0f;
+  ASSERT_TRUE(r.render(corrected, 0, 0, 16));
+  corvane::Result<pm::RenderedImage> straight = r.read_pixels();
+  ASSERT_TRUE(straight);
+  EXPECT_LE(worst_bend(straight.value()), 1.0);
+}
+
 }  // namespace
