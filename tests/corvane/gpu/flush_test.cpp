@@ -2,6 +2,7 @@
 // flush that writes it into the texture or fails its signal with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -188,12 +189,19 @@ TEST(TextureReadBack, RefusesABufferSmallerThanTheTexture) {
   EXPECT_EQ(texture->read_back_size(), 8u * 6u * 4u);
   std::vector<uint8_t> small(8 * 6 * 4 - 1);
   EXPECT_TRUE(texture->read_back(small.data(), small.size()).is_error());
-  std::vector<uint8_t> enough(8 * 6 * 4);
-  // The read is asked for without running a frame; the bytes come with a later one.
+  std::vector<uint8_t> pixels(8 * 6 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  texture->upload_2d(pixels.data());
+  // The read is asked for without running a frame; the bytes come with the next one.
+  std::vector<uint8_t> enough(pixels.size() + 16, 0);
   const uint32_t frame_before = bgfx::frame();
   const corvane::Result<uint32_t> available = texture->read_back(enough.data(), enough.size());
   ASSERT_TRUE(available.has_value());
   EXPECT_GT(available.value(), frame_before);
+  const uint32_t next = bgfx::frame();
+  EXPECT_EQ(next, frame_before + 1);
+  EXPECT_GE(next, available.value());
+  EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), enough.begin()));
 }
 
 }  // namespace
