@@ -18,7 +18,7 @@ using jrs::Job;
 using jrs::TypeSpec;
 using jrs::detail::Types;
 using jrs::detail::Uints;
-using SignalSpec = TypeSpec<Types<jrs::Signal, jrs::Signal>, Uints<0, 0>>;
+using TwoSignals = TypeSpec<Types<jrs::Signal, jrs::Signal>, Uints<0, 0>>;
 
 // The converter writes exactly the tile's rectangle, read from the same rectangle of the level.
 template <typename T, int N>
@@ -108,7 +108,7 @@ jrs::ResRef<jrs::Signal> create_denoised_src_texture_tile(const std::shared_ptr<
        engine](const jrs::Signal &, const jrs::Signal &, jrs::ResRef<jrs::Signal> &out) {
         return convert_denoised_tile(denoiser, texture, record, x, y, w, h, engine, out);
       },
-      SignalSpec{}, TypeSpec<Types<jrs::Signal>, Uints<0>>{});
+      TwoSignals{}, TypeSpec<Types<jrs::Signal>, Uints<0>>{});
   job->kind = Job::HALIDE;
   job->cost = k_tile_job_cost;
   job->set_fixed_priority(k_tile_job_priority);
