@@ -7,6 +7,7 @@
 #include "corvane/engine.h"
 #include "corvane/gpu/GpuShared.h"
 #include "corvane/jrs/JRS.h"
+#include "pelmora/ThumbnailProvider.h"
 #include "pelmora/application.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
@@ -85,7 +86,10 @@ EngineDataFrameHandle Application::get_thumbnail_data_frame(const std::shared_pt
                                                            Token token) {
   if (!token) token = photo->get_semaphore_token(engine.get());
   std::shared_ptr<corvane::EngineDataFrame> edf = get_or_create_engine_data_frame(photo);
-  corvane::LodRef level = engine->get_lod(edf, k_thumbnail_level, token);
+  // Level 3 from the folder's thumbnail database when it is on; held while the chain is made.
+  corvane::LodRef level = settings->thumbdb_enable.get() && photo->thumbnail_provider
+                              ? photo->thumbnail_provider->get_thumbnail(photo, edf, token)
+                              : engine->get_lod(edf, k_thumbnail_level, token);
   std::vector<corvane::LodRef> chain = engine->get_lod_chain(edf, k_thumbnail_level, std::move(token));
   return EngineDataFrameHandle(std::move(edf), std::move(chain), k_thumbnail_level);
 }
