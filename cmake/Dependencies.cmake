@@ -6,6 +6,11 @@ find_package(spdlog REQUIRED)
 find_package(SDL2 REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS stacktrace_backtrace)
 find_package(Halide 14 REQUIRED)
+# The device-memory hooks (src/corvane/compute/DeviceMemory.h) copy the layout of
+# Halide 14's private device-interface table: any other release may differ.
+if(NOT Halide_VERSION_MAJOR EQUAL 14)
+  message(FATAL_ERROR "Halide 14 is required (found ${Halide_VERSION}): the device-memory hooks copy its private table layout")
+endif()
 find_package(nlohmann_json REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(Eigen3 REQUIRED NO_MODULE)
