@@ -1,4 +1,10 @@
 // RawDecoder: decodes one raw file into a RawImage and fills its camera data.
+// The raw-decoding layer runs over LibRaw. What it does not support (each refused with a
+// RawDecoderException, never decoded half-way):
+// - Formats LibRaw cannot open, and files the input check refuses before LibRaw sees them.
+// - Rotated sensor layouts, four-component full-colour raw data, samples that are not
+//   16-bit integers (no floating-point raws: RawImageType::F32 is never produced).
+// - Colour filter arrays other than 2 x 2 Bayer and 6 x 6 X-Trans: the CFA is left empty.
 #pragma once
 
 #include <cstddef>

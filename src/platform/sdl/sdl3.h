@@ -11,6 +11,11 @@
 // - Calls that keep their SDL2 name but change what the result means (0 = success became
 //   true = success, -1 became 0, ...) are redirected by macro to the sdl3:: functions below.
 // - Calls that SDL2 lacks are written here in the smallest equivalent form; each says so.
+// What it does not support:
+// - SDL3 calls and events not declared here (pens, cameras, dialogs, properties, ...).
+// - Per-window relative mouse mode: SDL2's is global.
+// - Key names under modifiers (the layout query ignores `modstate`), the system colour
+//   scheme (always unknown), hints SDL2 lacks (accepted and ignored).
 // Include this header instead of <SDL.h>, before any other SDL header.
 #pragma once
 

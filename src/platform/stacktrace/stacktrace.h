@@ -1,4 +1,8 @@
 // Stands in for the stack-trace library: capture, resolve and print the calling thread's stack.
+// What it does not support:
+// - Other threads' stacks; capture_raw_stacktrace keeps at most 256 frames.
+// - Systems other than Linux with ELF objects (libbacktrace, dl_iterate_phdr); lines and
+//   files of objects built without debug information stay empty.
 #pragma once
 
 #include <cstddef>
