@@ -164,9 +164,11 @@ TextureHandle create_texture(const TextureDesc &desc_in, const Memory *mem) {
     release(mem);
     return {};
   }
+  // A caller of an array would read and write layers that do not exist: refused, not reduced.
   if (desc.layers != 1) {
-    GFX_WARN("createTexture: texture arrays are not supported, using one layer");
-    desc.layers = 1;
+    GFX_WARN("createTexture: texture arrays (%u layers) are not supported", desc.layers);
+    release(mem);
+    return {};
   }
   const uint16_t idx = c.texture_pool.alloc();
   if (idx == kInvalidHandle) {

@@ -15,6 +15,13 @@
 //   runs: every draw of the frame sees the last update made before frame().
 // - A Memory passed to a call is consumed by it; its release callback runs once the layer
 //   no longer needs the bytes (for uploads: right after the copy into the driver).
+// What it does not support:
+// - Renderers other than OpenGL 4.5 core (and the no-op back end): requests fall back.
+// - Texture arrays and cube maps: a 2-D texture of more than one layer is refused with an
+//   invalid handle; isTextureValid() says so beforehand.
+// - Encoders and submission from other threads; a render thread.
+// - Transient and instance buffers, indirect draws, occlusion queries, shader binaries
+//   (shaders are GLSL text).
 #pragma once
 
 #include <cstdint>
@@ -420,6 +427,7 @@ UniformHandle createUniform(const char *name, UniformType::Enum type, uint16_t n
 
 bool isTextureValid(uint16_t depth, bool cube_map, uint16_t num_layers,
                     TextureFormat::Enum format, uint64_t flags);
+// num_layers 0 or 1; more is refused (invalid handle, mem released).
 TextureHandle createTexture2D(uint16_t width, uint16_t height, bool has_mips, uint16_t num_layers,
                               TextureFormat::Enum format, uint64_t flags = TEXTURE_NONE,
                               const Memory *mem = nullptr);

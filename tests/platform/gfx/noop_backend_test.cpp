@@ -134,6 +134,28 @@ TEST_F(NoopTest, EveryUploadRunsItsReleaseOnce) {
   gfx::destroy(dvb);
 }
 
+// The layer has no texture arrays: one is refused with an invalid handle, never quietly
+// reduced to its first layer; the memory handed in is still given back.
+TEST_F(NoopTest, TextureArraysAreRefused) {
+  int released = 0;
+  auto count = [](void *, void *user) { ++*static_cast<int *>(user); };
+  std::vector<uint8_t> bytes(2 * 2 * 4 * 3);
+  EXPECT_FALSE(gfx::isTextureValid(1, false, 3, gfx::TextureFormat::RGBA8, 0));
+  gfx::TextureHandle array = gfx::createTexture2D(
+      2, 2, false, 3, gfx::TextureFormat::RGBA8, 0, gfx::makeRef(bytes.data(), 48, count, &released));
+  EXPECT_FALSE(gfx::isValid(array));
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(gfx::getStats()->numTextures, 0);
+  EXPECT_EQ(recording().uploads, 0u);
+
+  for (uint16_t layers : {0, 1}) {  // 0 means one layer, as in the library it stands in for
+    gfx::TextureHandle one = gfx::createTexture2D(2, 2, false, layers, gfx::TextureFormat::RGBA8);
+    ASSERT_TRUE(gfx::isValid(one)) << layers;
+    EXPECT_EQ(gfx::getTextureInfo(one)->numLayers, 1);
+    gfx::destroy(one);
+  }
+}
+
 TEST_F(NoopTest, ReadBackGivesZerosOnTheNextFrame) {
   gfx::TextureHandle tex = gfx::createTexture2D(3, 2, false, 1, gfx::TextureFormat::RGBA32F);
   std::vector<float> out(3 * 2 * 4, 7.0f);
