@@ -35,6 +35,13 @@ if(PM_SANITIZE STREQUAL "address")
   set(PM_SANITIZER_ENV_SDL_GL LSAN_OPTIONS=detect_leaks=0)
 endif()
 
+# The real camera files of the tests that skip without them; PM_SAMPLES_DIR in the
+# environment of a test run wins over this.
+set(PM_SAMPLES_DIR "${PROJECT_SOURCE_DIR}/../shared/samples" CACHE PATH "Folder of the real sample files")
+
+# Every test process gets a scratch folder of its own as TMPDIR, removed after it.
+set(PM_SCRATCH_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/support/scratch_folder.sh)
+
 # pm_add_test(<name> SOURCES ... LIBS ... [ENV VAR=VALUE ...] [LABELS ...])
 # One GoogleTest executable; each test case becomes a CTest test. Tests never
 # see a display (no modal box can block them) and pin the CPU compute path.
@@ -44,10 +51,12 @@ function(pm_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
-    PM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PM_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # Every test runs through `env`, both when listed and when run: properties
+    PM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PM_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    PM_DEFAULT_SAMPLES_DIR="${PM_SAMPLES_DIR}")
+  # Every test runs through the launcher, both when listed and when run: properties
   # handed through gtest_discover_tests lose all list entries but the first.
-  set(launcher env -u DISPLAY -u WAYLAND_DISPLAY PM_COMPUTE_API=None ${PM_SANITIZER_ENV} ${T_ENV})
+  set(launcher ${PM_SCRATCH_LAUNCHER}
+      env -u DISPLAY -u WAYLAND_DISPLAY PM_COMPUTE_API=None ${PM_SANITIZER_ENV} ${T_ENV})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "Exiftool.h"
+#include "support/samples.h"
 #include "taglore/parse.h"
 
 namespace taglore {
@@ -16,8 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-const char *const k_files[] = {
-    PM_SOURCE_DIR "/../shared/samples/colorchart.dng",
+const std::string k_files[] = {
+    (pm_test::samples_dir() / "colorchart.dng").string(),
     "/usr/share/doc/rawtran/IMG_5952.CR2",
     "/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/sample1.jpg",
     "/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif/samples/has-lens-info.jpg",
@@ -88,7 +89,7 @@ void expect_array(const json &tool, const char *key, const Field<FixedArray<T, N
 TEST(ParseBuffer, RealFilesGiveTheFieldsExiftoolReports) {
   if (!taglore_test::have_exiftool()) GTEST_SKIP() << "exiftool is not installed";
   int files = 0;
-  for (const char *path : k_files) {
+  for (const std::string &path : k_files) {
     if (!std::filesystem::exists(path)) continue;
     SCOPED_TRACE(path);
     ++files;

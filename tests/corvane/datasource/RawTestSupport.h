@@ -14,6 +14,7 @@
 #include "corvane/image_processing/ImageBuffers.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
 #include "pipelines/runtime_error.h"
+#include "support/samples.h"
 
 namespace pm_test {
 
@@ -25,7 +26,6 @@ inline const bool engine_start_up = (corvane::pipelines::install_runtime_error_h
 inline std::filesystem::path fixture_cameras_xml() {
   return std::filesystem::path(PM_SOURCE_DIR) / "tests/corvane/datasource/cameras.xml";
 }
-inline std::filesystem::path samples_dir() { return std::filesystem::path(PM_SOURCE_DIR "/../shared/samples"); }
 inline std::filesystem::path canon_cr2() { return "/usr/share/doc/rawtran/IMG_5952.CR2"; }
 
 inline int width_of(const corvane::ds::ImageU16 &image) { return image.dim[0].extent; }

@@ -10,6 +10,7 @@
 
 #include "corvane/gpu/BytesPerPixel.h"
 #include "develop_test_support.h"
+#include "support/samples.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(FastPipelineGl, ANextPhotoOfTheSameSizeReadsBackAsItsOwnBytes) {
 }
 
 TEST(FastPipelineGl, ColourChartIsPreparedEndToEnd) {
-  const auto path = std::filesystem::path(PM_SOURCE_DIR "/../shared/samples/colorchart.dng");
+  const auto path = pm_test::samples_dir() / "colorchart.dng";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
   prepare_and_check(path);
 }
