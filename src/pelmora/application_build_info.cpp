@@ -1,5 +1,7 @@
 #include "pelmora/application_build_info.h"
 
+#include "pelmora/build_revision.h"
+
 namespace pelmora {
 
 const BuildInfo &build_info() {
