@@ -1,6 +1,6 @@
 // Preparing a 6000 x 4000 photo for the develop view (packing and upload of levels 0 to 5, the
 // bilateral grid, the highlight-ratio map) beside decoding it, in one run, on OpenGL through
-// EGL; and the steps one by one.
+// EGL; and the steps one by one. PM_BENCH_SMALL=1: a 600 x 400 photo, one iteration.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +20,7 @@
 #include "corvane/pipeline/fast_pipeline.h"
 #include "corvane/pipeline/source_upload.h"
 #include "platform/gfx/gfx.h"
+#include "support/bench_mode.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ struct BenchPhoto {
 const std::filesystem::path &photo() {
   static const BenchPhoto photo{[] {
     auto p = std::filesystem::temp_directory_path() /
-             ("pm_develop_bench_6000x4000_" + std::to_string(::getpid()) + ".dng");
+             ("pm_develop_bench_" + std::to_string(::getpid()) + ".dng");
     dngwrite::DngParams params;
-    params.width = 6000;
-    params.height = 4000;
+    params.width = pm_bench::pick(6000u, 600u);
+    params.height = pm_bench::pick(4000u, 400u);
     params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
     params.calibration_illuminant_1 = 21;
     dngwrite::write_scene_dng(params, p);
@@ -111,7 +112,7 @@ void BM_Decode(benchmark::State &state) {
     pump_until(s.engine, [&] { return all_ready(chain); });
   }
 }
-BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(pm_bench::pick(5, 1));
 
 // With every level decoded: from prepare to a handle whose resources are all there.
 void BM_Prepare(benchmark::State &state) {
@@ -137,7 +138,7 @@ void BM_Prepare(benchmark::State &state) {
   // The first preparation finds no storage of an earlier photo to reuse.
   state.counters["first_ms"] = first_ms;
 }
-BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(pm_bench::pick(5, 1));
 
 // Opening and preparing at once, as the develop view does: decode and preparation overlap.
 void BM_DecodeAndPrepare(benchmark::State &state) {
@@ -157,7 +158,7 @@ void BM_DecodeAndPrepare(benchmark::State &state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_DecodeAndPrepare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DecodeAndPrepare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(pm_bench::pick(5, 1));
 
 // The steps on their own: level 0 packed and uploaded, the maps of level 3 (750 x 500).
 corvane::HalideBuffer<uint16_t, 3> level(int w, int h) {
@@ -212,7 +213,7 @@ void BM_UploadLevel0(benchmark::State &state) {
   state.counters["upload_ms"] = uploading / double(state.iterations());
   state.counters["reuse_and_upload_ms"] = reusing / double(state.iterations());
 }
-BENCHMARK(BM_UploadLevel0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_UploadLevel0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(pm_bench::pick(5, 1));
 
 void BM_BilateralGridLevel3(benchmark::State &state) {
   setup();

@@ -1,4 +1,5 @@
 // Opening a 6000 x 4000 photo: time until level 3 is ready, and until all ten levels are.
+// PM_BENCH_SMALL=1: a 600 x 400 photo.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include "DngWriter.h"
+#include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine.h"
+#include "support/bench_mode.h"
 
 namespace {
 
@@ -21,10 +24,10 @@ struct BenchPhoto {
 const std::filesystem::path &photo() {
   static const BenchPhoto photo{[] {
     auto p = std::filesystem::temp_directory_path() /
-             ("pm_engine_bench_6000x4000_" + std::to_string(::getpid()) + ".dng");
+             ("pm_engine_bench_" + std::to_string(::getpid()) + ".dng");
     dngwrite::DngParams params;
-    params.width = 6000;
-    params.height = 4000;
+    params.width = pm_bench::pick(6000u, 600u);
+    params.height = pm_bench::pick(4000u, 400u);
     params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
     params.calibration_illuminant_1 = 21;
     dngwrite::write_scene_dng(params, p);
@@ -38,6 +41,9 @@ corvane::Engine &engine() {
   const std::filesystem::path res = std::filesystem::path(PM_SOURCE_DIR) / "res/corvane";
   static corvane::Engine e(
       pools, {res / "cameras.xml", res / "phase5_ms_denoise_sfb_ifs7_gfs3_2taps_quadruple_snrbuckets_soebucket.blade"});
+  // As the program does right after creating the engine: no pipeline runs before it.
+  static const bool selected = (corvane::select_compute_api(corvane::ComputeAPI::Auto), true);
+  (void)selected;
   return e;
 }
 

@@ -17,6 +17,7 @@
 #include "DngWriter.h"
 #include "corvane/common/file_map.h"
 #include "taglore/parse.h"
+#include "support/temp_file.h"
 
 extern char **environ;
 
@@ -25,7 +26,8 @@ namespace {
 const std::vector<std::string> &files() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> sources;
-    const auto synthetic = std::filesystem::temp_directory_path() / "pm_bench_exif.dng";
+    static const pm_bench::TempFile file("pm_bench_exif", ".dng");
+    const auto &synthetic = file.path;
     dngwrite::DngParams params;
     params.width = 600;
     params.height = 400;

@@ -19,6 +19,7 @@
 #include "pipelines/runtime_error.h"
 #include "platform/rawspeed/CameraMetaData.h"
 #include "taglore/parse.h"
+#include "support/temp_file.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ const BenchFile &bench_file() {
     params.bits = 14;
     params.kind = nefwrite::NefKind::LOSSLESS;
     f.megapixels = double(params.width) * params.height * 1e-6;
-    f.path = std::filesystem::temp_directory_path() /
-             ("pm_bench_nef_" + std::to_string(params.width) + "x" + std::to_string(params.height) + ".nef");
+    static const pm_bench::TempFile file("pm_bench_nef", ".nef");
+    f.path = file.path;
     if (!nefwrite::write_nef_file(params, f.path)) std::abort();
     uint64_t size = 0;
     const void *view = corvane::map_file_read_only(f.path.c_str(), &size);

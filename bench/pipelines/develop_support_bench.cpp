@@ -1,7 +1,8 @@
 // The Nazari demosaic, histograms, colour transforms, bilateral grid and
-// highlight fields on a 6000 x 4000 photo through their entry points, each
-// beside a memcpy of as many bytes as it reads and writes; and the Nazari
-// demosaic's PSNR on a real photograph, beside the bilinear demosaic's.
+// highlight fields on a 6000 x 4000 photo through their entry points on 8 threads,
+// each beside a memcpy of as many bytes as it reads and writes on 8 threads and on
+// one; and the Nazari demosaic's PSNR on real photographs, beside the bilinear
+// demosaic's. PM_BENCH_SMALL=1: 600 x 400, one photograph.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -16,13 +17,17 @@
 #include <stb_image.h>
 
 #include "pipelines/entry_points.h"
+#include "support/bench_mode.h"
+#include "support/parallel_memcpy.h"
 
 namespace {
 
-constexpr int kW = 6000, kH = 4000;
-constexpr int64_t kPixels = int64_t{kW} * kH;
-constexpr int kGX = kW / 8, kGY = kH / 8, kGZ = 51;
-constexpr int64_t kCells = int64_t{kGX} * kGY;
+const int kW = pm_bench::pick(6000, 600), kH = pm_bench::pick(4000, 400);
+const int64_t kPixels = int64_t{kW} * kH;
+constexpr int kGZ = 51;
+const int kGX = kW / 8, kGY = kH / 8;
+const int64_t kCells = int64_t{kGX} * kGY;
+constexpr int kThreads = 8;
 
 template <typename T>
 using Buffer = Halide::Runtime::Buffer<T>;
@@ -50,7 +55,7 @@ const Buffer<uint16_t> &photo() {
   return b;
 }
 
-void setup(const benchmark::State &) { halide_set_num_threads(8); }
+void setup(const benchmark::State &) { halide_set_num_threads(kThreads); }
 
 void report(benchmark::State &state, int64_t bytes) { state.SetBytesProcessed(state.iterations() * bytes); }
 
@@ -62,46 +67,37 @@ void run(benchmark::State &state, int64_t bytes, F call) {
   report(state, bytes);
 }
 
-void BM_Memcpy(benchmark::State &state) {
-  const size_t bytes = static_cast<size_t>(state.range(0));
-  std::vector<char> src(bytes, 1), dst(bytes);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  report(state, static_cast<int64_t>(bytes));
-}
-
 // Bytes read plus written by each pipeline.
-constexpr int64_t kNazariBytes = kPixels * 2 * 4;
-constexpr int64_t kHistogramBytes = kPixels * 2 * 3;
-constexpr int64_t kFloatTransformBytes = kPixels * 4 * 6;
-constexpr int64_t kByteTransformBytes = kPixels * (6 + 3);
-constexpr int64_t kGridBytes = kCells * kGZ * 2 * 4;
-constexpr int64_t kConstructorBytes = kPixels * 6 + kGridBytes;
-constexpr int64_t kCumsumBytes = kGridBytes / 2 + kCells * (kGZ + 1) * 4;
-constexpr int64_t kConnectivityBytes = kPixels * (6 + 2);
-constexpr int64_t kRatioBytes = kPixels * (6 + 16);
-constexpr int64_t kFieldMipBytes = kPixels * (16 + 4);
-constexpr int64_t kConnMipBytes = kPixels * 2 + kPixels / 2;
-constexpr int64_t kSweepBytes = kPixels * (16 + 16 + 2 + 16);
-constexpr int64_t kUpsampleBytes = kPixels * (4 + 16);
+const int64_t kNazariBytes = kPixels * 2 * 4;
+const int64_t kHistogramBytes = kPixels * 2 * 3;
+const int64_t kFloatTransformBytes = kPixels * 4 * 6;
+const int64_t kByteTransformBytes = kPixels * (6 + 3);
+const int64_t kGridBytes = kCells * kGZ * 2 * 4;
+const int64_t kConstructorBytes = kPixels * 6 + kGridBytes;
+const int64_t kCumsumBytes = kGridBytes / 2 + kCells * (kGZ + 1) * 4;
+const int64_t kConnectivityBytes = kPixels * (6 + 2);
+const int64_t kRatioBytes = kPixels * (6 + 16);
+const int64_t kFieldMipBytes = kPixels * (16 + 4);
+const int64_t kConnMipBytes = kPixels * 2 + kPixels / 2;
+const int64_t kSweepBytes = kPixels * (16 + 16 + 2 + 16);
+const int64_t kUpsampleBytes = kPixels * (4 + 16);
 
-#define PM_MEMCPY(name, bytes) \
-  BENCHMARK(BM_Memcpy)->Name("memcpy/" name)->Arg(bytes)->UseRealTime()->Unit(benchmark::kMillisecond)
-PM_MEMCPY("nazari_bytes", kNazariBytes);
-PM_MEMCPY("histogram_bytes", kHistogramBytes);
-PM_MEMCPY("float_transform_bytes", kFloatTransformBytes);
-PM_MEMCPY("byte_transform_bytes", kByteTransformBytes);
-PM_MEMCPY("grid_constructor_bytes", kConstructorBytes);
-PM_MEMCPY("grid_blur_bytes", 2 * kGridBytes);
-PM_MEMCPY("grid_cumsum_bytes", kCumsumBytes);
-PM_MEMCPY("connectivity_bytes", kConnectivityBytes);
-PM_MEMCPY("ratio_bytes", kRatioBytes);
-PM_MEMCPY("field_mipmap_bytes", kFieldMipBytes);
-PM_MEMCPY("connectivity_mipmap_bytes", kConnMipBytes);
-PM_MEMCPY("sweep_bytes", kSweepBytes);
-PM_MEMCPY("upsample_bytes", kUpsampleBytes);
+[[maybe_unused]] const bool g_memcpy_registered = [] {
+  pm_bench::register_memcpy("nazari_bytes", kNazariBytes, {kThreads, 1});
+  pm_bench::register_memcpy("histogram_bytes", kHistogramBytes, {kThreads, 1});
+  pm_bench::register_memcpy("float_transform_bytes", kFloatTransformBytes, {kThreads, 1});
+  pm_bench::register_memcpy("byte_transform_bytes", kByteTransformBytes, {kThreads, 1});
+  pm_bench::register_memcpy("grid_constructor_bytes", kConstructorBytes, {kThreads, 1});
+  pm_bench::register_memcpy("grid_blur_bytes", 2 * kGridBytes, {kThreads, 1});
+  pm_bench::register_memcpy("grid_cumsum_bytes", kCumsumBytes, {kThreads, 1});
+  pm_bench::register_memcpy("connectivity_bytes", kConnectivityBytes, {kThreads, 1});
+  pm_bench::register_memcpy("ratio_bytes", kRatioBytes, {kThreads, 1});
+  pm_bench::register_memcpy("field_mipmap_bytes", kFieldMipBytes, {kThreads, 1});
+  pm_bench::register_memcpy("connectivity_mipmap_bytes", kConnMipBytes, {kThreads, 1});
+  pm_bench::register_memcpy("sweep_bytes", kSweepBytes, {kThreads, 1});
+  pm_bench::register_memcpy("upsample_bytes", kUpsampleBytes, {kThreads, 1});
+  return true;
+}();
 
 #define PM_BENCH(fn) BENCHMARK(fn)->Setup(setup)->UseRealTime()->Unit(benchmark::kMillisecond)
 
@@ -279,6 +275,7 @@ const bool kPsnrRegistered = [] {
     if (e.path().extension() == ".jpg") photos.push_back(e.path().string());
   std::sort(photos.begin(), photos.end());
   photos.insert(photos.begin(), "/usr/share/doc/rawtran/IMG_5952_orig.png");
+  if (pm_bench::small() && photos.size() > 1) photos.resize(1);
   for (const std::string &p : photos) {
     if (!std::filesystem::exists(p)) continue;
     benchmark::RegisterBenchmark(("BM_NazariPsnr/" + std::filesystem::path(p).stem().string()).c_str(),

@@ -1,19 +1,21 @@
-// Demosaic and resize on a 6000 x 4000 photo, each processor variant on 8
-// threads, beside a plain memcpy of as many bytes as the pipeline reads and writes.
+// Demosaic and resize on a 6000 x 4000 photo, each processor variant on 8 threads and on
+// one (where memory bandwidth does not hide the instruction set), beside a memcpy of as many
+// bytes as the pipeline reads and writes on as many threads. PM_BENCH_SMALL=1: 600 x 400.
 #include <cstdlib>
-#include <cstring>
 #include <random>
-#include <vector>
 
 #include <HalideBuffer.h>
 #include <HalideRuntime.h>
 #include <benchmark/benchmark.h>
 
 #include "pipelines/generated_variants.h"
+#include "support/bench_mode.h"
+#include "support/parallel_memcpy.h"
 
 namespace {
 
-constexpr int kW = 6000, kH = 4000;
+const int kW = pm_bench::pick(6000, 600), kH = pm_bench::pick(4000, 400);
+constexpr int kThreads = 8;
 
 template <typename T>
 using Buffer = Halide::Runtime::Buffer<T>;
@@ -38,28 +40,28 @@ const Buffer<uint16_t> &photo() {
   return b;
 }
 
-// The runtime's thread pool reads its size once, when it starts: 8 threads
-// unless HL_NUM_THREADS asks otherwise.
+// The runtime's thread pool starts with 8 threads unless HL_NUM_THREADS asks otherwise;
+// each benchmark then sets how many of them work.
 [[maybe_unused]] const bool g_threads_set = setenv("HL_NUM_THREADS", "8", 0) == 0;
+
+void use_threads(const benchmark::State &state) { halide_set_num_threads(int(state.range(0))); }
 
 void report(benchmark::State &state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
-void BM_Memcpy(benchmark::State &state) {
-  const size_t bytes = static_cast<size_t>(state.range(0));
-  std::vector<char> src(bytes, 1), dst(bytes);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  report(state, bytes);
-}
 // Bytes read plus written: demosaic 1 + 3 planes, halving 3 + 3/4 planes.
-constexpr int64_t kPlane = int64_t{kW} * kH * 2;
-BENCHMARK(BM_Memcpy)->Name("memcpy/demosaic_bytes")->Arg(4 * kPlane)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->Name("memcpy/halving_bytes")->Arg(3 * kPlane + 3 * kPlane / 4)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->Name("memcpy/halving_to_float_bytes")->Arg(3 * kPlane + 3 * kPlane / 2)->UseRealTime()->Unit(benchmark::kMillisecond);
+const int64_t kPlane = int64_t{kW} * kH * 2;
+[[maybe_unused]] const bool g_memcpy_registered = [] {
+  pm_bench::register_memcpy("demosaic_bytes", 4 * kPlane, {kThreads, 1});
+  pm_bench::register_memcpy("halving_bytes", 3 * kPlane + 3 * kPlane / 4, {kThreads, 1});
+  pm_bench::register_memcpy("halving_to_float_bytes", 3 * kPlane + 3 * kPlane / 2, {kThreads, 1});
+  return true;
+}();
+
+// Argument: threads.
+#define PM_PIPELINE(...) \
+  BENCHMARK_CAPTURE(__VA_ARGS__)->Setup(use_threads)->Arg(kThreads)->Arg(1)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond)
 
 using BayerFn = int (*)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, halide_buffer_t *, halide_buffer_t *);
 void BM_Bayer(benchmark::State &state, BayerFn fn) {
@@ -69,14 +71,10 @@ void BM_Bayer(benchmark::State &state, BayerFn fn) {
   }
   report(state, 4 * kPlane);
 }
-BENCHMARK_CAPTURE(BM_Bayer, baseline, &corvane_demosaic_bilinear_RGGB_uint16_2_bit_extra__baseline)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Bayer, sse41, &corvane_demosaic_bilinear_RGGB_uint16_2_bit_extra__sse41)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Bayer, avx2, &corvane_demosaic_bilinear_RGGB_uint16_2_bit_extra__avx2)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Bayer, avx2_0_bit_extra, &corvane_demosaic_bilinear_GRBG_uint16_0_bit_extra__avx2)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+PM_PIPELINE(BM_Bayer, baseline, &corvane_demosaic_bilinear_RGGB_uint16_2_bit_extra__baseline);
+PM_PIPELINE(BM_Bayer, sse41, &corvane_demosaic_bilinear_RGGB_uint16_2_bit_extra__sse41);
+PM_PIPELINE(BM_Bayer, avx2, &corvane_demosaic_bilinear_RGGB_uint16_2_bit_extra__avx2);
+PM_PIPELINE(BM_Bayer, avx2_0_bit_extra, &corvane_demosaic_bilinear_GRBG_uint16_0_bit_extra__avx2);
 
 using XTransFn = int (*)(halide_buffer_t *, float, uint16_t, uint16_t, uint16_t, uint16_t, int32_t, int32_t,
                          halide_buffer_t *);
@@ -87,10 +85,8 @@ void BM_XTrans(benchmark::State &state, XTransFn fn) {
   }
   report(state, 4 * kPlane);
 }
-BENCHMARK_CAPTURE(BM_XTrans, baseline, &corvane_demosaic_xtrans_naive_uint16__baseline)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_XTrans, avx2, &corvane_demosaic_xtrans_naive_uint16__avx2)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+PM_PIPELINE(BM_XTrans, baseline, &corvane_demosaic_xtrans_naive_uint16__baseline);
+PM_PIPELINE(BM_XTrans, avx2, &corvane_demosaic_xtrans_naive_uint16__avx2);
 
 template <typename T>
 void halving(benchmark::State &state, int (*fn)(halide_buffer_t *, halide_buffer_t *)) {
@@ -105,15 +101,10 @@ void BM_Halving(benchmark::State &state, int (*fn)(halide_buffer_t *, halide_buf
 void BM_HalvingToFloat(benchmark::State &state, int (*fn)(halide_buffer_t *, halide_buffer_t *)) {
   halving<float>(state, fn);
 }
-BENCHMARK_CAPTURE(BM_Halving, u16_baseline, &corvane_bilinear_resizer_u16__baseline)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Halving, u16_sse41, &corvane_bilinear_resizer_u16__sse41)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Halving, u16_avx2, &corvane_bilinear_resizer_u16__avx2)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HalvingToFloat, f32_baseline, &corvane_bilinear_resizer_u16_to_f32__baseline)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HalvingToFloat, f32_avx2, &corvane_bilinear_resizer_u16_to_f32__avx2)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+PM_PIPELINE(BM_Halving, u16_baseline, &corvane_bilinear_resizer_u16__baseline);
+PM_PIPELINE(BM_Halving, u16_sse41, &corvane_bilinear_resizer_u16__sse41);
+PM_PIPELINE(BM_Halving, u16_avx2, &corvane_bilinear_resizer_u16__avx2);
+PM_PIPELINE(BM_HalvingToFloat, f32_baseline, &corvane_bilinear_resizer_u16_to_f32__baseline);
+PM_PIPELINE(BM_HalvingToFloat, f32_avx2, &corvane_bilinear_resizer_u16_to_f32__avx2);
 
 }  // namespace

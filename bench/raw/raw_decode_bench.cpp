@@ -1,5 +1,5 @@
 // Decode + demosaic of a 6000 x 4000 synthetic DNG to level 0, beside LibRaw's
-// own unpack + dcraw_process (linear interpolation) on the same file.
+// own unpack + dcraw_process (linear interpolation) on the same file. PM_BENCH_SMALL=1: 600 x 400.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +12,8 @@
 #include "corvane/compute/Halide_GPU_Selector.h"
 #include "pipelines/runtime_error.h"
 #include "platform/rawspeed/CameraMetaData.h"
+#include "support/bench_mode.h"
+#include "support/temp_file.h"
 
 namespace {
 
@@ -21,11 +23,12 @@ const bool engine_start_up = (corvane::pipelines::install_runtime_error_handler(
                               corvane::select_compute_api(corvane::ComputeAPI::None), true);
 
 const std::filesystem::path &bench_file() {
+  static const pm_bench::TempFile file("pm_bench_raw", ".dng");
   static const std::filesystem::path path = [] {
-    const auto p = std::filesystem::temp_directory_path() / "pm_bench_6000x4000.dng";
+    const auto &p = file.path;
     dngwrite::DngParams params;
-    params.width = 6000;
-    params.height = 4000;
+    params.width = pm_bench::pick(6000u, 600u);
+    params.height = pm_bench::pick(4000u, 400u);
     params.cfa = dngwrite::Cfa::RGGB;
     params.black_level = 512;
     params.white_level = 16383;

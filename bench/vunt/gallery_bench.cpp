@@ -180,7 +180,7 @@ void BM_WholeFrameOnLlvmpipe(benchmark::State &state, const std::string &theme) 
   state.counters["vertices"] = fs.vertices;
 }
 
-const int kIterations = small() ? 3 : 200;
+const int kIterations = small() ? 1 : 200;
 
 BENCHMARK_CAPTURE(BM_Layout, modern, "modern")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kIterations);
 BENCHMARK_CAPTURE(BM_Layout, blender, "blender")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kIterations);
