@@ -19,6 +19,11 @@ LargeMemoryAllocator &arena() {
   return *a;
 }
 
+// Keeps the allocation from being optimised away through an input-only operand: with
+// DoNotOptimize's in-out operand on the pointer, GCC 12 builds under AddressSanitizer
+// report the free's read of the block header as a stack use after scope.
+inline void escape(void *p) { asm volatile("" : : "g"(p) : "memory"); }
+
 // Writes one byte per page, as a pipeline filling the buffer would fault them in.
 void touch_pages(void *p, uint64_t bytes) {
   auto *c = static_cast<volatile char *>(p);
@@ -29,7 +34,7 @@ void BM_ArenaAllocFree(benchmark::State &state) {
   const auto bytes = static_cast<uint64_t>(state.range(0));
   for (auto _ : state) {
     void *p = corvane::memory::aligned_alloc_from(arena(), 128, bytes);
-    benchmark::DoNotOptimize(p);
+    escape(p);
     corvane::memory::aligned_free_to(arena(), p);
   }
 }
@@ -38,7 +43,7 @@ void BM_MallocFree(benchmark::State &state) {
   const auto bytes = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     void *p = std::aligned_alloc(128, (bytes + 127) / 128 * 128);
-    benchmark::DoNotOptimize(p);
+    escape(p);
     std::free(p);
   }
 }
