@@ -9,11 +9,6 @@
 
 namespace pelmora {
 
-const char *export_extension(uint8_t format) {
-  (void)format;
-  return ".jpg";
-}
-
 std::string build_export_path(const std::shared_ptr<photo::Edit> &edit, int n, const ExportSettings &settings) {
   std::string name;
   if (settings.use_original_name) {
