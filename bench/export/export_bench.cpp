@@ -2,7 +2,7 @@
 // texture, EXIF, encode, atomic write, through the Exporter's jobs) beside encoding the same
 // pixels alone (goal: at most 1.5x), and the peak memory of a batch of six exports, each with
 // a texture of its own as a render makes one. The picture is a photograph from
-// lomiri-wallpapers-16.04 resized to 6000 x 4000, or a synthetic one without it.
+// lomiri-wallpapers-16.04 (4352 x 2448) tiled to 6000 x 4000, or a synthetic one without it.
 // PM_BENCH_SMALL=1 uses 600 x 400. Runs the GL back end through EGL.
 #include <benchmark/benchmark.h>
 
@@ -19,10 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/common/lma.h"
 #include "corvane/gpu/Texture.h"
 #include "corvane/jrs/JRS.h"
 #include "pelmora/ExportEncoding.h"
 #include "pelmora/Exporter.h"
+#include "pelmora/atomic_file.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
 #include "platform/gfx/gfx.h"
@@ -38,7 +40,7 @@ bool small() {
   return v != nullptr && std::string(v) == "1";
 }
 
-// Bilinear resize of a decoded photograph, or a synthetic picture when there is none.
+// A photograph at its own resolution, or a synthetic picture when there is none.
 pelmora::Image make_picture(uint32_t w, uint32_t h) {
   pelmora::Image out = pelmora::Image::allocate(w, h, 8);
   std::ifstream in("/usr/share/backgrounds/Bridge_by_Sander_Klootwijk.jpg", std::ios::binary);
@@ -57,16 +59,13 @@ pelmora::Image make_picture(uint32_t w, uint32_t h) {
       if (src.empty()) {
         p[0] = uint8_t((x * 7 + y * 3) ^ (x >> 3)), p[1] = uint8_t(y * 5 + (x * y >> 9)), p[2] = uint8_t(x + y);
       } else {
-        const float fx = (float(x) + 0.5f) * float(sw) / float(w) - 0.5f;
-        const float fy = (float(y) + 0.5f) * float(sh) / float(h) - 0.5f;
-        const int x0 = std::max(0, int(fx)), y0 = std::max(0, int(fy));
-        const int x1 = std::min(sw - 1, x0 + 1), y1 = std::min(sh - 1, y0 + 1);
-        const float ax = std::clamp(fx - float(x0), 0.f, 1.f), ay = std::clamp(fy - float(y0), 0.f, 1.f);
-        for (int c = 0; c < 3; ++c) {
-          auto at = [&](int xx, int yy) { return float(src[(size_t(yy) * sw + xx) * 4 + c]); };
-          const float v = (at(x0, y0) * (1 - ax) + at(x1, y0) * ax) * (1 - ay) + (at(x0, y1) * (1 - ax) + at(x1, y1) * ax) * ay;
-          p[c] = uint8_t(v + 0.5f);
-        }
+        // Tiled, every other copy mirrored, at the photograph's own resolution: a 24 MP photo
+        // has that much detail, an enlarged 10 MP one would not.
+        const uint32_t tx = x / uint32_t(sw), ty = y / uint32_t(sh);
+        uint32_t sx = x % uint32_t(sw), sy = y % uint32_t(sh);
+        if (tx & 1) sx = uint32_t(sw) - 1 - sx;
+        if (ty & 1) sy = uint32_t(sh) - 1 - sy;
+        std::memcpy(p, &src[(size_t(sy) * sw + sx) * 4], 3);
       }
       p[3] = 255;
     }
@@ -92,7 +91,7 @@ void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct World {
   uint32_t width = small() ? 600 : 6000, height = small() ? 400 : 4000;
-  pelmora::Image picture = make_picture(width, height);
+  pelmora::Image picture;
   std::unique_ptr<JobSystem> js;
   std::filesystem::path folder = std::filesystem::temp_directory_path() / ("pm_bench_export_" + std::to_string(getpid()));
   std::shared_ptr<pelmora::photo::Edit> edit;
@@ -101,6 +100,8 @@ struct World {
   bool ok = false;
 
   World() {
+    corvane::memory::lma_init();  // as the program does: large blocks are reused, not mapped anew
+    picture = make_picture(width, height);
     bgfx::Init init;
     init.type = bgfx::RendererType::OpenGL;
     init.resolution.width = 16;
@@ -190,6 +191,34 @@ void BM_EncodeAlone(benchmark::State &state) {
   state.counters["MP"] = double(w.width) * w.height / 1e6;
 }
 BENCHMARK(BM_EncodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The parts of the whole export, each alone.
+// Arg 1: the read-back texture kept from the last export; 0: made anew each time.
+void BM_ReadBackAlone(benchmark::State &state) {
+  World &w = world();
+  if (!w.ok) return state.SkipWithError("no GL context");
+  Texture staging;
+  for (auto _ : state) {
+    if (state.range(0) == 0) staging.destroy();
+    corvane::Result<pelmora::Image> image = pelmora::read_back_texture(*w.rendered, staging);
+    if (!image) return state.SkipWithError("read-back failed");
+  }
+  staging.destroy();
+  bgfx::frame();
+}
+BENCHMARK(BM_ReadBackAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_WriteAlone(benchmark::State &state) {
+  World &w = world();
+  if (!w.ok) return state.SkipWithError("no GL context");
+  const std::vector<uint8_t> jpeg = pelmora::encode_jpeg_8bit(w.picture, 80).value();
+  for (auto _ : state) {
+    corvane::Result<corvane::Empty> r = pelmora::write_file_atomically(
+        w.folder / "written.jpg", std::string_view(reinterpret_cast<const char *>(jpeg.data()), jpeg.size()));
+    if (!r) return state.SkipWithError("write failed");
+  }
+}
+BENCHMARK(BM_WriteAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Queue to file: read-back on the GPU thread, EXIF, encode and write on a worker.
 void BM_WholeExport(benchmark::State &state) {

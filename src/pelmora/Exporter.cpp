@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "corvane/gpu/BytesPerPixel.h"
+#include "corvane/gpu/GpuShared.h"
 #include "pelmora/ExportEncoding.h"
 #include "pelmora/ExportPath.h"
 #include "pelmora/atomic_file.h"
@@ -27,6 +27,9 @@ using corvane::jrs::detail::Types;
 using corvane::jrs::detail::Uints;
 using ExifValue = std::unique_ptr<pelmora::ExifData>;
 using Path = std::filesystem::path;
+
+// The view whose blits copy textures for reading, as the texture's own read-back uses.
+constexpr bgfx::ViewId k_read_back_view = 1;
 
 // A fresh resource of its own for each export: nothing is shared between two of them.
 template <typename T>
@@ -88,6 +91,7 @@ Job::Status compress_and_write(const EncodeRequest &request, const Image &image,
 
 struct StartRequest {
   std::shared_ptr<photo::Edit> edit;
+  std::shared_ptr<corvane::gpu::Texture> staging;
   uint8_t bits = 8;
   EncodeRequest encode;
 };
@@ -117,8 +121,9 @@ Job::Status start_export(const Exporter::Services &services, StartRequest &reque
   download->set_products(image);
   // The render's texture and engine frame are let go as soon as their pixels are read.
   download->set_task(
-      [render = std::move(render)](const Signal &, ResRef<Image> &out_image) mutable {
-        corvane::Result<Image> pixels = read_back_texture(*render.texture);
+      [render = std::move(render), staging = std::move(request.staging)](const Signal &, ResRef<Image> &out_image) mutable {
+        corvane::Result<Image> pixels = read_back_texture(*render.texture, *staging);
+        staging.reset();
         render = EditRenderHandle();
         if (!pixels) {
           out_image.set_failed(std::move(pixels.error()));
@@ -158,6 +163,7 @@ Exporter::~Exporter() {
   // Dropping the results is what cancels the exports that have not started.
   for (ExportRef &lane : m_lanes) lane.reset();
   m_pending.clear();
+  m_staging.reset();
 }
 
 ExportRef Exporter::refused(Path target, corvane::Error error) {
@@ -179,6 +185,8 @@ ExportRef Exporter::queue_export(const std::shared_ptr<photo::Edit> &edit, Path 
 
   StartRequest request;
   request.edit = edit;
+  if (!m_staging) m_staging = corvane::gpu::make_gpu_shared<corvane::gpu::Texture>(*js);
+  request.staging = m_staging;
   request.bits = export_output_bits(settings);
   request.encode.target = path;
   request.encode.quality = export_quality(settings);
@@ -250,7 +258,7 @@ int Exporter::collect_finished() {
   return int(finished.size());
 }
 
-corvane::Result<Image> read_back_texture(corvane::gpu::Texture &texture) {
+corvane::Result<Image> read_back_texture(const corvane::gpu::Texture &texture, corvane::gpu::Texture &staging) {
   if (texture.dimensions != 2 || texture.width <= 0 || texture.height <= 0 || !bgfx::isValid(texture.handle))
     return corvane::Error("export", "The render has no texture to read back.");
   uint8_t bits = 0;
@@ -260,23 +268,30 @@ corvane::Result<Image> read_back_texture(corvane::gpu::Texture &texture) {
     bits = 16;
   else
     return corvane::Error("export", std::string("Cannot export a texture of format ") + bgfx::format_name(texture.format));
-  Image image = Image::allocate(uint32_t(texture.width), uint32_t(texture.height), bits);
-  if (!image.pixels) return corvane::Error("export", "Out of memory for the exported image.");
-  texture.read_back(image.pixels.get());
-
   // Only the region holding valid content is the picture.
-  const corvane::gpu::Texture::Region r = texture.region;
-  const bool partial = r.width > 0 && r.height > 0 && (r.x != 0 || r.y != 0 || r.width != texture.width ||
-                                                       r.height != texture.height);
-  if (!partial) return image;
+  corvane::gpu::Texture::Region r = texture.region;
+  if (r.width <= 0 || r.height <= 0) r = {0, 0, texture.width, texture.height};
   if (r.x < 0 || r.y < 0 || r.x + r.width > texture.width || r.y + r.height > texture.height)
     return corvane::Error("export", "The render's valid region lies outside its texture.");
-  Image cropped = Image::allocate(uint32_t(r.width), uint32_t(r.height), bits);
-  if (!cropped.pixels) return corvane::Error("export", "Out of memory for the exported image.");
-  const size_t bpp = size_t(4) * (bits / 8);
-  for (int32_t y = 0; y < r.height; ++y)
-    std::memcpy(cropped.row(uint32_t(y)), image.row(uint32_t(r.y + y)) + size_t(r.x) * bpp, cropped.row_stride);
-  return cropped;
+
+  Image image = Image::allocate(uint32_t(r.width), uint32_t(r.height), bits);
+  if (!image.pixels) return corvane::Error("export", "Out of memory for the exported image.");
+  // A texture made for reading is read as it is. A render target is copied into one first,
+  // which is kept for the next export: making a texture of this size costs more than the copy
+  // and the read together.
+  const bool direct = (texture.flags & bgfx::TEXTURE_READ_BACK) != 0 && r.x == 0 && r.y == 0 &&
+                      r.width == texture.width && r.height == texture.height;
+  bgfx::TextureHandle source = texture.handle;
+  if (!direct) {
+    staging.allocate_2d(r.width, r.height, false, texture.format, bgfx::TEXTURE_BLIT_DST | bgfx::TEXTURE_READ_BACK);
+    bgfx::blit(k_read_back_view, staging.handle, 0, 0, texture.handle, uint16_t(r.x), uint16_t(r.y),
+               uint16_t(r.width), uint16_t(r.height));
+    source = staging.handle;
+  }
+  const uint32_t available = bgfx::readTexture(source, image.pixels.get());
+  while (bgfx::frame() < available) {
+  }
+  return image;
 }
 
 }  // namespace pelmora

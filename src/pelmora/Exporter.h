@@ -76,10 +76,14 @@ class Exporter {
   // The result of the export queued last on each lane; the next one on that lane waits for it.
   ExportRef m_lanes[k_max_running];
   uint32_t m_next_lane = 0;
+  // The texture renders are copied into for reading, kept for the next export (one image's
+  // size: a new size replaces it).
+  std::shared_ptr<corvane::gpu::Texture> m_staging;
 };
 
-// The "Download RGBA data" step: the texture's content (its valid region) as an image of
-// 8 or 16 bits per channel. GPU thread.
-corvane::Result<Image> read_back_texture(corvane::gpu::Texture &texture);
+// The "Download RGBA data" step: the texture's valid region as an image of 8 or 16 bits per
+// channel. A render target is copied through `staging` (made or resized as needed); a texture
+// made for reading back is read directly. GPU thread.
+corvane::Result<Image> read_back_texture(const corvane::gpu::Texture &texture, corvane::gpu::Texture &staging);
 
 }  // namespace pelmora
