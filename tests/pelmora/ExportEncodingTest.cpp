@@ -76,6 +76,8 @@ TEST(EncodeJpeg8Bit, RefusesWhatAJpegCannotHold) {
   EXPECT_TRUE(pelmora::encode_jpeg_8bit(empty, 80).is_error());
   const Image deep = Image::allocate(8, 8, 16);
   EXPECT_TRUE(pelmora::encode_jpeg_8bit(deep, 80).is_error());
+  EXPECT_TRUE(pelmora::encode_lossless_16bit(empty).is_error());
+  EXPECT_TRUE(pelmora::encode_lossless_16bit(Image::allocate(8, 8, 8)).is_error());
   const Image wide = Image::allocate(65536, 1, 8);
   corvane::Result<std::vector<uint8_t>> r = pelmora::encode_jpeg_8bit(wide, 80);
   ASSERT_TRUE(r.is_error());

@@ -24,6 +24,7 @@
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
 #include "platform/gfx/gfx.h"
+#include "platform/ljpeg/lossless_jpeg.h"
 #include "taglore/ExifWriter.h"
 #include "JpegDecode.h"
 #include "photo/PhotoFixture.h"
@@ -70,7 +71,8 @@ std::optional<std::string> pillow_reads(const std::filesystem::path &file) {
 struct FakeRender {
   JobSystem *js = nullptr;
   uint32_t width = 64, height = 48;
-  std::vector<uint8_t> pixels;  // RGBA8
+  std::vector<uint8_t> pixels;     // RGBA8, for 8 bits
+  std::vector<uint16_t> pixels16;  // RGBA16, for 16 bits
   Texture::Region region;
   bool fail = false;
   std::mutex mutex;
@@ -93,6 +95,9 @@ struct FakeRender {
         }
         p[3] = 255;
       }
+    // Every bit of the samples used: a lossy or 8-bit path changes some of them.
+    pixels16.resize(size_t(width) * height * 4);
+    for (size_t i = 0; i < pixels16.size(); ++i) pixels16[i] = uint16_t((i * 2654435761u) >> 7);
   }
 
   corvane::Result<EditRenderHandle> operator()(const std::shared_ptr<pelmora::photo::Edit> &, uint8_t bits) {
@@ -110,9 +115,11 @@ struct FakeRender {
       }
       js->destroy_on_gpu_thread([t] { delete t; }, "Texture");
     });
-    handle.texture->allocate_2d(int32_t(width), int32_t(height), false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
+    const bool deep = bits == 16;
+    handle.texture->allocate_2d(int32_t(width), int32_t(height), false,
+                                deep ? bgfx::TextureFormat::RGBA16 : bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
     handle.texture->region = region;
-    handle.texture->upload_2d(pixels.data());
+    handle.texture->upload_2d(deep ? reinterpret_cast<const uint8_t *>(pixels16.data()) : pixels.data());
     corvane::jrs::ResSlot<corvane::jrs::Signal> slot;
     slot.make_signal("render signal");
     handle.signal = slot.acquire(js, true).first;
@@ -259,6 +266,36 @@ TEST_F(ExporterTest, WritesTheTextureAsAJpegWithThePhotosExif) {
   EXPECT_EQ(exporter->collect_finished(), 1);
   EXPECT_EQ(exporter->pending_count(), 0);
   EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(ExporterTest, SixteenBitsAreWrittenLosslesslyWithTheExif) {
+  const std::filesystem::path target = folder.path / "deep.jpg";
+  ExportSettings s = settings(80);
+  s.bit_depth = 12;  // the panel's 9 to 12 give 16-bit output
+  pelmora::ExportRef ref = exporter->queue_export(edit, target, s);
+  ASSERT_TRUE(finish(ref));
+  ASSERT_TRUE(ref.get().has_value()) << ref.get().error();
+  EXPECT_EQ(render.bits_asked, std::vector<uint8_t>{16});
+  const std::vector<uint8_t> jpeg = file_bytes(target);
+  EXPECT_TRUE(has_exif_segment(jpeg));
+  corvane::Result<ljpeg::FrameInfo> info = ljpeg::read_frame_info(jpeg);
+  ASSERT_TRUE(info.has_value()) << info.error();
+  EXPECT_EQ(info.value().precision, 16);
+  EXPECT_EQ(info.value().components, 3);
+  ASSERT_EQ(info.value().width, 64);
+  ASSERT_EQ(info.value().height, 48);
+  std::vector<uint16_t> rgb(size_t(64) * 48 * 3);
+  ASSERT_TRUE(ljpeg::decode16(jpeg, rgb).has_value());
+  size_t differing = 0;
+  for (size_t i = 0; i < size_t(64) * 48; ++i)
+    for (size_t c = 0; c < 3; ++c) differing += rgb[i * 3 + c] != render.pixels16[i * 4 + c];
+  EXPECT_EQ(differing, 0u);
+  if (taglore_test::have_exiftool()) {
+    std::optional<nlohmann::json> tags = taglore_test::exiftool_json(target.string());
+    ASSERT_TRUE(tags.has_value());
+    EXPECT_EQ((*tags)["IFD0:Model"], "PX-1");
+    EXPECT_EQ((*tags)["IFD0:Orientation"], 1);
+  }
 }
 
 TEST_F(ExporterTest, OnlyTheTexturesValidRegionIsExported) {
