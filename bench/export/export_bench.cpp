@@ -23,6 +23,7 @@
 #include "corvane/gpu/Texture.h"
 #include "corvane/jrs/JRS.h"
 #include "pelmora/ExportEncoding.h"
+#include "pelmora/ExportReadBack.h"
 #include "pelmora/Exporter.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/photo/Edit.h"

@@ -11,7 +11,6 @@
 #include "corvane/jrs/JRS.h"
 #include "pelmora/ExportSettings.h"
 #include "pelmora/Handles.h"
-#include "pelmora/photo/Image.h"
 #include "pelmora/photo/Photo.h"
 
 namespace pelmora {
@@ -80,10 +79,5 @@ class Exporter {
   // size: a new size replaces it).
   std::shared_ptr<corvane::gpu::Texture> m_staging;
 };
-
-// The "Download RGBA data" step: the texture's valid region as an image of 8 or 16 bits per
-// channel. A render target is copied through `staging` (made or resized as needed); a texture
-// made for reading back is read directly. GPU thread.
-corvane::Result<Image> read_back_texture(const corvane::gpu::Texture &texture, corvane::gpu::Texture &staging);
 
 }  // namespace pelmora
