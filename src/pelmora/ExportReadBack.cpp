@@ -34,6 +34,9 @@ corvane::Result<Image> read_back_texture(const corvane::gpu::Texture &texture, c
   // and the read together.
   const bool direct = (texture.flags & bgfx::TEXTURE_READ_BACK) != 0 && r.x == 0 && r.y == 0 &&
                       r.width == texture.width && r.height == texture.height;
+  // The render may have been recorded in this very frame, in views that run after the copy's:
+  // that frame goes first, so the copy and the read see the finished picture.
+  bgfx::frame();
   bgfx::TextureHandle source = texture.handle;
   if (!direct) {
     staging.allocate_2d(r.width, r.height, false, texture.format, bgfx::TEXTURE_BLIT_DST | bgfx::TEXTURE_READ_BACK);

@@ -17,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/gpu/FrameBuffer.h"
 #include "corvane/gpu/Texture.h"
 #include "corvane/jrs/JRS.h"
 #include "pelmora/ExportEncoding.h"
+#include "pelmora/ExportReadBack.h"
 #include "pelmora/Exporter.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
@@ -296,6 +298,27 @@ TEST_F(ExporterTest, SixteenBitsAreWrittenLosslesslyWithTheExif) {
     EXPECT_EQ((*tags)["IFD0:Model"], "PX-1");
     EXPECT_EQ((*tags)["IFD0:Orientation"], 1);
   }
+}
+
+TEST_F(ExporterTest, AReadBackSeesARenderRecordedInTheSameFrame) {
+  // The render draws in a view after the one the read-back copies in, and has not run yet.
+  Texture target;
+  target.allocate_2d(8, 4, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
+  corvane::gpu::FrameBuffer fb;
+  fb.prepare(target);
+  bgfx::setViewFrameBuffer(20, fb.handle);
+  bgfx::setViewClear(20, bgfx::CLEAR_COLOR, 0x11223344);
+  bgfx::touch(20);
+  Texture staging;
+  corvane::Result<pelmora::Image> image = pelmora::read_back_texture(target, staging);
+  ASSERT_TRUE(image.has_value()) << image.error();
+  ASSERT_EQ(image.value().width, 8u);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 8; ++x) {
+      const uint8_t *p = image.value().row(y) + 4 * x;
+      ASSERT_EQ(p[0], 0x11);
+      ASSERT_EQ(p[3], 0x44);
+    }
 }
 
 TEST_F(ExporterTest, OnlyTheTexturesValidRegionIsExported) {
