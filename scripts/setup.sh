@@ -34,6 +34,8 @@ PACKAGES=(
   libimage-exiftool-perl liblensfun-dev golang-github-rwcarlsen-goexif-dev
   # non-local means beside the learned denoiser (its benchmark)
   python3-opencv
+  # exported JPEGs opened by a second decoder
+  python3-pil
 )
 
 missing=()

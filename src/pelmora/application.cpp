@@ -6,6 +6,7 @@
 
 #include "corvane/engine.h"
 #include "corvane/pipeline/fast_pipeline.h"
+#include "pelmora/Exporter.h"
 #include "pelmora/application_services.h"
 #include "pelmora/bgfx_callbacks.h"
 #include "pelmora/event_bus.h"

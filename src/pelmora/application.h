@@ -38,6 +38,7 @@ class FastPipeline;
 namespace pelmora {
 
 class EventBus;
+class Exporter;
 class ThumbnailProviderCache;
 class Plugin;
 class PelmoraBGFXCallbacks;
@@ -130,6 +131,8 @@ class Application {
   std::shared_ptr<ThumbnailProviderCache> thumbnail_providers;
   photo::EditSequence::thumbnail_provider_provider_t thumbnail_provider_factory;
   photo::Presets presets;
+  // The export queue; made with the main window, deleted before it.
+  std::unique_ptr<Exporter> exporter;
 
   // Render services. They start jobs and return at once; an empty token means the photo's.
   // The photo's data frame, made on first use; the first edit's denoiser settings applied.

@@ -3,6 +3,7 @@
 
 #include "corvane/engine.h"
 #include "corvane/pipeline/fast_pipeline.h"
+#include "pelmora/Exporter.h"
 #include "pelmora/application.h"
 #include "pelmora/bgfx_callbacks.h"
 #include "pelmora/event_bus.h"
@@ -30,6 +31,8 @@ Application::~Application() {
   // Every photo drops its edits, so that holders elsewhere cannot keep the Photo-Edit cycles.
   if (sequence) photo::release_photos(sequence->photos);
   sequence.reset();
+  // Its pending results go unreported; the jobs of exports that have not started are cancelled.
+  exporter.reset();
   main_window.reset();  // its GPU objects go while the graphics run
 
   // Runs the last GPU jobs on this thread while it waits, then joins every thread.

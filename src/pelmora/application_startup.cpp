@@ -6,6 +6,7 @@
 
 #include "corvane/common/assert.h"
 #include "corvane/engine.h"
+#include "pelmora/Exporter.h"
 #include "pelmora/application.h"
 #include "pelmora/application_build_info.h"
 #include "pelmora/bgfx_callbacks.h"
@@ -197,6 +198,7 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
   setup_graphics(init);
   engine->init_gpu();
   main_window = std::make_unique<ui::MainWindow>(window, [this] { return get_bgfx_reset_flags(); });
+  exporter = std::make_unique<Exporter>(this);
 
   event_bus = std::make_unique<EventBus>(this);
   event_bus->set_plugins(plugin_pointers());
