@@ -90,7 +90,8 @@ bool ThumbnailProvider::ensure_open() {
   if (m_open_tried) return m_db != nullptr;
   m_open_tried = true;
   const std::filesystem::path file = m_folder / k_thumbnail_database_name;
-  corvane::Result<std::unique_ptr<ThumbnailDatabase>> db = ThumbnailDatabase::open(file, m_photo_count);
+  // A store job of this folder's last provider may still hold the file open: share it.
+  corvane::Result<std::shared_ptr<ThumbnailDatabase>> db = ThumbnailDatabase::open_shared(file, m_photo_count);
   if (!db) {
     // A cache that cannot be had is no error: thumbnails are then made every time.
     log::thumbdb().warn("Thumbnail database {} disabled: {}", file.string(), db.error().to_string());

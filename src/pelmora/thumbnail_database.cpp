@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <system_error>
 
@@ -114,6 +115,20 @@ corvane::Result<EntryHeader> check_entry(const uint8_t *base, uint64_t end, uint
   return e;
 }
 
+// The databases open in this process by canonical path. An entry stays until its database is
+// closed, so that nobody opens the file while its last holder is still letting go of the lock.
+struct OpenDatabases {
+  std::mutex mutex;
+  std::condition_variable closed;
+  std::unordered_map<std::string, std::weak_ptr<ThumbnailDatabase>> by_path;
+};
+
+OpenDatabases &open_databases() {
+  // Never destroyed: a database may be let go during exit.
+  static OpenDatabases *open = new OpenDatabases;
+  return *open;
+}
+
 }  // namespace
 
 corvane::Result<ThumbnailKey> thumbnail_key_of(const std::filesystem::path &file, uint32_t producer_version) {
@@ -147,6 +162,31 @@ corvane::Result<std::unique_ptr<ThumbnailDatabase>> ThumbnailDatabase::open(cons
     if (!created) return std::move(created.error());
   }
   return db;
+}
+
+corvane::Result<std::shared_ptr<ThumbnailDatabase>> ThumbnailDatabase::open_shared(const std::filesystem::path &file,
+                                                                                   uint32_t photo_count) {
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ec);
+  if (ec) canonical = file.lexically_normal();
+  const std::string key = canonical.string();
+  OpenDatabases &open_dbs = open_databases();
+  std::unique_lock<std::mutex> lock(open_dbs.mutex);
+  for (auto it = open_dbs.by_path.find(key); it != open_dbs.by_path.end(); it = open_dbs.by_path.find(key)) {
+    if (std::shared_ptr<ThumbnailDatabase> live = it->second.lock()) return live;
+    open_dbs.closed.wait(lock);  // its last holder is closing it
+  }
+  corvane::Result<std::unique_ptr<ThumbnailDatabase>> db = open(file, photo_count);
+  if (!db) return std::move(db.error());
+  std::shared_ptr<ThumbnailDatabase> shared(db.value().release(), [key](ThumbnailDatabase *closing) {
+    OpenDatabases &dbs = open_databases();
+    std::lock_guard<std::mutex> closing_lock(dbs.mutex);
+    delete closing;
+    dbs.by_path.erase(key);
+    dbs.closed.notify_all();
+  });
+  open_dbs.by_path[key] = shared;
+  return shared;
 }
 
 ThumbnailDatabase::~ThumbnailDatabase() {

@@ -54,6 +54,11 @@ class ThumbnailDatabase {
   // is made anew (it is a cache). A new file's first table has max(photo_count, 64) slots.
   static corvane::Result<std::unique_ptr<ThumbnailDatabase>> open(const std::filesystem::path &file,
                                                                   uint32_t photo_count);
+  // The database of `file` already open in this process (found by canonical path), else one
+  // opened as by open. flock refuses a second open file of one process just as it refuses
+  // another process, so every user in this process must share the one open file.
+  static corvane::Result<std::shared_ptr<ThumbnailDatabase>> open_shared(const std::filesystem::path &file,
+                                                                         uint32_t photo_count);
   ~ThumbnailDatabase();
   ThumbnailDatabase(const ThumbnailDatabase &) = delete;
   ThumbnailDatabase &operator=(const ThumbnailDatabase &) = delete;

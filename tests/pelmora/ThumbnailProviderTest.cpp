@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spdlog/sinks/base_sink.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "corvane/engine/EngineTestSupport.h"
 #include "pelmora/ThumbnailProvider.h"
+#include "pelmora/logging.h"
 #include "pelmora/photo/Photo.h"
 #include "pelmora/stored_color_info.h"
 #include "pelmora/thumbnail_provider_cache.h"
@@ -17,6 +26,33 @@ using corvane::jrs::ResourceState;
 using engine_test::eventually;
 using engine_test::JobRecord;
 using engine_test::TestEngine;
+
+// What "pm:thumbdb" logs while it lives.
+class ThumbdbLog : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  static std::shared_ptr<ThumbdbLog> attach() {
+    auto log = std::make_shared<ThumbdbLog>();
+    pelmora::log::thumbdb().sinks().push_back(log);
+    return log;
+  }
+  static void detach(const std::shared_ptr<ThumbdbLog> &log) {
+    auto &sinks = pelmora::log::thumbdb().sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), log), sinks.end());
+  }
+  bool contains(const std::string &text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string &line : m_lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg &msg) override { m_lines.emplace_back(msg.payload.data(), msg.payload.size()); }
+  void flush_() override {}
+
+ private:
+  std::vector<std::string> m_lines;
+};
 
 struct ProviderFixture : testing::Test {
   // Test folders are kept between runs: start without a database.
@@ -131,7 +167,6 @@ TEST_F(ProviderFixture, AHitPublishesLevelAndColourWithoutDecodingTheRawOrASemap
 TEST_F(ProviderFixture, StoresTakeTheThumbdbSemaphoreAndManyLeaveAValidFile) {
   corvane::jrs::JobSystem &js = t.engine.job_system;
   constexpr int n = 12;
-  // One provider throughout: a new one could find the file still held by the last job of the old.
   auto provider = cache.get(folder, n);
   {
     // With the semaphore closed the level is made but not stored.
@@ -195,11 +230,41 @@ TEST_F(ProviderFixture, DisabledProvidersHandTheLevelToTheEngine) {
     bool setting;
     std::filesystem::path folder;
   };
-  // Another process's lock: flock refuses a second open file of this process just the same.
+  // Another process holds the lock. The child makes only system calls: the parent has threads.
   const auto locked = folder / "locked";
   std::filesystem::create_directories(locked);
-  auto holder = pelmora::ThumbnailDatabase::open(locked / pelmora::k_thumbnail_database_name, 1);
-  ASSERT_TRUE(holder.has_value());
+  const std::string locked_file = (locked / pelmora::k_thumbnail_database_name).string();
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(locked_file.c_str(), O_RDWR | O_CREAT, 0644);
+    const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+    (void)!write(ready[1], &ok, 1);
+    char c;
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  struct Release {
+    int fd;
+    pid_t child;
+    ~Release() {
+      (void)!write(fd, "x", 1);
+      int status = 0;
+      waitpid(child, &status, 0);
+    }
+  } release_child{release[1], child};
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 1);
+  auto log = ThumbdbLog::attach();
+  struct Detach {
+    std::shared_ptr<ThumbdbLog> log;
+    ~Detach() { ThumbdbLog::detach(log); }
+  } detach{log};
+
   const Case cases[] = {
       {"setting off", false, folder}, {"folder nobody can write", true, "/proc/self"}, {"locked", true, locked}};
   for (const Case &c : cases) {
@@ -213,6 +278,63 @@ TEST_F(ProviderFixture, DisabledProvidersHandTheLevelToTheEngine) {
     EXPECT_EQ(jobs.count("thumbdb store") + jobs.count("thumbdb load"), 0);
     EXPECT_FALSE(std::filesystem::exists(folder / pelmora::k_thumbnail_database_name));
   }
+  EXPECT_TRUE(log->contains("another process"));
+}
+
+TEST_F(ProviderFixture, ANewProviderSharesTheDatabaseTheOldOnesStoreStillHolds) {
+  corvane::jrs::JobSystem &js = t.engine.job_system;
+  auto log = ThumbdbLog::attach();
+  struct Detach {
+    std::shared_ptr<ThumbdbLog> log;
+    ~Detach() { ThumbdbLog::detach(log); }
+  } detach{log};
+
+  // The old provider's store waits on the closed semaphore, holding the open database.
+  js.set_semaphore_limit(uint8_t(semaphore), 0);
+  auto waiting = photo();
+  std::weak_ptr<pelmora::ThumbnailProvider> old_provider = waiting->thumbnail_provider;
+  {
+    auto frame = t.open(raw);
+    JobRecord jobs(js);
+    corvane::LodRef level = pelmora::get_thumbnail_level(&t.engine, true, waiting, frame, t.token());
+    ASSERT_TRUE(engine_test::settled(level));
+    ASSERT_TRUE(eventually([&] { return frame->color_info.state() == ResourceState::READY; }));
+    t.nudge();
+    EXPECT_EQ(jobs.count("thumbdb store"), 0);
+  }
+  waiting->thumbnail_provider.reset();
+  ASSERT_TRUE(old_provider.expired());
+
+  auto provider = cache.get(folder, 1);
+  ASSERT_TRUE(provider->ensure_open());
+  js.set_semaphore_limit(uint8_t(semaphore), 1);
+  ASSERT_TRUE(offset_settled(*waiting));
+  // The old store's entry is in the new provider's index: one database, not two.
+  corvane::Result<pelmora::ThumbnailKey> key = pelmora::thumbnail_key_of(raw, pelmora::ThumbnailProvider::k_producer_version);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_TRUE(provider->database()->contains(key.value()));
+
+  // The new provider hits what the old one stored and stores what it misses.
+  const auto other = folder / "photo_other.dng";
+  std::filesystem::remove(other);
+  std::filesystem::create_hard_link(raw, other);
+  auto hit = photo();
+  auto miss = std::make_shared<pelmora::photo::Photo>(other);
+  miss->thumbnail_provider = provider;
+  ASSERT_EQ(hit->thumbnail_provider, provider);
+  auto hit_frame = t.open(raw);
+  auto miss_frame = t.open(other);
+  JobRecord jobs(js);
+  corvane::LodRef hit_level = pelmora::get_thumbnail_level(&t.engine, true, hit, hit_frame, t.token());
+  corvane::LodRef miss_level = pelmora::get_thumbnail_level(&t.engine, true, miss, miss_frame, t.token());
+  ASSERT_TRUE(engine_test::settled(hit_level));
+  ASSERT_TRUE(engine_test::settled(miss_level));
+  ASSERT_TRUE(offset_settled(*miss));
+  EXPECT_TRUE(eventually([&] {
+    return jobs.count("thumbdb load", Job::Status::SUCCESS) == 1 && jobs.count("thumbdb store", Job::Status::SUCCESS) == 1;
+  }));
+  EXPECT_EQ(provider->database()->entry_count(), 2u);
+  EXPECT_FALSE(log->contains("another process"));
 }
 
 }  // namespace

@@ -304,6 +304,39 @@ TEST(ThumbnailDatabase, ASecondHolderOrAnUnwritableFolderIsRefused) {
   EXPECT_FALSE(ThumbnailDatabase::open("/proc/self/pelmora.thumb_db", 1).has_value());
 }
 
+TEST(ThumbnailDatabase, OneProcessSharesTheOpenFileAndReopensItOnceClosed) {
+  const auto dir = temp_dir();
+  const auto file = dir / pelmora::k_thumbnail_database_name;
+  auto a = ThumbnailDatabase::open_shared(file, 1);
+  ASSERT_TRUE(a.has_value()) << a.error().to_string();
+  ASSERT_TRUE(a.value()->store(key(1), thumbnail(9, 5, 1)).has_value());
+  // Another spelling of the same path finds the open database, entries stored since included.
+  auto b = ThumbnailDatabase::open_shared(dir / "." / pelmora::k_thumbnail_database_name, 1);
+  ASSERT_TRUE(b.has_value()) << b.error().to_string();
+  EXPECT_EQ(b.value(), a.value());
+  EXPECT_TRUE(b.value()->contains(key(1)));
+
+  // The last holder lets go on another thread while this one opens: the open waits for the
+  // close instead of meeting the lock still held.
+  for (int i = 0; i < 2000; ++i) {
+    SCOPED_TRACE(i);
+    std::shared_ptr<ThumbnailDatabase> last = std::move(a.value());
+    b.value().reset();
+    std::atomic<bool> go{false};
+    std::thread closer([&] {
+      while (!go.load()) {
+      }
+      last.reset();
+    });
+    go.store(true);
+    a = ThumbnailDatabase::open_shared(file, 1);
+    closer.join();
+    ASSERT_TRUE(a.has_value()) << a.error().to_string();
+    EXPECT_TRUE(a.value()->contains(key(1)));
+    b = a.value();
+  }
+}
+
 TEST(ThumbnailDatabase, AStoreKilledMidwayLeavesEveryCompletedEntry) {
   const auto file = temp_dir() / pelmora::k_thumbnail_database_name;
   int done[2];
