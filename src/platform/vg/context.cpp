@@ -100,6 +100,17 @@ struct State {
   float alpha = 1.0f;
 };
 
+// A rectangle, rounded rectangle or ellipse that is the whole current path, kept as it was
+// given: a fill or stroke draws it as one quad whose fragments measure their distance to it.
+// It becomes points of the path only when the path grows or a draw cannot use the quad.
+struct ShapeDef {
+  bool valid = false;
+  bool ellipse = false;
+  float x = 0, y = 0, w = 0, h = 0;  // ellipse: centre and radii
+  float radii[4] = {};               // top left, top right, bottom right, bottom left
+  Xform xf;
+};
+
 // A paint as a command list defines it, before a fill gives it a transform.
 struct PaintDef {
   int type = 0;  // 0 linear, 1 radial, 2 box, 3 image
@@ -146,6 +157,8 @@ struct Context {
 
   // Execution scratch.
   detail::PathBuilder builder;
+  ShapeDef shape;        // the current path, while it is one shape
+  bool path_empty = true;  // no path command since the last begin path
   std::vector<State> stack;
   std::vector<PaintDef> gradients, patterns;
 
@@ -201,7 +214,7 @@ bool create_gpu_objects(Context &ctx, std::string *error) {
     }
     return gfx::createProgram(vs, fs, true);
   };
-  ctx.solid_program = program("vg.vert", "vg_solid.frag");
+  ctx.solid_program = program("vg_solid.vert", "vg_solid.frag");
   ctx.text_program = program("vg.vert", "vg_text.frag");
   ctx.gradient_program = program("vg_paint.vert", "vg_gradient.frag");
   ctx.image_program = program("vg_paint.vert", "vg_image.frag");
@@ -400,9 +413,125 @@ uint32_t make_paint(Context &ctx, const PaintDef &def) {
   return uint32_t(ctx.paints.size() - 1);
 }
 
+// Turns a kept shape into points of the path, as the builder would have made them.
+void materialize_shape(Context &ctx) {
+  ShapeDef &sh = ctx.shape;
+  if (!sh.valid) return;
+  sh.valid = false;
+  ctx.builder.set_transform(sh.xf);
+  if (sh.ellipse)
+    ctx.builder.ellipse({sh.x, sh.y}, sh.w, sh.h);
+  else
+    ctx.builder.rounded_rect(sh.x, sh.y, sh.w, sh.h, sh.radii[0], sh.radii[1], sh.radii[2], sh.radii[3]);
+  ctx.builder.set_transform(top(ctx).xf);
+}
+
+// A path command: the path is no longer (only) a kept shape.
+void path_grows(Context &ctx) {
+  materialize_shape(ctx);
+  ctx.path_empty = false;
+}
+
+// A shape command: kept as a shape when it starts the path, else added to the path.
+void add_shape(Context &ctx, const ShapeDef &def) {
+  if (ctx.path_empty && !ctx.shape.valid) {
+    ctx.shape = def;
+    ctx.shape.xf = top(ctx).xf;
+    ctx.shape.valid = true;
+    return;
+  }
+  path_grows(ctx);
+  ShapeDef d = def;
+  d.xf = top(ctx).xf;
+  d.valid = true;
+  ctx.shape = d;
+  materialize_shape(ctx);
+}
+
+// Draws the kept shape as one quad; false (drawing nothing) when it needs the path: no
+// anti-aliasing, an image pattern, a transform that is not a similarity, a bevel join at a
+// sharp corner, an ellipse's stroke.
+bool draw_shape(Context &ctx, bool fill, uint32_t flags, float width, Color color, const PaintDef *paint) {
+  const ShapeDef &sh = ctx.shape;
+  if (!sh.valid || !(flags & FillFlags::AA) || (paint && paint->type == 3)) return false;
+  const float *m = sh.xf.m;
+  const float ax = m[0] * m[0] + m[1] * m[1], ay = m[2] * m[2] + m[3] * m[3], axy = m[0] * m[2] + m[1] * m[3];
+  const float k2 = std::max(ax, ay);
+  if (!(k2 > 1e-12f) || std::fabs(ax - ay) > 1e-4f * k2 || std::fabs(axy) > 1e-4f * k2) return false;
+  const float k = std::sqrt(k2);
+  float hx, hy, cx, cy, radii[4] = {0, 0, 0, 0};
+  float kind = fill ? 1.0f : 0.0f;
+  if (sh.ellipse) {
+    if (!(sh.w > 0 && sh.h > 0)) return false;
+    if (!fill && sh.w != sh.h) return false;
+    cx = sh.x, cy = sh.y, hx = sh.w * k, hy = sh.h * k;
+    kind = 2.0f;
+    if (!fill) {  // a circle's stroke: a round box of its radius
+      kind = 0.0f;
+      radii[0] = radii[1] = radii[2] = radii[3] = hx;
+    }
+  } else {
+    if (sh.w == 0 || sh.h == 0) return false;
+    cx = sh.x + sh.w * 0.5f, cy = sh.y + sh.h * 0.5f;
+    hx = std::fabs(sh.w) * 0.5f * k, hy = std::fabs(sh.h) * 0.5f * k;
+    // As the builder: radii clamped to half the shorter side, below 0.1 units a sharp corner.
+    const float limit = std::min(std::fabs(sh.w), std::fabs(sh.h)) * 0.5f;
+    bool sharp = false;
+    for (int i = 0; i < 4; ++i) {
+      const float r = std::clamp(sh.radii[i], 0.0f, limit);
+      radii[i] = r < 0.1f ? 0.0f : r * k;
+      sharp |= radii[i] == 0.0f;
+    }
+    // A negative width or height mirrors the rectangle, and its corners with it.
+    if (sh.w < 0) std::swap(radii[0], radii[1]), std::swap(radii[2], radii[3]);
+    if (sh.h < 0) std::swap(radii[0], radii[3]), std::swap(radii[1], radii[2]);
+    if (!fill) {
+      const LineJoin join = LineJoin(flags & 3);
+      if (sharp && join == LineJoin::Bevel) return false;
+      kind = join == LineJoin::Miter ? 1.0f : 0.0f;
+    }
+  }
+  const State &s = top(ctx);
+  if (scissor_empty(s)) return true;
+  float half = 0;  // of the stroke, device pixels
+  Color c = detail::scale_alpha(color, s.alpha);
+  if (!fill) {
+    if (!(width > 0.0f)) return true;
+    half = width * k * 0.5f;
+  }
+  Batch kind_of;
+  scissor_of(s, kind_of.scissor);
+  if (paint) kind_of.program = Program::Gradient;
+  // The shape's record: device pixels to its frame, then its extent and corners.
+  PaintData rec;
+  const Xform to_local = Xform::scaling(k, k).times(Xform::translate(-cx, -cy)).times(sh.xf.inverse());
+  rec.mat[0] = to_local.m[0], rec.mat[1] = to_local.m[2], rec.mat[2] = to_local.m[4];
+  rec.mat[4] = to_local.m[1], rec.mat[5] = to_local.m[3], rec.mat[6] = to_local.m[5];
+  rec.inner[0] = hx, rec.inner[1] = hy, rec.inner[2] = half, rec.inner[3] = kind;
+  std::copy(radii, radii + 4, rec.outer);
+  const float paint_index = paint ? float(make_paint(ctx, *paint)) : detail::kWhiteTexel;
+  ctx.paints.push_back(rec);
+  const float record = float(ctx.paints.size() - 1);
+  DrawTarget target;
+  Mesh &mesh = draw_mesh(ctx, kind_of, target);
+  // The quad reaches a pixel past the edge (the ramp takes half of it).
+  const float ex = (hx + std::max(half, 0.0f) + 1.0f) / k, ey = (hy + std::max(half, 0.0f) + 1.0f) / k;
+  const uint32_t base = mesh.base();
+  const Vec2 corners[4] = {{cx - ex, cy - ey}, {cx + ex, cy - ey}, {cx + ex, cy + ey}, {cx - ex, cy + ey}};
+  for (const Vec2 &u : corners) {
+    const Vec2 d = sh.xf.apply(u);
+    mesh.vertices.push_back({d.x, d.y, paint_index, detail::kWhiteTexel, c, record, -1.0f});
+  }
+  mesh.quad(base, base + 1, base + 2, base + 3);
+  finish_draw(ctx, kind_of, target);
+  return true;
+}
+
 // Fills or strokes the current path with a colour (paint null) or a paint.
 void draw_path(Context &ctx, bool fill, uint32_t flags, float width, Color color,
                const PaintDef *paint) {
+  if (draw_shape(ctx, fill, flags, width, color, paint)) return;
+  materialize_shape(ctx);
   const State &s = top(ctx);
   if (scissor_empty(s)) return;
   detail::Path &path = ctx.builder.path();
@@ -483,28 +612,42 @@ void execute(Context &ctx, const ListData &list) {
   ctx.stack.assign(1, State{});
   top(ctx).xf = Xform::scaling(ctx.dpr, ctx.dpr);
   ctx.builder.begin(top(ctx).xf);
+  ctx.shape.valid = false;
+  ctx.path_empty = true;
   ctx.gradients.clear();
   ctx.patterns.clear();
   for (const Command &c : list.commands) {
     const float *f = c.f;
     State &s = top(ctx);
     switch (c.type) {
-      case CommandType::BeginPath: ctx.builder.begin(s.xf); break;
-      case CommandType::MoveTo: ctx.builder.move_to({f[0], f[1]}); break;
-      case CommandType::LineTo: ctx.builder.line_to({f[0], f[1]}); break;
-      case CommandType::CubicTo: ctx.builder.cubic_to({f[0], f[1]}, {f[2], f[3]}, {f[4], f[5]}); break;
-      case CommandType::QuadraticTo: ctx.builder.quadratic_to({f[0], f[1]}, {f[2], f[3]}); break;
-      case CommandType::Arc: ctx.builder.arc({f[0], f[1]}, f[2], f[3], f[4], Winding(c.flags)); break;
-      case CommandType::Rect: ctx.builder.rect(f[0], f[1], f[2], f[3]); break;
+      case CommandType::BeginPath:
+        ctx.builder.begin(s.xf);
+        ctx.shape.valid = false;
+        ctx.path_empty = true;
+        break;
+      case CommandType::MoveTo: path_grows(ctx), ctx.builder.move_to({f[0], f[1]}); break;
+      case CommandType::LineTo: path_grows(ctx), ctx.builder.line_to({f[0], f[1]}); break;
+      case CommandType::CubicTo:
+        path_grows(ctx), ctx.builder.cubic_to({f[0], f[1]}, {f[2], f[3]}, {f[4], f[5]});
+        break;
+      case CommandType::QuadraticTo: path_grows(ctx), ctx.builder.quadratic_to({f[0], f[1]}, {f[2], f[3]}); break;
+      case CommandType::Arc:
+        path_grows(ctx), ctx.builder.arc({f[0], f[1]}, f[2], f[3], f[4], Winding(c.flags));
+        break;
+      case CommandType::Rect: add_shape(ctx, {.x = f[0], .y = f[1], .w = f[2], .h = f[3]}); break;
       case CommandType::RoundedRect:
-        ctx.builder.rounded_rect(f[0], f[1], f[2], f[3], f[4], f[4], f[4], f[4]);
+        add_shape(ctx, {.x = f[0], .y = f[1], .w = f[2], .h = f[3], .radii = {f[4], f[4], f[4], f[4]}});
         break;
       case CommandType::RoundedRectVarying:
-        ctx.builder.rounded_rect(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]);
+        add_shape(ctx, {.x = f[0], .y = f[1], .w = f[2], .h = f[3], .radii = {f[4], f[5], f[6], f[7]}});
         break;
-      case CommandType::Circle: ctx.builder.ellipse({f[0], f[1]}, f[2], f[2]); break;
-      case CommandType::Ellipse: ctx.builder.ellipse({f[0], f[1]}, f[2], f[3]); break;
-      case CommandType::ClosePath: ctx.builder.close(); break;
+      case CommandType::Circle:
+        add_shape(ctx, {.ellipse = true, .x = f[0], .y = f[1], .w = f[2], .h = f[2]});
+        break;
+      case CommandType::Ellipse:
+        add_shape(ctx, {.ellipse = true, .x = f[0], .y = f[1], .w = f[2], .h = f[3]});
+        break;
+      case CommandType::ClosePath: path_grows(ctx), ctx.builder.close(); break;
       case CommandType::FillColor: draw_path(ctx, true, c.flags, 0, c.color, nullptr); break;
       case CommandType::StrokeColor: draw_path(ctx, false, c.flags, f[0], c.color, nullptr); break;
       case CommandType::FillGradient:
@@ -678,7 +821,10 @@ void submit_draws(Context &ctx) {
     gfx::setVertexBuffer(0, ctx.vb, d.first_vertex, d.mesh.base());
     gfx::setIndexBuffer(ctx.ib, d.first_index, uint32_t(d.mesh.indices.size()));
     switch (d.program) {
-      case Program::Solid: gfx::submit(ctx.view, ctx.solid_program); break;
+      case Program::Solid:
+        if (!ctx.paints.empty()) gfx::setBuffer(1, ctx.paint_buffer, gfx::Access::Read);  // shapes' records
+        gfx::submit(ctx.view, ctx.solid_program);
+        break;
       case Program::Text:
         gfx::setTexture(0, ctx.s_atlas, ctx.atlas);
         gfx::submit(ctx.view, ctx.text_program);

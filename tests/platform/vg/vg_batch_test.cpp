@@ -115,6 +115,77 @@ TEST_F(VgBatchTest, ShapesOfOnePaintShareFewDraws) {
   EXPECT_LE(concave.size(), 3u);
 }
 
+TEST_F(VgBatchTest, SimpleShapesAreOneQuadEachAndTheRestPaths) {
+  struct Case {
+    const char *name;
+    std::function<void()> record;
+    uint32_t vertices;  // 0: more than one quad's (drawn as a path)
+  };
+  const float turn[6] = {0.8f, 0.6f, -0.6f, 0.8f, 100, 100};
+  const vg::Color c = 0xFF3366CCu;
+  const Case cases[] = {
+      {"rounded_rect_fill",
+       [&] {
+         vg::clBeginPath(ctx, list);
+         vg::clRoundedRect(ctx, list, 10, 10, 80, 40, 6);
+         vg::clFillPath(ctx, list, c, vg::FillFlags::ConvexAA);
+       },
+       4},
+      {"four_radii_fill_then_stroke",
+       [&] {
+         vg::clBeginPath(ctx, list);
+         vg::clRoundedRectVarying(ctx, list, 10, 10, 80, 40, 0, 4, 8, 12);
+         vg::clFillPath(ctx, list, c, vg::FillFlags::ConvexAA);
+         vg::clStrokePath(ctx, list, 0xFFFFFFFFu, 1.0f, vg::StrokeFlags::ButtMiterAA);
+       },
+       8},
+      {"gradient_circle_rotated",
+       [&] {
+         vg::clTransformMult(ctx, list, turn);
+         const vg::GradientHandle g = vg::clCreateLinearGradient(ctx, list, 0, 0, 20, 0, c, 0xFF000000u);
+         vg::clBeginPath(ctx, list);
+         vg::clCircle(ctx, list, 0, 0, 20);
+         vg::clFillPath(ctx, list, g, vg::FillFlags::ConvexAA);
+       },
+       4},
+      {"non_uniform_scale",
+       [&] {
+         vg::clTransformScale(ctx, list, 2, 1);
+         vg::clBeginPath(ctx, list);
+         vg::clRoundedRect(ctx, list, 10, 10, 80, 40, 6);
+         vg::clFillPath(ctx, list, c, vg::FillFlags::ConvexAA);
+       },
+       0},
+      {"bevelled_rect_stroke",
+       [&] {
+         vg::clBeginPath(ctx, list);
+         vg::clRect(ctx, list, 10, 10, 80, 40);
+         vg::clStrokePath(ctx, list, c, 2.0f, vg::StrokeFlags::ButtBevelAA);
+       },
+       0},
+      {"two_shapes_one_path",
+       [&] {
+         vg::clBeginPath(ctx, list);
+         vg::clRect(ctx, list, 10, 10, 80, 40);
+         vg::clRect(ctx, list, 10, 60, 80, 40);
+         vg::clFillPath(ctx, list, c, vg::FillFlags::ConvexAA);
+       },
+       0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const auto draws = frame(k.record);
+    const vg::FrameStats stats = vg::getFrameStats(ctx);
+    EXPECT_EQ(draws.size(), 1u);
+    if (k.vertices) {
+      EXPECT_EQ(stats.vertices, k.vertices);
+      EXPECT_EQ(stats.indices, k.vertices / 4 * 6);
+    } else {
+      EXPECT_GT(stats.vertices, 8u);
+    }
+  }
+}
+
 TEST_F(VgBatchTest, DrawsJoinTheirKindAcrossOthersOnlyWhenApart) {
   const vg::Color grey = 0xFF404040u;
   // Panels each with a gradient mark inside: 20 alternations of two programs, nothing

@@ -645,6 +645,162 @@ std::vector<Shape> shapes() {
                  cairo_color(cr, white);
                  cairo_fill(cr);
                }});
+  // Shapes drawn as one quad, their coverage from a signed distance.
+  auto rounded_cairo = [](cairo_t *cr, double x, double y, double w, double h, const double r[4]) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r[1], y + r[1], r[1], -kPi / 2, 0);
+    cairo_arc(cr, x + w - r[2], y + h - r[2], r[2], 0, kPi / 2);
+    cairo_arc(cr, x + r[3], y + h - r[3], r[3], kPi / 2, kPi);
+    cairo_arc(cr, x + r[0], y + r[0], r[0], kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+  };
+  s.push_back({"quad_shapes_rotated",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clPushState(c, cl);
+                 vg::clTransformTranslate(c, cl, 48, 48);
+                 vg::clTransformRotate(c, cl, 0.6f);
+                 vg::clTransformScale(c, cl, 1.3f, 1.3f);
+                 vg::clBeginPath(c, cl);
+                 vg::clRoundedRectVarying(c, cl, -28, -20, 56, 40, 0, 12, 4, 16);
+                 vg::clFillPath(c, cl, blue, vg::FillFlags::ConvexAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clEllipse(c, cl, 0, 0, 14, 7);
+                 vg::clFillPath(c, cl, white, vg::FillFlags::ConvexAA);
+                 vg::clPopState(c, cl);
+               },
+               [=](cairo_t *cr) {
+                 cairo_save(cr);
+                 cairo_translate(cr, 48, 48);
+                 cairo_rotate(cr, 0.6);
+                 cairo_scale(cr, 1.3, 1.3);
+                 const double r[4] = {0, 12, 4, 16};
+                 rounded_cairo(cr, -28, -20, 56, 40, r);
+                 cairo_color(cr, blue);
+                 cairo_fill(cr);
+                 cairo_save(cr);
+                 cairo_scale(cr, 14, 7);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+                 cairo_restore(cr);
+                 cairo_color(cr, white);
+                 cairo_fill(cr);
+                 cairo_restore(cr);
+               }});
+  s.push_back({"quad_shapes_non_uniform_scale",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clPushState(c, cl);
+                 vg::clTransformTranslate(c, cl, 48, 48);
+                 vg::clTransformRotate(c, cl, 0.4f);
+                 vg::clTransformScale(c, cl, 1.6f, 0.7f);
+                 vg::clBeginPath(c, cl);
+                 vg::clRoundedRect(c, cl, -25, -30, 50, 60, 10);
+                 vg::clFillPath(c, cl, green, vg::FillFlags::ConvexAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 0, 0, 12);
+                 vg::clStrokePath(c, cl, red, 3.0f, vg::StrokeFlags::ButtMiterAA);
+                 vg::clPopState(c, cl);
+               },
+               [=](cairo_t *cr) {
+                 cairo_save(cr);
+                 cairo_translate(cr, 48, 48);
+                 cairo_rotate(cr, 0.4);
+                 cairo_scale(cr, 1.6, 0.7);
+                 const double r[4] = {10, 10, 10, 10};
+                 rounded_cairo(cr, -25, -30, 50, 60, r);
+                 cairo_color(cr, green);
+                 cairo_fill(cr);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 0, 0, 12, 0, 2 * kPi);
+                 cairo_restore(cr);  // the pen in user space of the identity, as the layer scales it by the mean
+                 cairo_set_line_width(cr, 3.0 * std::sqrt(1.6 * 0.7));
+                 cairo_color(cr, red);
+                 cairo_stroke(cr);
+               }});
+  s.push_back({"quad_strokes",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 8.5f, 8.5f, 36, 30);
+                 vg::clStrokePath(c, cl, white, 3.0f, vg::StrokeFlags::ButtMiterAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clRect(c, cl, 52, 8, 36, 30);
+                 vg::clStrokePath(c, cl, green, 4.0f, vg::StrokeFlags::ButtRoundAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clRoundedRect(c, cl, 8, 50, 40, 38, 9);
+                 vg::clStrokePath(c, cl, red, 2.5f, vg::StrokeFlags::ButtMiterAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 70, 68, 16);
+                 vg::clStrokePath(c, cl, blue, 5.0f, vg::StrokeFlags::ButtMiterAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 70, 68, 6);
+                 vg::clStrokePath(c, cl, white, 0.6f, vg::StrokeFlags::ButtMiterAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_set_line_width(cr, 3.0);
+                 cairo_rectangle(cr, 8.5, 8.5, 36, 30);
+                 cairo_color(cr, white);
+                 cairo_stroke(cr);
+                 cairo_set_line_width(cr, 4.0);
+                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                 cairo_rectangle(cr, 52, 8, 36, 30);
+                 cairo_color(cr, green);
+                 cairo_stroke(cr);
+                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+                 cairo_set_line_width(cr, 2.5);
+                 const double r[4] = {9, 9, 9, 9};
+                 rounded_cairo(cr, 8, 50, 40, 38, r);
+                 cairo_color(cr, red);
+                 cairo_stroke(cr);
+                 cairo_set_line_width(cr, 5.0);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 70, 68, 16, 0, 2 * kPi);
+                 cairo_color(cr, blue);
+                 cairo_stroke(cr);
+                 cairo_set_line_width(cr, 0.6);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 70, 68, 6, 0, 2 * kPi);
+                 cairo_color(cr, white);
+                 cairo_stroke(cr);
+               }});
+  s.push_back({"quad_gradient_scissor_alpha",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clSetScissor(c, cl, 6, 14, 70, 64);
+                 vg::clSetGlobalAlpha(c, cl, 0.6f);
+                 const vg::GradientHandle g = vg::clCreateLinearGradient(c, cl, 10, 10, 80, 80, red, blue);
+                 vg::clBeginPath(c, cl);
+                 vg::clRoundedRect(c, cl, 10, 10, 76, 76, 14);
+                 vg::clFillPath(c, cl, g, vg::FillFlags::ConvexAA);
+                 vg::clStrokePath(c, cl, white, 2.0f, vg::StrokeFlags::ButtMiterAA);
+                 const vg::GradientHandle rg = vg::clCreateRadialGradient(c, cl, 48, 48, 4, 20, white, green);
+                 vg::clBeginPath(c, cl);
+                 vg::clCircle(c, cl, 48, 48, 20);
+                 vg::clFillPath(c, cl, rg, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_rectangle(cr, 6, 14, 70, 64);
+                 cairo_clip(cr);
+                 cairo_push_group(cr);
+                 cairo_pattern_t *g = cairo_gradient_stops(cairo_pattern_create_linear(10, 10, 80, 80), red, blue);
+                 const double r[4] = {14, 14, 14, 14};
+                 rounded_cairo(cr, 10, 10, 76, 76, r);
+                 cairo_set_source(cr, g);
+                 cairo_fill(cr);
+                 cairo_pattern_destroy(g);
+                 cairo_pop_group_to_source(cr);
+                 cairo_paint_with_alpha(cr, 0.6);  // global alpha applies to each draw alone
+                 rounded_cairo(cr, 10, 10, 76, 76, r);
+                 cairo_set_line_width(cr, 2.0);
+                 cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
+                 cairo_stroke(cr);
+                 cairo_push_group(cr);
+                 cairo_pattern_t *rg = cairo_gradient_stops(cairo_pattern_create_radial(48, 48, 4, 48, 48, 20), white, green);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 48, 48, 20, 0, 2 * kPi);
+                 cairo_set_source(cr, rg);
+                 cairo_fill(cr);
+                 cairo_pattern_destroy(rg);
+                 cairo_pop_group_to_source(cr);
+                 cairo_paint_with_alpha(cr, 0.6);
+               }});
   return s;
 }
 

@@ -1,5 +1,6 @@
 #pragma shader_stage(fragment)
-// Linear, radial and box gradients in paint space, times the fringe and stroke coverage.
+// Linear, radial and box gradients in paint space, times the fringe and stroke coverage or a
+// shape's coverage from its signed distance.
 in vec2 v_paint_pos;
 in vec2 v_coverage;
 in float v_alpha;
@@ -7,11 +8,35 @@ flat in vec4 v_inner;
 flat in vec4 v_outer;
 flat in vec4 v_extent;  // radial: radii; box: half extent, radius, feather
 flat in int v_type;
+in vec2 v_local;
+flat in vec4 v_shape;
+flat in vec4 v_radii;
 out vec4 o_color;
 
 float rounded_box(vec2 pt, vec2 ext, float rad) {
   vec2 d = abs(pt) - (ext - vec2(rad));
   return min(max(d.x, d.y), 0.0) + length(max(d, 0.0)) - rad;
+}
+
+// Kind 0: rounded box with round outer corners; 1: corners of radius 0 stay sharp (mitred);
+// 2: ellipse of radii v_shape.xy. The edge is a one-pixel ramp centred on it, as the fringe
+// of a path; a stroke is the band of that width, box-filtered over one pixel.
+float shape_coverage(vec2 p, vec4 shape, vec4 radii) {
+  float d;
+  if (shape.w > 1.5) {
+    vec2 q = p / shape.xy;
+    float l = length(q);
+    d = (l - 1.0) * l / max(length(q / shape.xy), 1e-6);
+  } else {
+    float r = p.x > 0.0 ? (p.y > 0.0 ? radii.z : radii.y) : (p.y > 0.0 ? radii.w : radii.x);
+    vec2 q = abs(p) - shape.xy + vec2(r);
+    if (shape.w > 0.5 && r == 0.0)
+      d = max(q.x, q.y);
+    else
+      d = min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;
+  }
+  if (shape.z <= 0.0) return clamp(0.5 - d, 0.0, 1.0);
+  return clamp(min(shape.z, d + 0.5) - max(-shape.z, d - 0.5), 0.0, 1.0);
 }
 
 void main() {
@@ -23,6 +48,7 @@ void main() {
     t = (length(pt) - v_extent.x) / max(v_extent.y - v_extent.x, 1e-6);
   else
     t = (rounded_box(pt, v_extent.xy, v_extent.z) + v_extent.w * 0.5) / max(v_extent.w, 1e-6);
-  float cov = min(1.0, (1.0 - abs(v_coverage.x * 2.0 - 1.0)) * v_coverage.y);
+  float cov = v_shape.w < 0.0 ? min(1.0, (1.0 - abs(v_coverage.x * 2.0 - 1.0)) * v_coverage.y)
+                              : shape_coverage(v_local, v_shape, v_radii);
   o_color = mix(v_inner, v_outer, clamp(t, 0.0, 1.0)) * (v_alpha * cov);
 }

@@ -5,7 +5,7 @@
 in vec2 a_position;
 in vec2 a_texcoord0;  // x: paint index
 in vec4 a_color0;     // straight alpha; only its alpha (the fringe) is used
-in vec2 a_texcoord1;  // coverage across a stroke: s, slope
+in vec2 a_texcoord1;  // coverage across a stroke: s, slope; a negative slope: s names a shape
 uniform vec4 u_vgViewSize;
 // Per paint: two rows of device -> paint space (type in the first row's w: 0 linear,
 // 1 radial, 2 box, 3 image), inner colour (the tint of images), outer colour, extent.
@@ -17,6 +17,9 @@ flat out vec4 v_inner;  // premultiplied
 flat out vec4 v_outer;  // premultiplied
 flat out vec4 v_extent;
 flat out int v_type;
+out vec2 v_local;       // a shape drawn as one quad: in its own frame
+flat out vec4 v_shape;  // half extent, stroke half width, kind (negative: a path)
+flat out vec4 v_radii;
 void main() {
   int i = int(a_texcoord0.x + 0.5) * 5;
   vec4 row0 = paints[i], row1 = paints[i + 1];
@@ -29,6 +32,15 @@ void main() {
   v_outer = vec4(outer.rgb * outer.a, outer.a);
   v_extent = paints[i + 4];
   v_type = int(row0.w + 0.5);
+  v_local = vec2(0.0);
+  v_shape = vec4(0.0, 0.0, 0.0, -1.0);
+  v_radii = vec4(0.0);
+  if (a_texcoord1.y < 0.0) {
+    int s = int(a_texcoord1.x + 0.5) * 5;
+    v_local = vec2(dot(paints[s].xyz, p), dot(paints[s + 1].xyz, p));
+    v_shape = paints[s + 2];
+    v_radii = paints[s + 3];
+  }
   gl_Position = vec4(a_position.x / u_vgViewSize.x * 2.0 - 1.0,
                      1.0 - a_position.y / u_vgViewSize.y * 2.0, 0.0, 1.0);
 }
