@@ -6,8 +6,11 @@
 // - Coordinates are user units; begin() sets the device-pixel ratio, and every point is
 //   transformed to device pixels as it is added, so tessellation and anti-aliasing (a
 //   one-pixel fringe) happen in pixels.
-// - Convex fills are fans; a concave fill of one simple outline is cut into triangles (ear
-//   clipping), any other concave fill is stencil-then-cover (non-zero or even-odd).
+// - A rectangle, rounded rectangle or ellipse that is the whole path, filled or stroked
+//   (anti-aliased, solid or gradient paint, under a translation, rotation or uniform scale),
+//   is one quad whose coverage the fragment shader takes from the distance to its edge.
+// - Other convex fills are fans; a concave fill of one simple outline is cut into triangles
+//   (ear clipping), any other concave fill is stencil-then-cover (non-zero or even-odd).
 // - Draws are batched: one draw call for a run of draws that share a program (solid, text,
 //   gradient, image with its texture), scissor and stencil pass; a draw joins an earlier batch
 //   of its kind when it overlaps nothing drawn since, so the picture is that of submission
