@@ -450,7 +450,7 @@ void add_shape(Context &ctx, const ShapeDef &def) {
 
 // Draws the kept shape as one quad; false (drawing nothing) when it needs the path: no
 // anti-aliasing, an image pattern, a transform that is not a similarity, a bevel join at a
-// sharp corner, an ellipse's stroke.
+// sharp corner, an ellipse's stroke, a rounded rectangle of negative size.
 bool draw_shape(Context &ctx, bool fill, uint32_t flags, float width, Color color, const PaintDef *paint) {
   const ShapeDef &sh = ctx.shape;
   if (!sh.valid || !(flags & FillFlags::AA) || (paint && paint->type == 3)) return false;
@@ -482,9 +482,9 @@ bool draw_shape(Context &ctx, bool fill, uint32_t flags, float width, Color colo
       radii[i] = r < 0.1f ? 0.0f : r * k;
       sharp |= radii[i] == 0.0f;
     }
-    // A negative width or height mirrors the rectangle, and its corners with it.
-    if (sh.w < 0) std::swap(radii[0], radii[1]), std::swap(radii[2], radii[3]);
-    if (sh.h < 0) std::swap(radii[0], radii[3]), std::swap(radii[1], radii[2]);
+    // The builder places the arcs of a rounded rectangle of negative size as given; keep that.
+    if ((sh.w < 0 || sh.h < 0) && !(radii[0] == 0 && radii[1] == 0 && radii[2] == 0 && radii[3] == 0))
+      return false;
     if (!fill) {
       const LineJoin join = LineJoin(flags & 3);
       if (sharp && join == LineJoin::Bevel) return false;

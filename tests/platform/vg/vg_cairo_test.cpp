@@ -722,7 +722,7 @@ std::vector<Shape> shapes() {
                  vg::clRect(c, cl, 8.5f, 8.5f, 36, 30);
                  vg::clStrokePath(c, cl, white, 3.0f, vg::StrokeFlags::ButtMiterAA);
                  vg::clBeginPath(c, cl);
-                 vg::clRect(c, cl, 52, 8, 36, 30);
+                 vg::clRect(c, cl, 88, 38, -36, -30);  // of negative size
                  vg::clStrokePath(c, cl, green, 4.0f, vg::StrokeFlags::ButtRoundAA);
                  vg::clBeginPath(c, cl);
                  vg::clRoundedRect(c, cl, 8, 50, 40, 38, 9);
