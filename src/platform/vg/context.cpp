@@ -514,8 +514,9 @@ bool draw_shape(Context &ctx, bool fill, uint32_t flags, float width, Color colo
   const float record = float(ctx.paints.size() - 1);
   DrawTarget target;
   Mesh &mesh = draw_mesh(ctx, kind_of, target);
-  // The quad reaches a pixel past the edge (the ramp takes half of it).
-  const float ex = (hx + std::max(half, 0.0f) + 1.0f) / k, ey = (hy + std::max(half, 0.0f) + 1.0f) / k;
+  // The quad reaches half a pixel past the edge, where the ramp ends (and a little more).
+  const float reach = half + 0.5f + 1.0f / 16.0f;
+  const float ex = (hx + reach) / k, ey = (hy + reach) / k;
   const uint32_t base = mesh.base();
   const Vec2 corners[4] = {{cx - ex, cy - ey}, {cx + ex, cy - ey}, {cx + ex, cy + ey}, {cx - ex, cy + ey}};
   for (const Vec2 &u : corners) {
