@@ -485,12 +485,13 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
   if (params.gpu_memory_format == GPUPhotoMemoryFormat::Y12CoCg10) layout = 2.0f;
   set_vec4(U_INPUT_METADATA, {layout, lod_fraction, full_w, full_h});
   // Set before the blurs: the denoise blur works on white-balanced camera RGB.
+  Vec4 wb{0.0f, 0.0f, 0.0f, 0.0f};
   {
     const Eigen::Vector3d white = xyz_to_source * color::xyToXYZ(params.source_white, 1.0);
-    Vec4 wb{0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = 0; i < 3; ++i) wb[i] = white[i] > 1e-6 ? float(1.0 / white[i]) : 0.0f;
     set_vec4(U_RAW_WB_COEF, wb);
   }
+  const std::array<float, 3> white_balance = {wb[0], wb[1], wb[2]};
 
   // Blurs.
   const std::array<const Texture *, 3> sources = {&src_0, &src_1, &src_2};
@@ -498,7 +499,9 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
                             bgfx::ViewId v0, bgfx::ViewId v1, bgfx::ProgramHandle p1, bgfx::ProgramHandle p2,
                             float stored_radius, bool sharpen) {
     if (!(s[0] * radius > 0.0f && s[0] * strength > 0.0f)) return;
-    if (blur_cache_matches(cache, stored_radius, params.orientation, geometry)) return;
+    if (blur_cache_matches(cache, stored_radius, params.orientation, geometry) &&
+        (sharpen || cache.white_balance == white_balance))
+      return;
     if (tex[0].dimensions == 0 || tex[1].dimensions == 0) {
       log::pipeline().warn("Blur textures not allocated; blur skipped.");
       return;
@@ -513,6 +516,7 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
     cache.radius = stored_radius;
     cache.orientation = params.orientation;
     cache.geometry = geometry;
+    cache.white_balance = white_balance;
   };
   run_blur(params.sharpening_radius, params.sharpening_strength, aux.sharpen_blur_cache,
            aux.sharpen_blur_textures, views[VIEW_SHARPEN_HOR], views[VIEW_SHARPEN_VER], m_blur_sharpen_pass1,

@@ -21,17 +21,25 @@ using jrs::detail::Uints;
 using TwoSignals = TypeSpec<Types<jrs::Signal, jrs::Signal>, Uints<0, 0>>;
 
 // The converter writes exactly the tile's rectangle, read from the same rectangle of the level.
+// A failed allocation or conversion fails `uploaded`: its pixels were never written.
 template <typename T, int N>
-void convert_and_flush(int (*converter)(halide_buffer_t *, halide_buffer_t *), const DenoisedImage &level,
-                       const std::shared_ptr<gpu::Texture> &texture, int32_t x, int32_t y, int32_t w, int32_t h,
-                       Engine *engine, jrs::ResRef<jrs::Signal> &uploaded, std::function<void()> on_uploaded) {
+Job::Status convert_and_flush(int (*converter)(halide_buffer_t *, halide_buffer_t *), const DenoisedImage &level,
+                              const std::shared_ptr<gpu::Texture> &texture, int32_t x, int32_t y, int32_t w,
+                              int32_t h, Engine *engine, jrs::ResRef<jrs::Signal> &uploaded,
+                              std::function<void()> on_uploaded) {
   auto tile = std::make_shared<gpu::HalideBufferAsTexture<T, N>>(texture, x, y, w, h);
-  (void)tile->buffer.allocate(level, false);
-  {
+  int code = tile->buffer.allocate(level, false);
+  if (code == 0) {
     CpuPipelineJob counted(engine->job_system);
-    (void)converter(const_cast<DenoisedImage &>(level).raw(), tile->buffer.raw());
+    code = converter(const_cast<DenoisedImage &>(level).raw(), tile->buffer.raw());
+  }
+  if (code != 0) {
+    uploaded.set_failed(Error("halide", fmt::format("denoised tile {}x{} at ({}, {}) not converted", w, h, x, y),
+                              code));
+    return Job::Status::FAILED;
   }
   gpu::flush(std::move(tile), uploaded, &engine->job_system, std::move(on_uploaded));
+  return Job::Status::SUCCESS;
 }
 
 }  // namespace
@@ -39,7 +47,8 @@ void convert_and_flush(int (*converter)(halide_buffer_t *, halide_buffer_t *), c
 Job::Status convert_denoised_tile(const std::shared_ptr<TiledMultiscaleDenoiser> &denoiser,
                                   const std::shared_ptr<gpu::Texture> &src_texture,
                                   SharedPerLOD_FastPipelineFrameState *record, int32_t x, int32_t y, int32_t w,
-                                  int32_t h, Engine *engine, jrs::ResRef<jrs::Signal> &uploaded) {
+                                  int32_t h, Engine *engine, jrs::ResRef<jrs::Signal> &uploaded,
+                                  std::shared_ptr<const void> owner) {
   if (denoiser == nullptr || denoiser->is_retired()) return Job::Status::CANCELLED;
   const int lod = record->lod;
   if (lod >= denoiser->num_levels) return Job::Status::CANCELLED;
@@ -54,24 +63,22 @@ Job::Status convert_denoised_tile(const std::shared_ptr<TiledMultiscaleDenoiser>
   if (!image) return Job::Status::CANCELLED;
   const DenoisedImage &level = *image.value();
 
-  // Counted on the GPU thread right after the rectangle is written.
-  auto on_uploaded = [record] {
+  // Counted on the GPU thread right after the rectangle is written; the owner keeps the record
+  // alive until then, as the photo may be closed while the upload waits for its frame.
+  auto on_uploaded = [record, owner = std::move(owner)] {
     record->uploaded_tile_count.fetch_add(1);
     record->has_denoised_tiles = true;
   };
   switch (record->gpu_memory_format) {
     case gpu::GPUPhotoMemoryFormat::RGBa16:
-      convert_and_flush<uint16_t, 3>(&corvane_interleave_rgb16_insert_alpha, level, src_texture, x, y, w, h, engine,
-                                     uploaded, on_uploaded);
-      break;
+      return convert_and_flush<uint16_t, 3>(&corvane_interleave_rgb16_insert_alpha, level, src_texture, x, y, w, h,
+                                            engine, uploaded, on_uploaded);
     case gpu::GPUPhotoMemoryFormat::Y16CoCg8:
-      convert_and_flush<uint32_t, 2>(&corvane_convert_RGB16_to_Y16CoCg8, level, src_texture, x, y, w, h, engine,
-                                     uploaded, on_uploaded);
-      break;
+      return convert_and_flush<uint32_t, 2>(&corvane_convert_RGB16_to_Y16CoCg8, level, src_texture, x, y, w, h, engine,
+                                            uploaded, on_uploaded);
     case gpu::GPUPhotoMemoryFormat::Y12CoCg10:
-      convert_and_flush<uint32_t, 2>(&corvane_convert_RGB16_to_Y12CoCg10, level, src_texture, x, y, w, h, engine,
-                                     uploaded, on_uploaded);
-      break;
+      return convert_and_flush<uint32_t, 2>(&corvane_convert_RGB16_to_Y12CoCg10, level, src_texture, x, y, w, h, engine,
+                                            uploaded, on_uploaded);
     default:
       // Renders wait for this signal: a format without a tile conversion must fail it.
       uploaded.set_failed(Error("pipeline", fmt::format("No denoised tile conversion for {}",
@@ -106,7 +113,7 @@ jrs::ResRef<jrs::Signal> create_denoised_src_texture_tile(const std::shared_ptr<
   job->set_task(
       [handle, denoiser, texture = entry.src_texture, record, x = tile.x, y = tile.y, w = tile.w, h = tile.h,
        engine](const jrs::Signal &, const jrs::Signal &, jrs::ResRef<jrs::Signal> &out) {
-        return convert_denoised_tile(denoiser, texture, record, x, y, w, h, engine, out);
+        return convert_denoised_tile(denoiser, texture, record, x, y, w, h, engine, out, handle);
       },
       TwoSignals{}, TypeSpec<Types<jrs::Signal>, Uints<0>>{});
   job->kind = Job::HALIDE;

@@ -419,6 +419,25 @@ TEST_F(EffectsRendererTest, BlurReadsTheFinestSourceBelowTwoTexelsAndSkipsRepeat
   }
 }
 
+TEST_F(EffectsRendererTest, ANewSourceWhiteBlursTheColourDenoiseAgain) {
+  // The denoise blur holds white-balanced chromaticity; kept across a white-balance change it
+  // would pull every pixel back towards the old white.
+  ASSERT_TRUE(renderer_.init().has_value());
+  RenderSetup setup(256, 128);
+  ASSERT_TRUE(setup.render(renderer_).has_value());
+  ASSERT_EQ(on_view(run_frame(), 2).size(), 1u);
+  setup.params.source_white = Eigen::Vector2d(0.4476, 0.4074);  // tungsten instead of D65
+  ASSERT_TRUE(setup.render(renderer_).has_value());
+  const auto items = run_frame();
+  for (bgfx::ViewId v : {2, 3}) {
+    EXPECT_EQ(on_view(items, v).size(), 1u) << v;
+  }
+  // Sharpening reads luminance only: its blur stays.
+  for (bgfx::ViewId v : {0, 1}) {
+    EXPECT_TRUE(on_view(items, v).empty()) << v;
+  }
+}
+
 TEST_F(EffectsRendererTest, UnallocatedBlurTexturesAndAZeroWhiteChannelGiveFiniteUniforms) {
   ASSERT_TRUE(renderer_.init().has_value());
   RenderSetup setup(64, 32);

@@ -135,6 +135,42 @@ TEST(RenderGraph, ATileOfAFormatWithoutConversionOrOfARetiredDenoiserFailsItsSig
   EXPECT_EQ(lod0.uploaded_tile_count.load(), before);
 }
 
+TEST(RenderGraph, ATileThatCannotBeConvertedFailsAndAPendingUploadKeepsItsOwner) {
+  develop_test::Develop d;
+  DenoisedPhoto p(d);
+  ASSERT_NE(p.msd, nullptr);
+  auto s = fresh(d.js(), "signal");
+  auto h = p.render(s, false, {});
+  ASSERT_TRUE(d.pump_until([&] { return s.state() == ResourceState::READY; }));
+  d.js().wait_until_idle();
+  auto fh = std::dynamic_pointer_cast<cp::FastPipelinePrepareHandle>(h);
+  ASSERT_NE(fh, nullptr);
+  cp::SharedPerLOD_FastPipelineFrameState &lod0 = p.lod0();
+  const uint32_t before = lod0.uploaded_tile_count.load();
+
+  // A rectangle reaching past the 700-pixel level: the conversion fails, so nothing unwritten
+  // is uploaded or counted.
+  auto beyond = fresh(d.js(), "uploaded");
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 650, 0, 100, 10, &d.t.engine, beyond),
+            Job::Status::FAILED);
+  ASSERT_EQ(beyond.state(), ResourceState::READY);
+  EXPECT_TRUE(beyond.get().is_error());
+
+  // A tile converted now is written with a later GPU pass; until it is counted its owner (which
+  // holds the record) is held, so closing the photo meanwhile frees nothing the upload writes.
+  const auto owner = std::make_shared<int>(0);
+  auto uploaded = fresh(d.js(), "uploaded");
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded,
+                                      owner),
+            Job::Status::SUCCESS);
+  EXPECT_GT(owner.use_count(), 1);
+  ASSERT_TRUE(d.pump_until([&] { return uploaded.state() == ResourceState::READY; }));
+  d.js().wait_until_idle();
+  EXPECT_TRUE(uploaded.get().has_value());
+  EXPECT_EQ(lod0.uploaded_tile_count.load(), before + 1);
+  EXPECT_EQ(owner.use_count(), 1);
+}
+
 TEST(RenderGraph, ANoiseAmplitudeFarAboveTheFinalNoiseStaysWithinTheLevelSlots) {
   develop_test::Develop d;
   DenoisedPhoto p(d);
