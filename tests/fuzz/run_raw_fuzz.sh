@@ -14,27 +14,11 @@ if [ "${1:-}" = "--real" ]; then
 fi
 seconds=${1:-300}
 shift || true
-build=${PM_FUZZ_BUILD_DIR:-build-fuzz}
-# clang 15 or later: the engine's errors carry std::source_location.
-cc=${PM_FUZZ_CC:-clang-16}
-cxx=${PM_FUZZ_CXX:-clang++-16}
-if ! command -v "$cxx" >/dev/null; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq clang-16 libclang-rt-16-dev libomp-16-dev >/dev/null
-fi
-
-# GCC's libbacktrace header (stack traces) sits in GCC's own include folder;
-# after clang's headers, so that clang keeps its own intrinsics.
-gcc_include=$(dirname "$(gcc -print-file-name=include/backtrace.h)")
-flags="-fsanitize=fuzzer-no-link -idirafter $gcc_include"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DPM_SANITIZE=address -DPM_FUZZ=ON \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+source tests/fuzz/fuzz_build.sh
 # The pipeline generators run sanitized at build time and Halide's compiler
 # leaks on exit; LibRaw allocates freely on hostile sizes. Neither is ours.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
-cmake --build "$build" --target fuzz_raw_datasource dngwrite nefwrite
+pm_fuzz_build fuzz_raw_datasource dngwrite nefwrite
 
 max_len=262144
 timeout=20
