@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include "DngWriter.h"
 #include "corvane/common/lma.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine.h"
@@ -21,29 +20,15 @@
 #include "corvane/pipeline/source_upload.h"
 #include "platform/gfx/gfx.h"
 #include "support/bench_mode.h"
+#include "support/scene_dng.h"
 
 namespace {
 
 namespace cp = corvane::pipeline;
 using Clock = std::chrono::steady_clock;
 
-struct BenchPhoto {
-  std::filesystem::path path;
-  ~BenchPhoto() { std::filesystem::remove(path); }
-};
-
 const std::filesystem::path &photo() {
-  static const BenchPhoto photo{[] {
-    auto p = std::filesystem::temp_directory_path() /
-             ("pm_develop_bench_" + std::to_string(::getpid()) + ".dng");
-    dngwrite::DngParams params;
-    params.width = pm_bench::pick(6000u, 600u);
-    params.height = pm_bench::pick(4000u, 400u);
-    params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
-    params.calibration_illuminant_1 = 21;
-    dngwrite::write_scene_dng(params, p);
-    return p;
-  }()};
+  static const pm_bench::SceneDng photo("pm_develop_bench", pm_bench::pick(6000u, 600u), pm_bench::pick(4000u, 400u));
   return photo.path;
 }
 

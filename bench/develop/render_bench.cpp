@@ -10,31 +10,16 @@
 
 #include <unistd.h>
 
-#include "DngWriter.h"
 #include "RawRenderer.h"
 #include "platform/gfx/gfx.h"
+#include "support/scene_dng.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct BenchPhoto {
-  std::filesystem::path path;
-  ~BenchPhoto() { std::filesystem::remove(path); }
-};
-
 const std::filesystem::path &photo() {
-  static const BenchPhoto photo{[] {
-    auto p = std::filesystem::temp_directory_path() /
-             ("pm_render_bench_6000x4000_" + std::to_string(::getpid()) + ".dng");
-    dngwrite::DngParams params;
-    params.width = 6000;
-    params.height = 4000;
-    params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
-    params.calibration_illuminant_1 = 21;
-    dngwrite::write_scene_dng(params, p);
-    return p;
-  }()};
+  static const pm_bench::SceneDng photo("pm_render_bench_6000x4000", 6000, 4000);
   return photo.path;
 }
 
