@@ -9,6 +9,7 @@
 
 #include "corvane/common/log.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
+#include "corvane/compute/DeviceRegionCopy.h"
 
 namespace corvane::pipeline {
 
@@ -125,17 +126,7 @@ TileBufferView<Image>::TileBufferView(Image &parent_, const ImageTileData &tile)
 template <typename Image>
 int TileBufferView<Image>::flush() {
   if (!separate || parent == nullptr) return 0;
-  const halide_device_interface_t *device = parent->device != 0 ? parent->device_interface : nullptr;
-  // The runtime copies a region between two device buffers of one context only
-  // through the host here: take the tile to the host, then into the parent.
-  if (buffer.device != 0 && device != nullptr) {
-    if (buffer.host == nullptr) buffer.allocate_host();
-    buffer.set_device_dirty(true);
-    if (const int rc = buffer.copy_to_host(nullptr); rc != 0) return rc;
-    buffer.set_device_dirty(false);
-    buffer.set_host_dirty(true);
-  }
-  return halide_buffer_copy(nullptr, &buffer, device, parent);
+  return copy_into_region(buffer, *parent);
 }
 
 template class TileBufferView<FilterIndexImage>;

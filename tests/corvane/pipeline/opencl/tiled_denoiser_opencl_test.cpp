@@ -1,5 +1,6 @@
 // The tiled denoiser with OpenCL chosen (PoCL's device): a tile job writes into a
 // buffer of its own, which reaches the level image only through flush.
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -13,42 +14,68 @@ namespace {
 
 using namespace corvane;
 
+constexpr uint16_t k_before = 7, k_tile = 1234;
+
+// The level image read back to the host; a pixel is k_tile inside the tile, k_before elsewhere.
+testing::AssertionResult only_tile_written(pipeline::DenoisedImage &level, const pipeline::ImageTileData &tile) {
+  pipeline::DenoisedImage host(level.dim[0].extent, level.dim[1].extent, level.dim[2].extent);
+  host.allocate_host();
+  if (const int rc = halide_buffer_copy(nullptr, &level, nullptr, &host); rc != 0)
+    return testing::AssertionFailure() << "read back failed: " << rc;
+  for (int c = 0; c < host.dim[2].extent; ++c)
+    for (int y = 0; y < host.dim[1].extent; ++y)
+      for (int x = 0; x < host.dim[0].extent; ++x) {
+        const bool inside = x >= tile.x && x < tile.x + tile.w && y >= tile.y && y < tile.y + tile.h;
+        const uint16_t v = host.data()[(c * host.dim[1].extent + y) * host.dim[0].extent + x];
+        if (v != (inside ? k_tile : k_before))
+          return testing::AssertionFailure() << "pixel " << x << "," << y << "," << c << " is " << v;
+      }
+  return testing::AssertionSuccess();
+}
+
 TEST(TiledDenoiserOpenCl, TileResultReachesTheLevelImageThroughFlush) {
   ASSERT_STREQ(std::getenv("PM_COMPUTE_API"), "OpenCL");
   select_compute_api(ComputeAPI::Auto);
   if (selected_compute_api() != int(ComputeAPI::OpenCL)) GTEST_SKIP() << "no OpenCL device";
   const halide_device_interface_t *device = selected_compute_api_device_interface();
 
-  pipeline::DenoisedImage level(64, 32, 3);
-  ASSERT_EQ(level.device_malloc(device, false, nullptr), 0);
-  pipeline::DenoisedImage zeros(64, 32, 3);
-  zeros.allocate_host();
-  zeros.fill(0);
-  ASSERT_EQ(halide_buffer_copy(nullptr, &zeros, device, &level), 0);
-
-  pipeline::ImageTileData tile;
-  tile.x = 32;
-  tile.y = 16;
-  tile.w = 32;
-  tile.h = 16;
-  pipeline::TileBufferView<pipeline::DenoisedImage> view(level, tile);
-  ASSERT_TRUE(view.separate);
-  EXPECT_EQ(view.buffer.dim[0].min, 32);
-  EXPECT_EQ(view.buffer.dim[1].min, 16);
-  pipeline::DenoisedImage ones(32, 16, 3);
-  ones.allocate_host();
-  ones.fill(1234);
-  ASSERT_EQ(halide_buffer_copy(nullptr, &ones, device, &view.buffer), 0);
-
-  auto read_back = [&] {
-    pipeline::DenoisedImage host(64, 32, 3);
-    host.allocate_host();
-    EXPECT_EQ(halide_buffer_copy(nullptr, &level, nullptr, &host), 0);
-    return std::pair{host.data()[0], host.data()[(16 + 5) * 64 + 40]};
+  // Tiles at the corners and inside; the level's width is no multiple of the tile's.
+  struct Case {
+    int x, y, w, h;
   };
-  EXPECT_EQ(read_back().second, 0) << "nothing reaches the level image before flush";
-  ASSERT_EQ(view.flush(), 0);
-  EXPECT_EQ(read_back(), std::pair(uint16_t(0), uint16_t(1234)));
+  for (const Case &c : {Case{32, 16, 32, 16}, Case{0, 0, 20, 12}, Case{17, 5, 21, 9}, Case{44, 19, 20, 13}}) {
+    SCOPED_TRACE(testing::Message() << "tile " << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    pipeline::DenoisedImage level(64, 32, 3);
+    ASSERT_EQ(level.device_malloc(device, false, nullptr), 0);
+    pipeline::DenoisedImage before(64, 32, 3);
+    before.allocate_host();
+    before.fill(k_before);
+    ASSERT_EQ(halide_buffer_copy(nullptr, &before, device, &level), 0);
+
+    pipeline::ImageTileData tile;
+    tile.x = c.x;
+    tile.y = c.y;
+    tile.w = c.w;
+    tile.h = c.h;
+    pipeline::TileBufferView<pipeline::DenoisedImage> view(level, tile);
+    ASSERT_TRUE(view.separate);
+    EXPECT_EQ(view.buffer.dim[0].min, c.x);
+    EXPECT_EQ(view.buffer.dim[1].min, c.y);
+    // The host image holds the tile's coordinates: a copy takes the destination's region from it.
+    pipeline::DenoisedImage result(c.w, c.h, 3);
+    result.dim[0].min = c.x;
+    result.dim[1].min = c.y;
+    result.allocate_host();
+    result.fill(k_tile);
+    ASSERT_EQ(halide_buffer_copy(nullptr, &result, device, &view.buffer), 0);
+
+    pipeline::DenoisedImage untouched(64, 32, 3);
+    untouched.allocate_host();
+    ASSERT_EQ(halide_buffer_copy(nullptr, &level, nullptr, &untouched), 0);
+    EXPECT_EQ(untouched.data()[(c.y + 1) * 64 + c.x + 1], k_before) << "nothing reaches the level image before flush";
+    ASSERT_EQ(view.flush(), 0);
+    EXPECT_TRUE(only_tile_written(level, tile));
+  }
 }
 
 }  // namespace
