@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/compute/DeviceRegionCopy.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/jrs/JobSystem.h"
 #include "corvane/pipeline/tiled_denoiser.h"
@@ -76,6 +77,54 @@ TEST(TiledDenoiserOpenCl, TileResultReachesTheLevelImageThroughFlush) {
     ASSERT_EQ(view.flush(), 0);
     EXPECT_TRUE(only_tile_written(level, tile));
   }
+}
+
+// A host image (no device memory) written straight into a device level image, and the
+// filter-index image's two dimensions.
+TEST(TiledDenoiserOpenCl, HostRectangleReachesADeviceImage) {
+  select_compute_api(ComputeAPI::Auto);
+  if (selected_compute_api() != int(ComputeAPI::OpenCL)) GTEST_SKIP() << "no OpenCL device";
+  const halide_device_interface_t *device = selected_compute_api_device_interface();
+  pipeline::ImageTileData tile;
+  tile.x = 9;
+  tile.y = 3;
+  tile.w = 30;
+  tile.h = 7;
+
+  pipeline::DenoisedImage level(64, 32, 3), before(64, 32, 3), result(tile.w, tile.h, 3);
+  ASSERT_EQ(level.device_malloc(device, false, nullptr), 0);
+  before.allocate_host();
+  before.fill(k_before);
+  ASSERT_EQ(halide_buffer_copy(nullptr, &before, device, &level), 0);
+  result.dim[0].min = tile.x;
+  result.dim[1].min = tile.y;
+  result.allocate_host();
+  result.fill(k_tile);
+  ASSERT_EQ(copy_into_region(result, level), 0);
+  EXPECT_TRUE(only_tile_written(level, tile));
+
+  pipeline::FilterIndexImage index(64, 32), index_before(64, 32), index_host(64, 32);
+  ASSERT_EQ(index.device_malloc(device, false, nullptr), 0);
+  index_before.allocate_host();
+  index_before.fill(k_before);
+  ASSERT_EQ(halide_buffer_copy(nullptr, &index_before, device, &index), 0);
+  pipeline::TileBufferView<pipeline::FilterIndexImage> view(index, tile);
+  pipeline::FilterIndexImage index_result(tile.w, tile.h);
+  index_result.dim[0].min = tile.x;
+  index_result.dim[1].min = tile.y;
+  index_result.allocate_host();
+  index_result.fill(k_tile);
+  ASSERT_EQ(halide_buffer_copy(nullptr, &index_result, device, &view.buffer), 0);
+  ASSERT_EQ(view.flush(), 0);
+  index_host.allocate_host();
+  ASSERT_EQ(halide_buffer_copy(nullptr, &index, nullptr, &index_host), 0);
+  int wrong = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool inside = x >= tile.x && x < tile.x + tile.w && y >= tile.y && y < tile.y + tile.h;
+      wrong += index_host.data()[y * 64 + x] != (inside ? k_tile : k_before);
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
