@@ -109,36 +109,24 @@ int copy_into_region(halide_buffer_t &src, halide_buffer_t &dst) {
   if (src.type.bytes() != dst.type.bytes()) return halide_error_code_bad_type;
   if (!within(src, dst)) return halide_error_code_access_out_of_bounds;
   if (is_empty(src)) return 0;
-  if (dst.host_dirty() && dst.device != 0) return halide_error_code_host_and_device_dirty;
-
   if (dst.device != 0 && dst.device_interface == halide_opencl_device_interface()) {
+    if (dst.host_dirty()) return halide_error_code_host_and_device_dirty;
     if (const int rc = copy_into_opencl(src, dst); rc != 0) return rc;
     dst.flags |= halide_buffer_flag_device_dirty;
     return 0;
   }
 
-  // Elsewhere a view of dst over src's region is the runtime's copy's destination.
+  // Other devices crop at any offset, so tiles are written in place there and never copied.
+  if (dst.device != 0) return halide_error_code_incompatible_device_interface;
+  if (dst.host == nullptr) return halide_error_code_host_is_null;
+  // On the host a view of dst over src's region is the runtime's copy's destination.
   std::array<halide_dimension_t, 8> dims{};
   int64_t offset = 0;
   halide_buffer_t view = narrowed(dst, src, dims.data(), offset);
-  int rc = 0;
-  if (dst.device != 0) {
-    view.device = 0;
-    view.host = nullptr;
-    view.flags = 0;
-    rc = halide_device_crop(nullptr, &dst, &view);
-    if (rc == 0) {
-      rc = halide_buffer_copy(nullptr, &src, dst.device_interface, &view);
-      (void)halide_device_release_crop(nullptr, &view);
-    }
-    if (rc == 0) dst.flags |= halide_buffer_flag_device_dirty;
-  } else {
-    if (dst.host == nullptr) return halide_error_code_host_is_null;
-    view.host = dst.host + offset;
-    view.flags = 0;
-    rc = halide_buffer_copy(nullptr, &src, nullptr, &view);
-    if (rc == 0) dst.flags |= halide_buffer_flag_host_dirty;
-  }
+  view.host = dst.host + offset;
+  view.flags = 0;
+  const int rc = halide_buffer_copy(nullptr, &src, nullptr, &view);
+  if (rc == 0) dst.flags |= halide_buffer_flag_host_dirty;
   return rc;
 }
 

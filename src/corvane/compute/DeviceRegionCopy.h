@@ -9,8 +9,8 @@ namespace corvane {
 // within dst's. The runtime's halide_buffer_copy goes the other way (it fills the whole of
 // its destination), and an OpenCL sub-buffer of dst needs an aligned start, so OpenCL
 // writes the rectangle itself. Reads src's device memory when that is dirty, else its host
-// memory; writes dst's device memory when it has some, else its host memory. Returns the
-// runtime's error code.
+// memory; writes dst's OpenCL memory when it has some, else its host memory (other devices
+// are refused: their crops are written in place). Returns the runtime's error code.
 int copy_into_region(halide_buffer_t &src, halide_buffer_t &dst);
 
 }  // namespace corvane
