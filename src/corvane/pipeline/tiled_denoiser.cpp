@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "corvane/common/log.h"
-#include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/compute/DeviceRegionCopy.h"
+#include "corvane/compute/Halide_GPU_Selector.h"
 
 namespace corvane::pipeline {
 
