@@ -87,6 +87,7 @@ struct World {
     pixels = std::move(image.value());
   }
   ~World() {
+    if (edit) edit->photo->edits.clear();  // the photo and its edits hold each other
     edit.reset();
     decoded.reset();
     app.reset();
