@@ -10,15 +10,15 @@
 namespace pelmora::ui {
 
 vunt::DialogParts show_error_dialog(vunt::Gui &gui, ErrorDialog &&dialog) {
-  vunt::DialogSpec spec;
-  spec.title = std::move(dialog.title);
-  spec.message = std::move(dialog.text);
-  spec.button_count = int(std::min<size_t>(dialog.buttons.size(), 4));
-  for (int i = 0; i < spec.button_count; ++i) {
-    spec.buttons[i].icon = dialog.buttons[size_t(i)].icon;
-    spec.buttons[i].label = dialog.buttons[size_t(i)].label;
+  vunt::DialogSpec form;
+  form.title = std::move(dialog.title);
+  form.message = std::move(dialog.text);
+  form.button_count = int(std::min<size_t>(dialog.buttons.size(), 4));
+  for (int i = 0; i < form.button_count; ++i) {
+    form.buttons[i].icon = dialog.buttons[size_t(i)].icon;
+    form.buttons[i].label = dialog.buttons[size_t(i)].label;
   }
-  vunt::DialogParts parts = vunt::create_dialog(&gui, std::move(spec));
+  vunt::DialogParts parts = vunt::create_dialog(&gui, std::move(form));
   for (int i = 0; i < parts.button_count; ++i) {
     const ErrorDialog::Button &b = dialog.buttons[size_t(i)];
     vunt::Button *button = parts.buttons[i];
