@@ -89,9 +89,8 @@ void Job::run_task() {
     result = Status::FAILED;
   }
   release_task_state();
-  // Status first: whoever sees the job counted as finished sees its outcome.
+  // Counted as finished by the job system once its finished-callback has run too.
   status.store(result);
-  job_system->count_finished(*this);
 }
 
 void Job::release_task_state() {

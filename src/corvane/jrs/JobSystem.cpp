@@ -503,12 +503,18 @@ Job::Status JobSystem::run_job(const std::shared_ptr<Job> &job, int mode) {
   if (status == Job::Status::FAILED || status == Job::Status::CANCELLED)
     log::jrs().error("Job \x1b[2m\"{}\"\x1b[0m (\x1b[2m\"{}\"\x1b[0m) : \x1b[31m{}\x1b[0m", job->name,
                      job->description, status_name(status));
-  if (mode >= 1) notify_finished(job, status);
+  if (mode >= 1) finish(job, status);
   if (mode == 2) {
     Lock lock(*this);
     schedule(lock, true, true, true);
   }
   return status;
+}
+
+void JobSystem::finish(const std::shared_ptr<Job> &job, Job::Status status) {
+  notify_finished(job, status);
+  // After the callback: a caller that waited until idle sees what it recorded.
+  count_finished(*job);
 }
 
 void JobSystem::notify_finished(const std::shared_ptr<Job> &job, Job::Status status) {

@@ -228,6 +228,8 @@ class JobSystem {
   void rouse_helpers(int32_t at_most);
   void run_halide_task(const HalideTask &task);
   static void wake(Worker &worker);
+  // The job-finished callback, then the job counts as finished.
+  void finish(const std::shared_ptr<Job> &job, Job::Status status);
   void notify_finished(const std::shared_ptr<Job> &job, Job::Status status);
   void count_finished(Job &job);
   void release_semaphore_slot(uint8_t idx);

@@ -159,7 +159,7 @@ void JobSystem::worker_main(Worker *w, int index) {
       w->busy.store(true);
       const Job::Status status = run_job(job, 0);
       w->busy.store(false);
-      notify_finished(job, status);
+      finish(job, status);
       job.reset();
       if (!w->pipeline_worker) {
         help_loops();  // a loop's caller waits for its copies: they go first

@@ -583,12 +583,28 @@ TEST(JobSystemTest, FailedAndCancelledJobsAreLoggedAndStillReported) {
     job->set_task([s] { return s; });
     const size_t before = reports.load();
     job->launch();
-    // The line comes before the report; the finished count rises earlier still.
+    // The line comes before the report.
     while (reports.load() == before) std::this_thread::yield();
     EXPECT_TRUE(lines.contains(fmt::format("Job \x1b[2m\"returns {0}\"\x1b[0m (\x1b[2m\"detail\"\x1b[0m) : \x1b[31m{0}\x1b[0m",
                                            status_name(s))));
   }
   EXPECT_EQ(reported, (std::vector<Job::Status>{Job::Status::FAILED, Job::Status::CANCELLED}));
+}
+
+TEST(JobSystemTest, WaitingUntilIdleSeesEveryFinishedReport) {
+  JobSystem js(2);
+  std::atomic<int> reports{0};
+  js.cb_job_finished = [&](std::shared_ptr<Job>, Job::Status) {
+    // A slow report: a job must not count as finished before it is made.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ++reports;
+  };
+  for (int round = 1; round <= 20; ++round) {
+    simple_job(js, "reported", [] {})->launch();
+    js.wait_until_idle();
+    ASSERT_EQ(reports.load(), round);
+  }
+  js.cb_job_finished = nullptr;
 }
 
 TEST(JobSystemTest, AThrowingTaskFailsItsJobAndTheWorkerGoesOn) {
