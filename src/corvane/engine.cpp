@@ -225,12 +225,24 @@ void Engine::render(const std::shared_ptr<pipeline::PipelinePrepareHandle> &hand
                     std::shared_ptr<jrs::SemaphoreToken> token) {
   CV_ASSERT(true && (signal.control_block != nullptr) && (signal.state() != jrs::ResourceState::READY),
             "Resource not 'valid and not ready'");
+  CV_ASSERT(handle != nullptr && handle->frame != nullptr, "Frame without a pipeline");
+  EngineFrame &frame = *handle->frame;
+  render(handle, target, color_info, std::move(signal), realtime, std::move(restart_signal), std::move(token),
+         frame.view_for_render(*frame.adjustments));
+}
+
+void Engine::render(const std::shared_ptr<pipeline::PipelinePrepareHandle> &handle,
+                    const std::shared_ptr<gpu::Texture> &target, const ds::ColorInfo &color_info,
+                    jrs::ResRef<jrs::Signal> signal, bool realtime,
+                    jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal,
+                    std::shared_ptr<jrs::SemaphoreToken> token, FrameView view) {
+  CV_ASSERT(true && (signal.control_block != nullptr) && (signal.state() != jrs::ResourceState::READY),
+            "Resource not 'valid and not ready'");
   CV_ASSERT(handle != nullptr && handle->frame != nullptr && handle->frame->pipeline != nullptr,
             "Frame without a pipeline");
-  EngineFrame &frame = *handle->frame;
-  frame.geometry.crop = frame.adjustments->crop_parameters();
-  frame.pipeline->render(handle, target, color_info, std::move(signal), realtime, std::move(restart_signal), this,
-                         std::move(token));
+  CV_ASSERT(view.adjustments != nullptr, "Frame view without adjustments");
+  handle->frame->pipeline->render(handle, target, color_info, std::move(signal), realtime, std::move(restart_signal),
+                                  this, std::move(token), std::move(view));
 }
 
 }  // namespace corvane

@@ -74,11 +74,17 @@ class alignas(64) Engine {
                                                            pipeline::PrepareFlags flags,
                                                            std::shared_ptr<jrs::SemaphoreToken> token);
   std::shared_ptr<gpu::FrameBuffer> get_frame_buffer(const std::shared_ptr<EngineFrame> &frame);
-  // Builds the render's jobs; `signal` must be set up and not READY. The frame's crop is
-  // taken from its adjustments first.
+  // Builds the render's jobs; `signal` must be set up and not READY. The render draws the
+  // frame and its adjustments as they are now, on the calling thread, which must be the one
+  // that sets the frame up.
   void render(const std::shared_ptr<pipeline::PipelinePrepareHandle> &handle, const std::shared_ptr<gpu::Texture> &target,
               const ds::ColorInfo &color_info, jrs::ResRef<jrs::Signal> signal, bool realtime,
               jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal, std::shared_ptr<jrs::SemaphoreToken> token);
+  // As above with a view taken earlier (EngineFrame::view_for_render), from any thread.
+  void render(const std::shared_ptr<pipeline::PipelinePrepareHandle> &handle, const std::shared_ptr<gpu::Texture> &target,
+              const ds::ColorInfo &color_info, jrs::ResRef<jrs::Signal> signal, bool realtime,
+              jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal, std::shared_ptr<jrs::SemaphoreToken> token,
+              FrameView view);
 
   // Levels of detail: a reference to level i, creating its jobs when this call claims it.
   LodRef get_lod(const std::shared_ptr<EngineDataFrame> &frame, size_t i,

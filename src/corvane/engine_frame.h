@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "corvane/common/instance_tracker.h"
 #include "corvane/common/timer_suite.h"
 #include "corvane/engine_data_frame.h"
+#include "corvane/frame_view.h"
 #include "corvane/jrs/ResRef.h"
 #include "corvane/pipeline/pipeline_frame_state.h"
 #include "corvane/render_geometry.h"
@@ -26,15 +28,6 @@ namespace corvane {
 
 // Slots of the develop pipeline that an engine frame can feed.
 inline constexpr size_t NUM_FRAME_LOD_SLOTS = 6;
-inline constexpr size_t NUM_QUAD_SLOTS = 14;
-
-// A render parameter in the adjustment model's order: default, minimum, maximum, value.
-struct QuadSlot {
-  float default_value = 1.0f;
-  float minimum = 0.0f;
-  float maximum = 1.0f;
-  float value = 1.0f;
-};
 
 // Members go in reverse order: the pipeline's buffers (last to first) after the
 // adjustments and before the data frame they came from.
@@ -54,7 +47,8 @@ struct EngineFrame : InstanceTracker<EngineFrame> {
   std::string name;
   float gpu_cost = 1.0f;
   std::function<int()> priority;
-  RenderGeometry geometry;  // its crop is refreshed from `adjustments` before every render
+  // Set by the thread that asks for renders; each render works on its own FrameView of these.
+  RenderGeometry geometry;
   uint8_t geometry_flag = 8;
   int64_t render_width = 0;
   int64_t render_height = 0;
@@ -67,10 +61,17 @@ struct EngineFrame : InstanceTracker<EngineFrame> {
   int64_t fixed_width = 0;
   int64_t fixed_height = 0;
   TimerSuite timers;
+  std::atomic<uint64_t> render_requests{0};
 
   // Render size, fit factor and geometry at the frame's first level for an image of that
   // full-resolution size; true when the orientation turns the image by 90 degrees.
   bool resolve_render_size(int32_t width, int32_t height);
+  // The frame's fields and a copy of `model` as the next render will draw them, on the
+  // thread that sets the frame up; the copy is the render's alone.
+  FrameView view_for_render(const AdjustmentsModel &model);
+
+ private:
+  FrameView fields_of_view() const;
 };
 
 }  // namespace corvane

@@ -146,6 +146,9 @@ EditRenderHandle Application::render_edit(const std::shared_ptr<photo::Edit> &ed
   handle.frame_buffer = engine->get_frame_buffer(frame);
   photo::ExifRef exif = photo::Photo::get_exif_data(edit->photo, &js, engine->camera_metadata);
   frame->adjustments = adjustments;
+  // Taken here, before the caller changes anything for its next request: the render works
+  // on its own copy of the adjustments and of the frame's view.
+  corvane::FrameView view = frame->view_for_render(*adjustments);
 
   std::shared_ptr<Job> job = js.create_job("wait for exif and ci");
   job->description = frame->name;
@@ -156,13 +159,14 @@ EditRenderHandle Application::render_edit(const std::shared_ptr<photo::Edit> &ed
   job->set_products(handle.signal, handle.restart_signal);
   job->set_task(
       [engine = engine.get(), prepared = handle.pipeline_prepare_handle, intent, texture = handle.texture, edit,
-       token](const ExifValue &, const corvane::ds::ColorInfo &color_info, corvane::jrs::ResRef<Signal> &signal,
-              corvane::jrs::ResRef<Signal, corvane::jrs::k_optional> &restart_signal) {
-        corvane::AdjustmentsModel &m = *prepared->frame->adjustments;
+       token, view = std::move(view)](const ExifValue &, const corvane::ds::ColorInfo &color_info,
+                                      corvane::jrs::ResRef<Signal> &signal,
+                                      corvane::jrs::ResRef<Signal, corvane::jrs::k_optional> &restart_signal) {
+        corvane::AdjustmentsModel &m = *view.adjustments;
         m.orientation.value = m.orientation.clamped(edit->photo->get_orientation());
         // The render's jobs become the signals' producers.
         engine->render(prepared, texture, color_info, signal, intent != photo::Intent::FULL_RESOLUTION,
-                       restart_signal, token);
+                       restart_signal, token, view);
         return Job::Status::SUCCESS;
       },
       TypeSpec<Types<ExifValue, corvane::ds::ColorInfo>, Uints<0, 0>>{},

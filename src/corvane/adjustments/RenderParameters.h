@@ -52,6 +52,9 @@ struct RenderParameters {
   float lod_scale = 1.0f;
   Eigen::Vector2f bilateral_grid_sample_correction_factor{1.0f, 1.0f};
   gpu::GPUPhotoMemoryFormat gpu_memory_format = gpu::GPUPhotoMemoryFormat::Y16CoCg8;
+  // Changes whenever the source textures' content does (denoised tiles arriving, new
+  // denoising settings), so blurs of the old content are not reused.
+  uint64_t source_version = 0;
   int32_t cone_domain = 3;
   Eigen::Vector2d source_white{0.3127266146810121, 0.32902313032606195};  // D65
   Eigen::Vector2d destination_white{0.3127266146810121, 0.32902313032606195};

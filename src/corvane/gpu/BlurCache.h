@@ -14,6 +14,7 @@ struct BlurCache {
   RenderGeometry geometry;
   // The colour denoise blur holds white-balanced chromaticity: a new white needs a new blur.
   std::array<float, 3> white_balance{};
+  uint64_t source_version = 0;
 };
 
 }  // namespace corvane::gpu

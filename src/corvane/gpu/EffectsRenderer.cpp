@@ -500,7 +500,7 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
                             float stored_radius, bool sharpen) {
     if (!(s[0] * radius > 0.0f && s[0] * strength > 0.0f)) return;
     if (blur_cache_matches(cache, stored_radius, params.orientation, geometry) &&
-        (sharpen || cache.white_balance == white_balance))
+        cache.source_version == params.source_version && (sharpen || cache.white_balance == white_balance))
       return;
     if (tex[0].dimensions == 0 || tex[1].dimensions == 0) {
       log::pipeline().warn("Blur textures not allocated; blur skipped.");
@@ -517,6 +517,7 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
     cache.orientation = params.orientation;
     cache.geometry = geometry;
     cache.white_balance = white_balance;
+    cache.source_version = params.source_version;
   };
   run_blur(params.sharpening_radius, params.sharpening_strength, aux.sharpen_blur_cache,
            aux.sharpen_blur_textures, views[VIEW_SHARPEN_HOR], views[VIEW_SHARPEN_VER], m_blur_sharpen_pass1,

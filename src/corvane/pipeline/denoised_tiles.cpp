@@ -48,7 +48,7 @@ Job::Status convert_denoised_tile(const std::shared_ptr<TiledMultiscaleDenoiser>
                                   const std::shared_ptr<gpu::Texture> &src_texture,
                                   SharedPerLOD_FastPipelineFrameState *record, int32_t x, int32_t y, int32_t w,
                                   int32_t h, Engine *engine, jrs::ResRef<jrs::Signal> &uploaded,
-                                  std::shared_ptr<const void> owner) {
+                                  uint32_t grid_generation, std::shared_ptr<const void> owner) {
   if (denoiser == nullptr || denoiser->is_retired()) return Job::Status::CANCELLED;
   const int lod = record->lod;
   if (lod >= denoiser->num_levels) return Job::Status::CANCELLED;
@@ -65,9 +65,10 @@ Job::Status convert_denoised_tile(const std::shared_ptr<TiledMultiscaleDenoiser>
 
   // Counted on the GPU thread right after the rectangle is written; the owner keeps the record
   // alive until then, as the photo may be closed while the upload waits for its frame.
-  auto on_uploaded = [record, owner = std::move(owner)] {
-    record->uploaded_tile_count.fetch_add(1);
+  auto on_uploaded = [record, grid_generation, owner = std::move(owner)] {
     record->has_denoised_tiles = true;
+    std::lock_guard lock(record->tile_count_mutex);
+    if (record->grid_generation == grid_generation) record->uploaded_tile_count.fetch_add(1);
   };
   switch (record->gpu_memory_format) {
     case gpu::GPUPhotoMemoryFormat::RGBa16:
@@ -111,9 +112,9 @@ jrs::ResRef<jrs::Signal> create_denoised_src_texture_tile(const std::shared_ptr<
   job->set_dependencies(entry.src_texture_up_to_date, denoised);
   job->set_products(uploaded);
   job->set_task(
-      [handle, denoiser, texture = entry.src_texture, record, x = tile.x, y = tile.y, w = tile.w, h = tile.h,
-       engine](const jrs::Signal &, const jrs::Signal &, jrs::ResRef<jrs::Signal> &out) {
-        return convert_denoised_tile(denoiser, texture, record, x, y, w, h, engine, out, handle);
+      [handle, denoiser, texture = entry.src_texture, record, x = tile.x, y = tile.y, w = tile.w, h = tile.h, engine,
+       generation = record->grid_generation](const jrs::Signal &, const jrs::Signal &, jrs::ResRef<jrs::Signal> &out) {
+        return convert_denoised_tile(denoiser, texture, record, x, y, w, h, engine, out, generation, handle);
       },
       TwoSignals{}, TypeSpec<Types<jrs::Signal>, Uints<0>>{});
   job->kind = Job::HALIDE;

@@ -90,13 +90,14 @@ void FastPipeline::render(const std::shared_ptr<PipelinePrepareHandle> &handle,
                           const std::shared_ptr<gpu::Texture> &target, const ds::ColorInfo &color_info,
                           jrs::ResRef<jrs::Signal> signal, bool realtime,
                           jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal, Engine *engine,
-                          std::shared_ptr<jrs::SemaphoreToken> token) {
+                          std::shared_ptr<jrs::SemaphoreToken> token, FrameView view) {
   auto fast = std::dynamic_pointer_cast<FastPipelinePrepareHandle>(handle);
   CV_ASSERT(fast != nullptr && fast->frame != nullptr, "Not a prepare handle of this pipeline");
   EngineFrame *frame = fast->frame.get();
   std::shared_ptr<gpu::FrameBuffer> frame_buffer = get_frame_buffer(frame, engine);
   render_block(fast, frame_buffer, target, color_info, std::move(signal), frame->frame_state.get(),
-               frame->data_frame->shared_state.get(), realtime, std::move(restart_signal), engine, std::move(token));
+               frame->data_frame->shared_state.get(), realtime, std::move(restart_signal), engine, std::move(token),
+               std::move(view));
 }
 
 }  // namespace corvane::pipeline

@@ -25,7 +25,7 @@ class FastPipeline : public Pipeline {
   void render(const std::shared_ptr<PipelinePrepareHandle> &handle, const std::shared_ptr<gpu::Texture> &target,
               const ds::ColorInfo &color_info, jrs::ResRef<jrs::Signal> signal, bool realtime,
               jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal, Engine *engine,
-              std::shared_ptr<jrs::SemaphoreToken> token) override;
+              std::shared_ptr<jrs::SemaphoreToken> token, FrameView view) override;
 };
 
 }  // namespace corvane::pipeline

@@ -38,6 +38,9 @@ class FastPipelineFrameState : public PipelineFrameState {
   std::weak_ptr<gpu::FrameBuffer> frame_buffer;
   std::mutex aux_textures_mutex;
   std::weak_ptr<AuxTextures> aux_textures;
+  // The target the frame's last draw went into and that render's sequence; GPU thread only.
+  std::weak_ptr<gpu::Texture> last_target;
+  uint64_t last_drawn_sequence = 0;
   FrameStateName name;
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "corvane/frame_view.h"
 #include "corvane/jrs/ResControlBlock.h"
 #include "corvane/jrs/ResRef.h"
 #include "corvane/jrs/Signal.h"
@@ -52,7 +53,7 @@ class Pipeline {
   virtual void render(const std::shared_ptr<PipelinePrepareHandle> &handle, const std::shared_ptr<gpu::Texture> &target,
                       const ds::ColorInfo &color_info, jrs::ResRef<jrs::Signal> signal, bool realtime,
                       jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal, Engine *engine,
-                      std::shared_ptr<jrs::SemaphoreToken> token) = 0;
+                      std::shared_ptr<jrs::SemaphoreToken> token, FrameView view) = 0;
 };
 
 }  // namespace corvane::pipeline

@@ -42,7 +42,12 @@ void renew_upload(SharedPerLOD_FastPipelineFrameState &p) {
 }
 
 void reset_grid(SharedPerLOD_FastPipelineFrameState &p) {
-  p.uploaded_tile_count = 0;
+  {
+    // An upload still in flight belongs to the old grid.
+    std::lock_guard lock(p.tile_count_mutex);
+    ++p.grid_generation;
+    p.uploaded_tile_count = 0;
+  }
   p.denoising_complete = false;
   p.grid_tile_count = 0;
   p.grid.reset();
@@ -86,11 +91,13 @@ void render_block(const std::shared_ptr<FastPipelinePrepareHandle> &handle,
                   const std::shared_ptr<gpu::FrameBuffer> &frame_buffer, const std::shared_ptr<gpu::Texture> &target,
                   const ds::ColorInfo &color_info, jrs::ResRef<Signal> signal, FastPipelineFrameState *F,
                   SharedFastPipelineFrameState *S, bool realtime, jrs::ResRef<Signal, jrs::k_optional> restart_signal,
-                  Engine *engine, std::shared_ptr<jrs::SemaphoreToken> token) {
+                  Engine *engine, std::shared_ptr<jrs::SemaphoreToken> token, FrameView view) {
   const std::shared_ptr<EngineFrame> &E = handle->frame;
   const std::shared_ptr<EngineDataFrame> &D = E->data_frame;
-  AdjustmentsModel &M = *E->adjustments;
-  const int32_t first = E->data_frame_lod_level;
+  // Renders of the photo's frames may be asked for on several threads at once.
+  std::lock_guard render_lock(S->render_mutex);
+  AdjustmentsModel &M = *view.adjustments;
+  const int32_t first = view.data_frame_lod_level;
 
   // 1. and 2.
   CV_ASSERT(first >= 0 && first < int32_t(SharedFastPipelineFrameState::LOD_SLOTS), "LOD level too high");
@@ -105,15 +112,15 @@ void render_block(const std::shared_ptr<FastPipelinePrepareHandle> &handle,
   }
 
   // 4. and 5.
-  log::pipeline().debug("FastPipeline::render: {} x {}", E->render_width, E->render_height);
-  E->resolve_render_size(color_info.width, color_info.height);
+  log::pipeline().debug("FastPipeline::render: {} x {}", view.render_width, view.render_height);
+  view.resolve_render_size(color_info.width, color_info.height);
 
   // 6. Levels of detail.
-  const LodSelection selection = select_lods(E->geometry.zoom, first);
+  const LodSelection selection = select_lods(view.geometry.zoom, first);
   const std::array<int32_t, 3> &L = selection.lods;
   log::pipeline().debug("LOD selection: ({}, {} : {}) -> {} ({} x {} => {} x {}) zoom: {}", L[0], L[1],
                         selection.lod_fraction, selection.lod_float, color_info.width, color_info.height,
-                        E->render_width, E->render_height, E->geometry.zoom);
+                        view.render_width, view.render_height, view.geometry.zoom);
   std::array<SharedPerLOD_FastPipelineFrameState *, 3> P{};
   for (size_t i = 0; i < 3; ++i) P[i] = &S->per_lod[size_t(L[i])];
 
@@ -142,6 +149,8 @@ void render_block(const std::shared_ptr<FastPipelinePrepareHandle> &handle,
       if (p->lod >= levels || p->grid.tile_count() != 0) continue;
       const TileGrid<ImageTileData> &dg = msd->levels[p->lod].grid;
       p->grid.init(p->lod, color_info.width >> p->lod, color_info.height >> p->lod, dg.tw, dg.th);
+      std::lock_guard lock(p->tile_count_mutex);
+      ++p->grid_generation;
       p->uploaded_tile_count = 0;
       p->grid_tile_count = uint32_t(p->grid.tile_count());
     }
@@ -165,7 +174,11 @@ void render_block(const std::shared_ptr<FastPipelinePrepareHandle> &handle,
   draw->set_dependencies(chain[size_t(L[0] - first)], D->color_info, up_to_date[0], up_to_date[1], up_to_date[2],
                          blurred, cumsum, ratios);
   draw->set_products(signal);
-  RenderJobInputs inputs{engine, handle, F, S, frame_buffer, target, selection.lod_fraction, n, L, msd};
+  const double view_width = double(view.target_width());
+  const double view_height = double(view.target_height());
+  const RenderGeometry geometry = view.geometry;
+  RenderJobInputs inputs{engine, handle, F, S, frame_buffer, target, selection.lod_fraction, n, L, msd,
+                         std::move(view)};
   draw->set_task(
       [inputs = std::move(inputs)](const LodValue &l0, const ds::ColorInfo &ci, const Signal &, const Signal &,
                                    const Signal &, const gpu::Texture &bg_blurred, const gpu::Texture &bg_cumsum,
@@ -193,9 +206,6 @@ void render_block(const std::shared_ptr<FastPipelinePrepareHandle> &handle,
       restart->cost = k_restart_signaler_cost;
       restart->set_fixed_priority(k_restart_signaler_priority);
     }
-    const double view_width = E->fixed_size ? double(E->fixed_width) : double(float(E->render_width) * E->fit_factor);
-    const double view_height =
-        E->fixed_size ? double(E->fixed_height) : double(float(E->render_height) * E->fit_factor);
     for (size_t i = 0; i < 3; ++i) {
       if ((i == 1 && L[1] == L[0]) || (i == 2 && L[2] == L[1])) break;
       SharedPerLOD_FastPipelineFrameState *p = P[i];
@@ -203,7 +213,7 @@ void render_block(const std::shared_ptr<FastPipelinePrepareHandle> &handle,
       const size_t tiles = p->grid.tile_count();
       if (p->uploaded_tile_count.load() >= tiles) continue;
       const LodRef &lod = chain[size_t(L[i] - first)];
-      const size_t visible = for_each_visible_tile(p->grid, E->geometry, view_width, view_height, [&](int col, int row) {
+      const size_t visible = for_each_visible_tile(p->grid, geometry, view_width, view_height, [&](int col, int row) {
         if (!banks || p->lod >= levels) return;
         create_src_texture(handle, lod, F, S, p, engine);
         jrs::ResRef<Signal> uploaded =

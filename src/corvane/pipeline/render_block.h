@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "corvane/frame_view.h"
 #include "corvane/jrs/ResRef.h"
 #include "corvane/jrs/SemaphoreToken.h"
 #include "corvane/jrs/Signal.h"
@@ -38,6 +39,6 @@ void render_block(const std::shared_ptr<FastPipelinePrepareHandle> &handle,
                   const ds::ColorInfo &color_info, jrs::ResRef<jrs::Signal> signal, FastPipelineFrameState *frame_state,
                   SharedFastPipelineFrameState *shared_state, bool realtime,
                   jrs::ResRef<jrs::Signal, jrs::k_optional> restart_signal, Engine *engine,
-                  std::shared_ptr<jrs::SemaphoreToken> token);
+                  std::shared_ptr<jrs::SemaphoreToken> token, FrameView view);
 
 }  // namespace corvane::pipeline

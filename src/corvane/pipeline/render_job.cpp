@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include <Eigen/LU>
 
@@ -94,16 +95,35 @@ Status run_render_job(RenderJobInputs &in, const EngineDataFrameLOD &l0, const d
   EngineFrame &frame = *in.handle->frame;
   SharedFastPipelineFrameState &shared = *in.shared_state;
 
+  FrameView &view = in.view;
+
   // 1. Levels whose denoised tiles are all in place.
-  release_complete_level_results(frame, shared, l0.level, in.denoising_lod_count);
+  uint64_t source_version = 0;
+  {
+    std::lock_guard lock(shared.render_mutex);
+    source_version = shared.filter_bank_generation;
+    release_complete_level_results(frame, shared, l0.level, in.denoising_lod_count);
+    for (int32_t lod : in.lods) {
+      const SharedPerLOD_FastPipelineFrameState &p = shared.per_lod[size_t(lod)];
+      source_version = source_version * 1000003u + p.grid_generation;
+      source_version = source_version * 1000003u + p.uploaded_tile_count.load();
+    }
+  }
+  if (in.frame_state->last_target.lock() == in.target && view.sequence < in.frame_state->last_drawn_sequence) {
+    log::pipeline().debug("Render {} of [{}] superseded by render {}", view.sequence, frame.name,
+                          in.frame_state->last_drawn_sequence);
+    done.set_ready();
+    return Status::SUCCESS;
+  }
 
   // 2. The record.
   RenderParameters params;
-  frame.adjustments->compute_render_parameters(params);
+  view.adjustments->compute_render_parameters(params);
   params.bilateral_grid_sample_correction_factor = shared.bilateral_grid_sample_correction_factor;
   params.expansion_factor = color_info.expansion_factor;
-  for (size_t i = 0; i < params.strengths.size() && i < frame.quad_slots.size(); ++i)
-    params.strengths[i].value = params.strengths[i].clamped(frame.quad_slots[i].value);
+  params.source_version = source_version;
+  for (size_t i = 0; i < params.strengths.size() && i < view.quad_slots.size(); ++i)
+    params.strengths[i].value = params.strengths[i].clamped(view.quad_slots[i].value);
 
   FastPipelinePrepareHandle &handle = *in.handle;
   std::array<gpu::Texture *, 3> src{};
@@ -112,40 +132,38 @@ Status run_render_job(RenderJobInputs &in, const EngineDataFrameLOD &l0, const d
     if (src[i] == nullptr) return fail(done, Error("pipeline", fmt::format("No source texture of LoD {}", in.lods[i])));
     log::pipeline().debug("src_texture_{} size: {} x {}", i, src[i]->width, src[i]->height);
   }
-  log::pipeline().debug("Rendering Frame at {}x{} [{}]", frame.render_width, frame.render_height, frame.name);
+  log::pipeline().debug("Rendering Frame at {}x{} [{}]", view.render_width, view.render_height, frame.name);
 
   // 4. and 5. The target.
-  const std::optional<bgfx::TextureFormat::Enum> format = target_format_for_bit_depth(frame.output_bit_depth);
+  const std::optional<bgfx::TextureFormat::Enum> format = target_format_for_bit_depth(view.output_bit_depth);
   if (!format) {
-    log::pipeline().critical("Unsupported output bitdepth: {}", frame.output_bit_depth);
+    log::pipeline().critical("Unsupported output bitdepth: {}", view.output_bit_depth);
     CV_ASSERT(false, "Unsupported output bitdepth");
   }
-  const int64_t target_width =
-      frame.fixed_size ? frame.fixed_width : int64_t(float(frame.render_width) * frame.fit_factor);
-  const int64_t target_height =
-      frame.fixed_size ? frame.fixed_height : int64_t(float(frame.render_height) * frame.fit_factor);
+  const int64_t target_width = view.target_width();
+  const int64_t target_height = view.target_height();
   if (Result<void> fits = check_texture_size(target_width, target_height); !fits)
     return fail(done, fits.error());
   in.target->allocate_2d(int32_t(target_width), int32_t(target_height), false, *format, k_render_target_flag);
 
   // 6. The block.
-  const auto [block_min, block_max] = compute_block_transform(frame.geometry, double(target_width), double(target_height));
-  frame.geometry.source_min = block_min;
-  frame.geometry.source_max = block_max;
+  const auto [block_min, block_max] = compute_block_transform(view.geometry, double(target_width), double(target_height));
+  view.geometry.source_min = block_min;
+  view.geometry.source_max = block_max;
 
   // 7. and 8. Blur textures at the frame's level, as far as the radius and the zoom need.
   gpu::EffectsRenderer &renderer = engine.effects_renderer;
   std::shared_ptr<FastPipelineFrameState::AuxTextures> aux = in.frame_state->get_aux_textures(engine.job_system);
-  const int32_t shift = blur_texture_shift(frame.data_frame_lod_level);
+  const int32_t shift = blur_texture_shift(view.data_frame_lod_level);
   const int32_t W = color_info.width, H = color_info.height;
   if (params.sharpening_strength > 0.0f) {
-    const BlurTextureSize s = blur_texture_size(W, H, shift, params.sharpening_radius, frame.geometry.zoom);
+    const BlurTextureSize s = blur_texture_size(W, H, shift, params.sharpening_radius, view.geometry.zoom);
     log::pipeline().debug("Sharpening    Texture Alloc: {}x{}, Size: {}x{}", s.alloc_width, s.alloc_height,
                           s.used_width, s.used_height);
     size_blur_pair(aux->sharpen_blur_textures, s, bgfx::TextureFormat::RGBA16F, k_render_target_flag);
   }
   if (params.color_denoise_strength > 0.0f) {
-    const BlurTextureSize s = blur_texture_size(W, H, shift, params.color_denoise_radius, frame.geometry.zoom);
+    const BlurTextureSize s = blur_texture_size(W, H, shift, params.color_denoise_radius, view.geometry.zoom);
     log::pipeline().debug("ChromaDenoise Texture Alloc: {}x{}, Size: {}x{}", s.alloc_width, s.alloc_height,
                           s.used_width, s.used_height);
     size_blur_pair(aux->denoise_blur_textures, s, renderer.denoise_texture_format(),
@@ -176,8 +194,10 @@ Status run_render_job(RenderJobInputs &in, const EngineDataFrameLOD &l0, const d
   Result<void> drawn = renderer.render(views, {W, H}, *src[0], *src[1], *src[2], in.lod_fraction, unused,
                                        bilateral_grid_blurred, bilateral_grid_cumsum, highlight_ratios,
                                        shared.bilateral_grid_mean_log_luminance, *in.frame_buffer, *aux,
-                                       aux->gradient_mask_textures, *in.target, params, frame.geometry);
+                                       aux->gradient_mask_textures, *in.target, params, view.geometry);
   if (!drawn) return fail(done, drawn.error());
+  in.frame_state->last_target = in.target;
+  in.frame_state->last_drawn_sequence = view.sequence;
 
   // 17.
   done.set_ready();

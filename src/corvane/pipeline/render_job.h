@@ -12,6 +12,7 @@
 
 #include "corvane/color/ColorMatrix.h"
 #include "corvane/engine_data_frame_lod.h"
+#include "corvane/frame_view.h"
 #include "corvane/gpu/FrameBuffer.h"
 #include "corvane/gpu/Texture.h"
 #include "corvane/jrs/Job.h"
@@ -64,9 +65,12 @@ struct RenderJobInputs {
   int32_t denoising_lod_count = 0;
   std::array<int32_t, 3> lods{};
   std::shared_ptr<TiledMultiscaleDenoiser> denoiser;  // only kept alive
+  FrameView view;  // what this render draws, resolved by the render
 };
 
-// Records the render on the GPU thread and makes `done` READY, or fails it with the renderer's Error.
+// Records the render on the GPU thread and makes `done` READY, or fails it with the renderer's
+// Error. A render asked for before the one the target already holds draws nothing: the
+// target keeps the newer settings.
 jrs::Job::Status run_render_job(RenderJobInputs &in, const EngineDataFrameLOD &l0, const ds::ColorInfo &color_info,
                                 const gpu::Texture &bilateral_grid_blurred, const gpu::Texture &bilateral_grid_cumsum,
                                 const gpu::Texture &highlight_ratios, jrs::ResRef<jrs::Signal> &done);

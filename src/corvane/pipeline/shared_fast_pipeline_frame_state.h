@@ -45,7 +45,10 @@ struct SharedPerLOD_FastPipelineFrameState {
   jrs::ResSlot<jrs::Signal> src_texture_up_to_date;  // READY when the texture holds the level
   TileGrid<DenoisingTile> grid;  // set up and reset by renders
   std::atomic<uint32_t> grid_tile_count{0};  // the grid's tiles, for the render job's thread
-  // Written by uploads and renders, which may run on different threads.
+  // Written by uploads and renders, which may run on different threads. An upload counts
+  // only into the grid it was scheduled for: a reset starts a new generation.
+  std::mutex tile_count_mutex;
+  uint32_t grid_generation = 0;
   std::atomic<uint32_t> uploaded_tile_count{0};
   std::atomic<bool> has_denoised_tiles{false};
   std::atomic<bool> denoising_complete{false};
@@ -63,6 +66,9 @@ class SharedFastPipelineFrameState : public PipelineFrameState {
   SharedFastPipelineFrameState &operator=(const SharedFastPipelineFrameState &) = delete;
   ~SharedFastPipelineFrameState() override = default;  // members release in the order above
 
+  // Held while a render of any of the photo's frames builds its jobs, and while its drawing
+  // job lets go of the denoiser's level results: both read and reset the tile grids.
+  std::mutex render_mutex;
   // What the last render saw of the denoiser (the render keeps them).
   const BLADE::BLADE_Multiscale_FilterBank_Array *filter_bank_seen = nullptr;
   float noise_amplitude_seen = 0.0f;

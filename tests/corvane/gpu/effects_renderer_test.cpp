@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -419,22 +420,36 @@ TEST_F(EffectsRendererTest, BlurReadsTheFinestSourceBelowTwoTexelsAndSkipsRepeat
   }
 }
 
-TEST_F(EffectsRendererTest, ANewSourceWhiteBlursTheColourDenoiseAgain) {
-  // The denoise blur holds white-balanced chromaticity; kept across a white-balance change it
-  // would pull every pixel back towards the old white.
+TEST_F(EffectsRendererTest, BlursRunAgainWhenWhatTheyHoldIsStale) {
+  struct Case {
+    const char *what;
+    std::function<void(RenderSetup &)> change;
+    bool sharpen_again, denoise_again;
+  };
+  const Case cases[] = {
+      // The denoise blur holds white-balanced chromaticity: kept across a white-balance change
+      // it would pull every pixel back towards the old white. Sharpening reads luminance only.
+      {"new source white", [](RenderSetup &s) { s.params.source_white = Eigen::Vector2d(0.4476, 0.4074); }, false,
+       true},
+      // Denoised tiles arrived in the source textures: blurs of the noisy source are stale.
+      {"new source content", [](RenderSetup &s) { ++s.params.source_version; }, true, true},
+      {"nothing changed", [](RenderSetup &) {}, false, false},
+  };
   ASSERT_TRUE(renderer_.init().has_value());
-  RenderSetup setup(256, 128);
-  ASSERT_TRUE(setup.render(renderer_).has_value());
-  ASSERT_EQ(on_view(run_frame(), 2).size(), 1u);
-  setup.params.source_white = Eigen::Vector2d(0.4476, 0.4074);  // tungsten instead of D65
-  ASSERT_TRUE(setup.render(renderer_).has_value());
-  const auto items = run_frame();
-  for (bgfx::ViewId v : {2, 3}) {
-    EXPECT_EQ(on_view(items, v).size(), 1u) << v;
-  }
-  // Sharpening reads luminance only: its blur stays.
-  for (bgfx::ViewId v : {0, 1}) {
-    EXPECT_TRUE(on_view(items, v).empty()) << v;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RenderSetup setup(256, 128);
+    ASSERT_TRUE(setup.render(renderer_).has_value());
+    ASSERT_EQ(on_view(run_frame(), 2).size(), 1u);
+    c.change(setup);
+    ASSERT_TRUE(setup.render(renderer_).has_value());
+    const auto items = run_frame();
+    for (bgfx::ViewId v : {0, 1}) {
+      EXPECT_EQ(on_view(items, v).size(), c.sharpen_again ? 1u : 0u) << v;
+    }
+    for (bgfx::ViewId v : {2, 3}) {
+      EXPECT_EQ(on_view(items, v).size(), c.denoise_again ? 1u : 0u) << v;
+    }
   }
 }
 

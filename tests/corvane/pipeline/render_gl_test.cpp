@@ -246,3 +246,73 @@ TEST(RenderGl, ADistortedGridIsStraightenedByItsLensTerms) {
 }
 
 }  // namespace
+
+namespace {
+
+corvane::jrs::ResRef<corvane::jrs::Signal> fresh_signal(corvane::jrs::JobSystem &js) {
+  corvane::jrs::ResSlot<corvane::jrs::Signal> slot;
+  slot.make_signal("signal");
+  return slot.acquire(&js, true).first;
+}
+
+// Runs GPU jobs and frames until the signal is READY, within a generous limit.
+bool pump_until_ready(pm::RawRenderer &r, const corvane::jrs::ResRef<corvane::jrs::Signal> &signal) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (signal.state() != corvane::jrs::ResourceState::READY) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    r.engine->job_system.run_gpu_thread_jobs(1.1f);
+    bgfx::frame();
+    r.engine->reset_view_ids();
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(RenderGl, ARenderDrawsTheSettingsItWasAskedWithAndNeverOverALaterOne) {
+  const auto path = write_linear_dng(240, 160, "two_renders.dng", [](uint32_t x, uint32_t) {
+    const double g = 0.05 + 0.2 * double(x) / 240.0;
+    return std::array<double, 3>{g, g, g};
+  });
+  pm::RawRenderer r(test_resources());
+  ASSERT_TRUE(r.graphics_ok());
+  if (!r.engine->effects_renderer.initialized()) GTEST_SKIP() << "the effects renderer has no shaders";
+  ASSERT_TRUE(r.open(path));
+  corvane::AdjustmentsModel plain, brighter;
+  brighter.base_exposure.value = 1.0f;
+  ASSERT_TRUE(r.render(plain, 240, 160, 8));
+  const corvane::Result<pm::RenderedImage> plain_pixels = r.read_pixels();
+  ASSERT_TRUE(plain_pixels);
+  ASSERT_TRUE(r.render(brighter, 240, 160, 8));
+  const corvane::Result<pm::RenderedImage> brighter_pixels = r.read_pixels();
+  ASSERT_TRUE(brighter_pixels);
+  const std::vector<double> want = blocks(brighter_pixels.value(), 4);
+  ASSERT_GT(want[0], blocks(plain_pixels.value(), 4)[0] + 10.0);
+
+  // Asked for in this order; then the frame is set up for something else before either runs.
+  corvane::FrameView earlier = r.frame->view_for_render(plain);
+  corvane::FrameView later = r.frame->view_for_render(brighter);
+  r.frame->adjustments->base_exposure.value = -3.0f;
+  r.frame->geometry.zoom = 4.0;
+  r.frame->output_bit_depth = 16;
+  const corvane::ds::ColorInfo &ci = *r.data_frame->color_info.get().value();
+  auto token = r.engine->job_system.make_semaphore_token(uint8_t(r.engine->photo_semaphore));
+  const auto flags = corvane::pipeline::PREPARE_SRC_TEXTURES | corvane::pipeline::PREPARE_MAP_TEXTURES;
+
+  auto later_signal = fresh_signal(r.engine->job_system);
+  auto later_handle = r.engine->prepare(r.frame, flags, token);
+  r.engine->render(later_handle, r.target, ci, later_signal, true, {}, token, std::move(later));
+  ASSERT_TRUE(pump_until_ready(r, later_signal));
+  auto earlier_signal = fresh_signal(r.engine->job_system);
+  auto earlier_handle = r.engine->prepare(r.frame, flags, token);
+  r.engine->render(earlier_handle, r.target, ci, earlier_signal, true, {}, token, std::move(earlier));
+  ASSERT_TRUE(pump_until_ready(r, earlier_signal));
+  EXPECT_TRUE(earlier_signal.get().has_value());
+
+  const corvane::Result<pm::RenderedImage> shown = r.read_pixels();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown.value().bit_depth, 8);
+  EXPECT_EQ(shown.value().width, 240);
+  const std::vector<double> got = blocks(shown.value(), 4);
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1.0) << "block value " << i;
+}

@@ -3,8 +3,10 @@
 // place, and tiles that cannot be converted failing their signal instead of leaving renders waiting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "corvane/jrs/JobTask.h"
 #include "corvane/pipeline/denoised_tiles.h"
@@ -53,6 +55,13 @@ struct DenoisedPhoto {
     auto h = d.t.engine.prepare(frame, cp::PREPARE_SRC_TEXTURES | cp::PREPARE_MAP_TEXTURES, d.t.token());
     d.t.engine.render(h, target, *data->color_info.get().value(), std::move(signal), realtime, std::move(restart),
                       d.t.token());
+    return h;
+  }
+  // As render(), drawing `view` instead of the frame as it is now; callable from any thread.
+  std::shared_ptr<cp::PipelinePrepareHandle> render_view(corvane::jrs::ResRef<Signal> signal, corvane::FrameView view) {
+    auto h = d.t.engine.prepare(frame, cp::PREPARE_SRC_TEXTURES | cp::PREPARE_MAP_TEXTURES, d.t.token());
+    d.t.engine.render(h, target, *data->color_info.get().value(), std::move(signal), false, {}, d.t.token(),
+                      std::move(view));
     return h;
   }
   cp::SharedPerLOD_FastPipelineFrameState &lod0() { return data->shared_state->per_lod[0]; }
@@ -122,7 +131,8 @@ TEST(RenderGraph, ATileOfAFormatWithoutConversionOrOfARetiredDenoiserFailsItsSig
   const uint32_t before = lod0.uploaded_tile_count.load();
   lod0.gpu_memory_format = corvane::gpu::GPUPhotoMemoryFormat::sRGBa8;
   auto uploaded = fresh(d.js(), "uploaded");
-  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded),
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded,
+                                      lod0.grid_generation),
             Job::Status::FAILED);
   ASSERT_EQ(uploaded.state(), ResourceState::READY);
   EXPECT_TRUE(uploaded.get().is_error());
@@ -130,7 +140,8 @@ TEST(RenderGraph, ATileOfAFormatWithoutConversionOrOfARetiredDenoiserFailsItsSig
 
   p.msd->retire();
   auto cancelled = fresh(d.js(), "uploaded");
-  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, cancelled),
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, cancelled,
+                                      lod0.grid_generation),
             Job::Status::CANCELLED);
   EXPECT_EQ(lod0.uploaded_tile_count.load(), before);
 }
@@ -151,7 +162,8 @@ TEST(RenderGraph, ATileThatCannotBeConvertedFailsAndAPendingUploadKeepsItsOwner)
   // A rectangle reaching past the 700-pixel level: the conversion fails, so nothing unwritten
   // is uploaded or counted.
   auto beyond = fresh(d.js(), "uploaded");
-  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 650, 0, 100, 10, &d.t.engine, beyond),
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 650, 0, 100, 10, &d.t.engine, beyond,
+                                      lod0.grid_generation),
             Job::Status::FAILED);
   ASSERT_EQ(beyond.state(), ResourceState::READY);
   EXPECT_TRUE(beyond.get().is_error());
@@ -161,7 +173,7 @@ TEST(RenderGraph, ATileThatCannotBeConvertedFailsAndAPendingUploadKeepsItsOwner)
   const auto owner = std::make_shared<int>(0);
   auto uploaded = fresh(d.js(), "uploaded");
   EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded,
-                                      owner),
+                                      lod0.grid_generation, owner),
             Job::Status::SUCCESS);
   EXPECT_GT(owner.use_count(), 1);
   ASSERT_TRUE(d.pump_until([&] { return uploaded.state() == ResourceState::READY; }));
@@ -169,6 +181,70 @@ TEST(RenderGraph, ATileThatCannotBeConvertedFailsAndAPendingUploadKeepsItsOwner)
   EXPECT_TRUE(uploaded.get().has_value());
   EXPECT_EQ(lod0.uploaded_tile_count.load(), before + 1);
   EXPECT_EQ(owner.use_count(), 1);
+}
+
+TEST(RenderGraph, AnUploadScheduledBeforeItsGridWasResetIsNotCounted) {
+  develop_test::Develop d;
+  DenoisedPhoto p(d);
+  ASSERT_NE(p.msd, nullptr);
+  auto s = fresh(d.js(), "signal");
+  auto h = p.render(s, false, {});
+  ASSERT_TRUE(d.pump_until([&] { return s.state() == ResourceState::READY; }));
+  d.js().wait_until_idle();
+  auto fh = std::dynamic_pointer_cast<cp::FastPipelinePrepareHandle>(h);
+  ASSERT_NE(fh, nullptr);
+  cp::SharedPerLOD_FastPipelineFrameState &lod0 = p.lod0();
+  const uint32_t before = lod0.uploaded_tile_count.load();
+
+  // The tile was scheduled for the grid before the last reset: it is written, not counted.
+  auto uploaded = fresh(d.js(), "uploaded");
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded,
+                                      lod0.grid_generation - 1),
+            Job::Status::SUCCESS);
+  ASSERT_TRUE(d.pump_until([&] { return uploaded.state() == ResourceState::READY; }));
+  d.js().wait_until_idle();
+  EXPECT_TRUE(uploaded.get().has_value());
+  EXPECT_EQ(lod0.uploaded_tile_count.load(), before);
+}
+
+TEST(RenderGraph, RendersAskedForOnSeveralThreadsAtOnceEachDrawTheirOwnView) {
+  develop_test::Develop d;
+  engine_test::JobRecord record(d.js());
+  DenoisedPhoto p(d);
+  ASSERT_NE(p.msd, nullptr);
+  constexpr int k_threads = 4;
+  std::vector<corvane::FrameView> views;
+  for (int i = 0; i < k_threads; ++i) {
+    p.frame->adjustments->base_exposure.value = float(i);
+    views.push_back(p.frame->view_for_render(*p.frame->adjustments));
+  }
+  for (int i = 0; i < k_threads; ++i) {
+    EXPECT_EQ(views[size_t(i)].sequence, uint64_t(i + 1));
+    EXPECT_EQ(views[size_t(i)].adjustments->base_exposure.value, float(i));
+  }
+  std::vector<corvane::jrs::ResRef<Signal>> signals;
+  for (int i = 0; i < k_threads; ++i) signals.push_back(fresh(d.js(), "signal"));
+  std::vector<std::shared_ptr<cp::PipelinePrepareHandle>> handles(k_threads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < k_threads; ++i)
+    threads.emplace_back([&, i] { handles[size_t(i)] = p.render_view(signals[size_t(i)], views[size_t(i)]); });
+  // Meanwhile the frame's owner goes on setting the frame up for its next render.
+  for (int i = 0; i < 100; ++i) {
+    p.frame->adjustments = std::make_shared<corvane::AdjustmentsModel>(*p.frame->adjustments);
+    p.frame->adjustments->base_exposure.value = -float(i % 5);
+    p.frame->geometry.zoom = 0.0;
+    p.frame->render_width = i;
+  }
+  for (std::thread &t : threads) t.join();
+  ASSERT_TRUE(d.pump_until([&] {
+    return std::all_of(signals.begin(), signals.end(), [](const auto &s) { return s.state() == ResourceState::READY; });
+  }));
+  d.js().wait_until_idle();
+  for (const auto &s : signals) EXPECT_TRUE(s.get().has_value());
+  EXPECT_EQ(record.count("per_pixel_effects"), k_threads);
+  // One tile job per tile, however many renders raced for them.
+  EXPECT_EQ(record.count("convert_denoised_tile_to_YCoCg"), 6);
+  EXPECT_EQ(p.lod0().uploaded_tile_count.load(), 6u);
 }
 
 TEST(RenderGraph, ANoiseAmplitudeFarAboveTheFinalNoiseStaysWithinTheLevelSlots) {
