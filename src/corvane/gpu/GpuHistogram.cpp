@@ -1,5 +1,8 @@
 #include "corvane/gpu/GpuHistogram.h"
 
+#include <algorithm>
+#include <string>
+
 #include "corvane/common/log.h"
 #include "corvane/gpu/FrameBuffer.h"
 #include "corvane/gpu/ShaderFile.h"
@@ -20,31 +23,61 @@ void drop(H &h) {
   h = {};
 }
 
+// GLSL image format qualifiers, in the order of GpuHistogram::readable_source_formats.
+constexpr std::array<const char *, GpuHistogram::readable_source_formats.size()> k_source_qualifiers{
+    "rgba8", "rgb10_a2", "rgba16", "rgba16f"};
+
+// Index into readable_source_formats, or -1.
+int source_variant(bgfx::TextureFormat::Enum format) {
+  for (size_t i = 0; i < GpuHistogram::readable_source_formats.size(); ++i) {
+    if (GpuHistogram::readable_source_formats[i] == format) return int(i);
+  }
+  return -1;
+}
+
 }  // namespace
 
 GpuHistogramState::~GpuHistogramState() { drop(buffer); }
 
 GpuHistogram::GpuHistogram() {
   // Every file is tried so that the start-up log names each one that is missing.
-  auto load = [this](const char *name) -> bgfx::ShaderHandle {
-    Result<const bgfx::Memory *> mem = load_shader_file(name);
-    if (!mem) {
-      log::cv().critical("Could not load shader: {}", name);
-      if (!m_error) m_error = std::move(mem).error();
-      return {};
-    }
-    const bgfx::ShaderHandle h = bgfx::createShader(mem.value());
+  const auto fail = [this](const std::string &what, Error error) {
+    log::cv().critical("{}", what);
+    if (!m_error) m_error = std::move(error);
+  };
+  const auto create = [&](const std::string &name, const std::string &text) -> bgfx::ShaderHandle {
+    const bgfx::ShaderHandle h = bgfx::createShader(shader_memory(text));
     if (!bgfx::isValid(h)) {
-      log::cv().critical("Shader invalid: {}", name);
-      if (!m_error) m_error = Error("gpu", fmt::format("Shader invalid: {}", name));
+      const std::string what = fmt::format("Shader invalid: {}", name);
+      fail(what, Error("gpu", what));
     }
     return h;
   };
-  const auto compute = [&](const char *name) {
-    const bgfx::ShaderHandle h = load(name);
+  const auto load = [&](const char *name) -> bgfx::ShaderHandle {
+    Result<std::string> text = load_shader_text(name);
+    if (!text) {
+      fail(fmt::format("Could not load shader: {}", name), std::move(text).error());
+      return {};
+    }
+    return create(name, text.value());
+  };
+  const auto program = [](bgfx::ShaderHandle h) {
     return bgfx::isValid(h) ? bgfx::createProgram(h, true) : bgfx::ProgramHandle{};
   };
-  m_compute_program = compute("compute_histogram.bin");
+  const auto compute = [&](const char *name) { return program(load(name)); };
+
+  // The count program is built once per readable source format from the one file.
+  const char *count_name = "compute_histogram.bin";
+  Result<std::string> count_text = load_shader_text(count_name);
+  if (count_text) {
+    for (size_t i = 0; i < m_compute_programs.size(); ++i) {
+      const std::string defines = fmt::format("#define SOURCE_FORMAT {}\n", k_source_qualifiers[i]);
+      m_compute_programs[i] = program(create(fmt::format("{} ({})", count_name, k_source_qualifiers[i]),
+                                             insert_shader_lines(count_text.value(), defines)));
+    }
+  } else {
+    fail(fmt::format("Could not load shader: {}", count_name), std::move(count_text).error());
+  }
   m_clear_program = compute("clear_histogram.bin");
   m_reduce_program = compute("reduce_histogram.bin");
   bgfx::ShaderHandle fs = load("render_histogram_fs.bin");
@@ -55,12 +88,14 @@ GpuHistogram::GpuHistogram() {
     drop(vs);
     drop(fs);
   }
-  if (!m_error && !(bgfx::isValid(m_compute_program) && bgfx::isValid(m_clear_program) &&
-                    bgfx::isValid(m_reduce_program) && bgfx::isValid(m_render_program))) {
+  const bool counts_valid = std::all_of(m_compute_programs.begin(), m_compute_programs.end(),
+                                        [](bgfx::ProgramHandle h) { return bgfx::isValid(h); });
+  if (!m_error && !(counts_valid && bgfx::isValid(m_clear_program) && bgfx::isValid(m_reduce_program) &&
+                    bgfx::isValid(m_render_program))) {
     m_error = Error("gpu", "histogram program invalid");
   }
   if (m_error) {
-    drop(m_compute_program);
+    for (bgfx::ProgramHandle &h : m_compute_programs) drop(h);
     drop(m_clear_program);
     drop(m_reduce_program);
     drop(m_render_program);
@@ -83,7 +118,7 @@ GpuHistogram::GpuHistogram() {
 }
 
 GpuHistogram::~GpuHistogram() {
-  drop(m_compute_program);
+  for (bgfx::ProgramHandle &h : m_compute_programs) drop(h);
   drop(m_clear_program);
   drop(m_reduce_program);
   drop(m_render_program);
@@ -98,11 +133,18 @@ Result<void> GpuHistogram::compute(bgfx::ViewId clear_view, bgfx::ViewId compute
   if (state.source == nullptr || !bgfx::isValid(state.source->handle)) {
     return Error("gpu", "histogram source not allocated");
   }
+  const Texture &src = *state.source;
+  // An sRGB texture cannot be bound as an image at all: its loads would give zeros.
+  const bool srgb = (src.flags & bgfx::TEXTURE_SRGB) != 0;
+  const int variant = srgb ? -1 : source_variant(src.format);
+  if (variant < 0) {
+    return Error("gpu", fmt::format("histogram cannot read a source of format {}{}", bgfx::format_name(src.format),
+                                    srgb ? " (sRGB)" : ""));
+  }
   if (!bgfx::isValid(state.buffer)) {
     state.buffer = bgfx::createDynamicVertexBuffer(GpuHistogramState::k_buffer_elements, m_buffer_layout,
                                                    k_buffer_flags);
   }
-  const Texture &src = *state.source;
   state.source_size = {src.width, src.height};
 
   bgfx::resetView(clear_view);
@@ -112,7 +154,8 @@ Result<void> GpuHistogram::compute(bgfx::ViewId clear_view, bgfx::ViewId compute
   bgfx::resetView(compute_view);
   bgfx::setImage(0, src.handle, 0, bgfx::Access::Read, src.format);
   bgfx::setBuffer(1, state.buffer, bgfx::Access::ReadWrite);
-  bgfx::dispatch(compute_view, m_compute_program, uint32_t(src.width + 15) / 16, uint32_t(src.height + 15) / 16, 1);
+  bgfx::dispatch(compute_view, m_compute_programs[size_t(variant)], uint32_t(src.width + 15) / 16,
+                 uint32_t(src.height + 15) / 16, 1);
 
   bgfx::resetView(reduce_view);
   bgfx::setBuffer(1, state.buffer, bgfx::Access::ReadWrite);

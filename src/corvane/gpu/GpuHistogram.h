@@ -37,7 +37,14 @@ class GpuHistogram {
 
   const std::optional<Error> &error() const { return m_error; }
 
-  // Clear, count and reduce passes over state.source.
+  // The source formats the count pass reads: the output targets' RGBA8, RGB10A2 and RGBA16,
+  // and RGBA16F.
+  static constexpr std::array<bgfx::TextureFormat::Enum, 4> readable_source_formats{
+      bgfx::TextureFormat::RGBA8, bgfx::TextureFormat::RGB10A2, bgfx::TextureFormat::RGBA16,
+      bgfx::TextureFormat::RGBA16F};
+
+  // Clear, count and reduce passes over state.source. A source format the count pass has no
+  // variant for (see readable_source_formats) is an Error, and nothing is recorded.
   Result<void> compute(bgfx::ViewId clear_view, bgfx::ViewId compute_view,
                        bgfx::ViewId reduce_view, GpuHistogramState &state);
   // Draws the histogram of the last compute into the target (a render-target texture).
@@ -45,7 +52,9 @@ class GpuHistogram {
 
  private:
   std::optional<Error> m_error;
-  bgfx::ProgramHandle m_compute_program;
+  // The count program of compute_histogram.bin, one per readable_source_formats entry: an
+  // image is loaded through the qualifier of its own format.
+  std::array<bgfx::ProgramHandle, readable_source_formats.size()> m_compute_programs;
   bgfx::ProgramHandle m_clear_program;
   bgfx::ProgramHandle m_reduce_program;
   bgfx::VertexLayout m_buffer_layout;

@@ -2,8 +2,12 @@
 // constant colour on OpenGL (EGL).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "corvane/common/log.h"
@@ -109,38 +113,135 @@ TEST_P(NoopHistogramTest, MissingShaderIsAnErrorOfEveryCallInsteadOfAThrow) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_P(GlHistogramTest, ConstantColourGivesOneSpikePerChannel) {
+// An image load through another format qualifier than the texture's own is undefined; llvmpipe
+// converts by the bound format anyway, so only the recording shows which program counts.
+TEST_P(NoopHistogramTest, EachReadableFormatIsCountedByItsOwnProgram) {
+  GpuHistogram histogram;
+  ASSERT_FALSE(histogram.error().has_value());
+  std::set<uint16_t> programs;
+  for (const bgfx::TextureFormat::Enum format : GpuHistogram::readable_source_formats) {
+    SCOPED_TRACE(bgfx::format_name(format));
+    Texture source;
+    source.allocate_2d(32, 32, false, format, 0);
+    GpuHistogramState state;
+    state.source = &source;
+    const size_t before = recording().items.size();
+    ASSERT_TRUE(histogram.compute(0, 1, 2, state).has_value());
+    bgfx::frame();
+    ASSERT_EQ(recording().items.size(), before + 3);
+    const RecordedItem &count = recording().items[before + 1];
+    programs.insert(count.program);
+    const auto image = std::find_if(count.bindings.begin(), count.bindings.end(), [](const auto &b) {
+      return b.kind == gfx::noop::RecordedBinding::Kind::Image;
+    });
+    ASSERT_NE(image, count.bindings.end());
+    EXPECT_EQ(image->stage, 0);
+    EXPECT_EQ(image->handle, source.handle.idx);
+    EXPECT_EQ(image->access, bgfx::Access::Read);
+  }
+  EXPECT_EQ(programs.size(), GpuHistogram::readable_source_formats.size());
+}
+
+TEST_P(NoopHistogramTest, UnreadableSourceFormatIsAnErrorAndRecordsNothing) {
+  GpuHistogram histogram;
+  ASSERT_FALSE(histogram.error().has_value());
+  const struct {
+    bgfx::TextureFormat::Enum format;
+    uint64_t flags;
+  } cases[] = {{bgfx::TextureFormat::R8, 0},
+               {bgfx::TextureFormat::RGBA16U, 0},
+               {bgfx::TextureFormat::RGBA32F, 0},
+               {bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_SRGB}};
+  for (const auto &[format, flags] : cases) {
+    Texture source;
+    source.allocate_2d(32, 32, false, format, flags);
+    GpuHistogramState state;
+    state.source = &source;
+    const size_t before = recording().items.size();
+    const corvane::Result<void> result = histogram.compute(0, 1, 2, state);
+    bgfx::frame();
+    ASSERT_TRUE(result.is_error()) << bgfx::format_name(format);
+    EXPECT_NE(result.error().message.find(bgfx::format_name(format)), std::string::npos)
+        << result.error().message;
+    EXPECT_EQ(recording().items.size(), before) << bgfx::format_name(format);
+    EXPECT_FALSE(bgfx::isValid(state.buffer));
+  }
+}
+
+// One texel of the format from raw channel values (half-float bits for RGBA16F), alpha opaque.
+std::vector<uint8_t> texel(bgfx::TextureFormat::Enum format, const std::array<uint16_t, 3> &raw) {
+  std::vector<uint8_t> out;
+  const auto put = [&out](const auto value) {
+    const auto *bytes = reinterpret_cast<const uint8_t *>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+  };
+  switch (format) {
+    case bgfx::TextureFormat::RGBA8:
+      for (const uint16_t v : raw) put(uint8_t(v));
+      put(uint8_t(255));
+      break;
+    case bgfx::TextureFormat::RGB10A2:
+      put(uint32_t(raw[0]) | uint32_t(raw[1]) << 10 | uint32_t(raw[2]) << 20 | 3u << 30);
+      break;
+    case bgfx::TextureFormat::RGBA16:
+      for (const uint16_t v : raw) put(v);
+      put(uint16_t(65535));
+      break;
+    case bgfx::TextureFormat::RGBA16F:
+      for (const uint16_t v : raw) put(v);
+      put(uint16_t(0x3C00));
+      break;
+    default: ADD_FAILURE() << "no texel for " << bgfx::format_name(format);
+  }
+  return out;
+}
+
+TEST_P(GlHistogramTest, ConstantColourGivesOneSpikePerChannelInEveryReadableFormat) {
   GpuHistogram histogram;
   ASSERT_FALSE(histogram.error().has_value()) << "the shaders must compile";
-  const uint8_t colour[3] = {200, 100, 30};
-  Texture source;
-  source.allocate_2d(1000, 600, false, bgfx::TextureFormat::RGBA8, 0);
-  std::vector<uint8_t> bytes(size_t(1000) * 600 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 4) {
-    bytes[i] = colour[0], bytes[i + 1] = colour[1], bytes[i + 2] = colour[2], bytes[i + 3] = 255;
-  }
-  source.upload_2d(bytes.data());
-  Texture target;
-  target.allocate_2d(512, 256, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
-  GpuHistogramState state;
-  state.source = &source;
-  ASSERT_TRUE(histogram.compute(0, 1, 2, state).has_value());
-  ASSERT_TRUE(histogram.render(state, 3, target).has_value());
-  bgfx::frame();
-  std::vector<uint8_t> image(size_t(512) * 256 * 4);
-  ASSERT_TRUE(target.read_back_now(image.data(), image.size()).has_value());
-  for (int channel = 0; channel < 3; ++channel) {
-    std::vector<int> lit_columns;
-    for (int x = 0; x < 512; ++x) {
-      int lit = 0;
-      for (int y = 0; y < 256; ++y) lit += image[(size_t(y) * 512 + x) * 4 + channel] > 128;
-      if (lit > 0) {
-        lit_columns.push_back(x);
-        EXPECT_EQ(lit, 256) << "the one filled bin is the largest: full height";
+  const struct {
+    bgfx::TextureFormat::Enum format;
+    std::array<uint16_t, 3> raw;
+    std::array<int, 3> bins;  // floor(value * 512), 1.0 and above in 511, below 0 in 0
+  } cases[] = {
+      {bgfx::TextureFormat::RGBA8, {200, 100, 30}, {401, 200, 60}},
+      {bgfx::TextureFormat::RGB10A2, {1023, 512, 3}, {511, 256, 1}},
+      {bgfx::TextureFormat::RGBA16, {20000, 50000, 300}, {156, 390, 2}},
+      // 1.5, -0.25, 0.3
+      {bgfx::TextureFormat::RGBA16F, {0x3E00, 0xB400, 0x34CD}, {511, 0, 153}},
+      // NaN, 0.5, 1.0
+      {bgfx::TextureFormat::RGBA16F, {0x7E00, 0x3800, 0x3C00}, {0, 256, 511}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(bgfx::format_name(c.format));
+    const std::vector<uint8_t> one = texel(c.format, c.raw);
+    Texture source;
+    source.allocate_2d(1000, 600, false, c.format, 0);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(1000) * 600 * one.size());
+    for (int i = 0; i < 1000 * 600; ++i) bytes.insert(bytes.end(), one.begin(), one.end());
+    source.upload_2d(bytes.data());
+    Texture target;
+    target.allocate_2d(512, 256, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
+    GpuHistogramState state;
+    state.source = &source;
+    ASSERT_TRUE(histogram.compute(0, 1, 2, state).has_value());
+    ASSERT_TRUE(histogram.render(state, 3, target).has_value());
+    bgfx::frame();
+    std::vector<uint8_t> image(size_t(512) * 256 * 4);
+    ASSERT_TRUE(target.read_back_now(image.data(), image.size()).has_value());
+    for (int channel = 0; channel < 3; ++channel) {
+      std::vector<int> lit_columns;
+      for (int x = 0; x < 512; ++x) {
+        int lit = 0;
+        for (int y = 0; y < 256; ++y) lit += image[(size_t(y) * 512 + x) * 4 + channel] > 128;
+        if (lit > 0) {
+          lit_columns.push_back(x);
+          EXPECT_EQ(lit, 256) << "the one filled bin is the largest: full height";
+        }
       }
+      EXPECT_EQ(lit_columns, (std::vector<int>{c.bins[size_t(channel)]})) << "channel " << channel;
     }
-    const int bin = int(colour[channel] / 255.0 * 512.0);
-    EXPECT_EQ(lit_columns, (std::vector<int>{bin})) << "channel " << channel;
   }
 }
 
