@@ -38,7 +38,14 @@ pm::RawRenderer &renderer() {
   return *r;
 }
 
-bool ready(pm::RawRenderer &r) { return r.graphics_ok() && r.engine->effects_renderer.initialized() && r.frame; }
+// Why the renderer cannot run, or nothing. Only a machine without OpenGL skips; missing
+// shaders or an unreadable file are errors.
+const char *not_ready(pm::RawRenderer &r) {
+  if (!r.graphics_ok()) return "no OpenGL";
+  if (!r.engine->effects_renderer.initialized()) return "the effect shaders are missing";
+  if (!r.frame) return "the photo could not be opened";
+  return nullptr;
+}
 
 // One render until the draw has run on the GPU: recorded, the frame executed, one texel read.
 bool render_and_finish(pm::RawRenderer &r, const corvane::AdjustmentsModel &m, int32_t w, int32_t h, int32_t bits,
@@ -52,7 +59,7 @@ bool render_and_finish(pm::RawRenderer &r, const corvane::AdjustmentsModel &m, i
 // A slider moved between renders: exposure alternates, everything else stays.
 void BM_LiveCanvasAfterSliderChange(benchmark::State &state) {
   pm::RawRenderer &r = renderer();
-  if (!ready(r)) return state.SkipWithError("no OpenGL or no effect shaders");
+  if (const char *why = not_ready(r)) return state.SkipWithError(why);
   corvane::AdjustmentsModel m;
   // The first render uploads what the canvas needs; the loop measures the ones after it.
   if (!render_and_finish(r, m, int32_t(state.range(0)), int32_t(state.range(1)), 8, true))
@@ -86,7 +93,7 @@ BENCHMARK(BM_LiveCanvasAfterSliderChange)->Args({1200, 800})->Unit(benchmark::kM
 // The export: full size, 16 bits, waiting for everything the render needs.
 void BM_FullSizeRenderForExport(benchmark::State &state) {
   pm::RawRenderer &r = renderer();
-  if (!ready(r)) return state.SkipWithError("no OpenGL or no effect shaders");
+  if (const char *why = not_ready(r)) return state.SkipWithError(why);
   corvane::AdjustmentsModel m;
   int i = 0;
   for (auto _ : state) {
