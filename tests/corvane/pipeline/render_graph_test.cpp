@@ -64,6 +64,14 @@ struct DenoisedPhoto {
                       std::move(view));
     return h;
   }
+  // One render that waits for its tiles, run until every job is done; its prepare handle.
+  std::shared_ptr<cp::FastPipelinePrepareHandle> render_settled() {
+    auto s = fresh(d.js(), "signal");
+    auto h = render(s, false, {});
+    EXPECT_TRUE(d.pump_until([&] { return s.state() == ResourceState::READY; }));
+    d.js().wait_until_idle();
+    return std::dynamic_pointer_cast<cp::FastPipelinePrepareHandle>(h);
+  }
   cp::SharedPerLOD_FastPipelineFrameState &lod0() { return data->shared_state->per_lod[0]; }
 
   develop_test::Develop &d;
@@ -146,15 +154,11 @@ TEST(RenderGraph, ATileOfAFormatWithoutConversionOrOfARetiredDenoiserFailsItsSig
   EXPECT_EQ(lod0.uploaded_tile_count.load(), before);
 }
 
-TEST(RenderGraph, ATileThatCannotBeConvertedFailsAndAPendingUploadKeepsItsOwner) {
+TEST(RenderGraph, OnlyAWrittenTileOfTheCurrentGridCountsAndAPendingUploadKeepsItsOwner) {
   develop_test::Develop d;
   DenoisedPhoto p(d);
   ASSERT_NE(p.msd, nullptr);
-  auto s = fresh(d.js(), "signal");
-  auto h = p.render(s, false, {});
-  ASSERT_TRUE(d.pump_until([&] { return s.state() == ResourceState::READY; }));
-  d.js().wait_until_idle();
-  auto fh = std::dynamic_pointer_cast<cp::FastPipelinePrepareHandle>(h);
+  auto fh = p.render_settled();
   ASSERT_NE(fh, nullptr);
   cp::SharedPerLOD_FastPipelineFrameState &lod0 = p.lod0();
   const uint32_t before = lod0.uploaded_tile_count.load();
@@ -170,41 +174,21 @@ TEST(RenderGraph, ATileThatCannotBeConvertedFailsAndAPendingUploadKeepsItsOwner)
 
   // A tile converted now is written with a later GPU pass; until it is counted its owner (which
   // holds the record) is held, so closing the photo meanwhile frees nothing the upload writes.
-  const auto owner = std::make_shared<int>(0);
-  auto uploaded = fresh(d.js(), "uploaded");
-  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded,
-                                      lod0.grid_generation, owner),
-            Job::Status::SUCCESS);
-  EXPECT_GT(owner.use_count(), 1);
-  ASSERT_TRUE(d.pump_until([&] { return uploaded.state() == ResourceState::READY; }));
-  d.js().wait_until_idle();
-  EXPECT_TRUE(uploaded.get().has_value());
-  EXPECT_EQ(lod0.uploaded_tile_count.load(), before + 1);
-  EXPECT_EQ(owner.use_count(), 1);
-}
-
-TEST(RenderGraph, AnUploadScheduledBeforeItsGridWasResetIsNotCounted) {
-  develop_test::Develop d;
-  DenoisedPhoto p(d);
-  ASSERT_NE(p.msd, nullptr);
-  auto s = fresh(d.js(), "signal");
-  auto h = p.render(s, false, {});
-  ASSERT_TRUE(d.pump_until([&] { return s.state() == ResourceState::READY; }));
-  d.js().wait_until_idle();
-  auto fh = std::dynamic_pointer_cast<cp::FastPipelinePrepareHandle>(h);
-  ASSERT_NE(fh, nullptr);
-  cp::SharedPerLOD_FastPipelineFrameState &lod0 = p.lod0();
-  const uint32_t before = lod0.uploaded_tile_count.load();
-
-  // The tile was scheduled for the grid before the last reset: it is written, not counted.
-  auto uploaded = fresh(d.js(), "uploaded");
-  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded,
-                                      lod0.grid_generation - 1),
-            Job::Status::SUCCESS);
-  ASSERT_TRUE(d.pump_until([&] { return uploaded.state() == ResourceState::READY; }));
-  d.js().wait_until_idle();
-  EXPECT_TRUE(uploaded.get().has_value());
-  EXPECT_EQ(lod0.uploaded_tile_count.load(), before);
+  // A tile scheduled for the grid before its last reset is written, not counted.
+  for (const uint32_t generation : {lod0.grid_generation, lod0.grid_generation - 1}) {
+    SCOPED_TRACE(generation);
+    const auto owner = std::make_shared<int>(0);
+    auto uploaded = fresh(d.js(), "uploaded");
+    EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine,
+                                        uploaded, generation, owner),
+              Job::Status::SUCCESS);
+    EXPECT_GT(owner.use_count(), 1);
+    ASSERT_TRUE(d.pump_until([&] { return uploaded.state() == ResourceState::READY; }));
+    d.js().wait_until_idle();
+    EXPECT_TRUE(uploaded.get().has_value());
+    EXPECT_EQ(lod0.uploaded_tile_count.load(), before + 1);
+    EXPECT_EQ(owner.use_count(), 1);
+  }
 }
 
 TEST(RenderGraph, RendersAskedForOnSeveralThreadsAtOnceEachDrawTheirOwnView) {
