@@ -6,9 +6,6 @@
 #include <SDL_syswm.h>
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,63 +15,9 @@
 #include <vector>
 
 #include "platform/gfx/gfx.h"
+#include "support/xvfb.h"
 
 namespace {
-
-std::string find_program(const char *name) {
-  const char *path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
-    const std::string candidate = dir + "/" + name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return {};
-}
-
-// A private X server on a display number it picks itself (-displayfd), so parallel test
-// runs never collide.
-class Xvfb {
- public:
-  bool start(const std::string &binary) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-            "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) return false;
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    return true;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string &display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 struct Rgb {
   uint8_t r, g, b;
@@ -85,9 +28,9 @@ std::ostream &operator<<(std::ostream &os, const Rgb &c) {
 }
 
 TEST(WindowTest, ClearedWindowShowsOnScreenTopDown) {
-  const std::string xvfb = find_program("Xvfb");
+  const std::string xvfb = test_support::find_program("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-  Xvfb server;
+  test_support::Xvfb server;
   ASSERT_TRUE(server.start(xvfb));
   setenv("DISPLAY", server.display().c_str(), 1);
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -114,7 +57,7 @@ TEST(WindowTest, ClearedWindowShowsOnScreenTopDown) {
   gfx::frame();
 
   std::vector<Rgb> shot;
-  const std::string import = find_program("import");
+  const std::string import = test_support::find_program("import");
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!import.empty() && SDL_GetWindowWMInfo(window, &info)) {
