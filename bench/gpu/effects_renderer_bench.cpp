@@ -11,8 +11,6 @@
 
 #include "corvane/adjustments/AdjustmentsModel.h"
 #include "corvane/adjustments/RenderParameters.h"
-#include "corvane/color/Constants.h"
-#include "corvane/color/MatrixInverse.h"
 #include "corvane/common/log.h"
 #include "corvane/gpu/AuxTextures.h"
 #include "corvane/gpu/EffectsRenderer.h"
@@ -20,6 +18,7 @@
 #include "corvane/gpu/ShaderFile.h"
 #include "corvane/gpu/Texture.h"
 #include "corvane/render_geometry.h"
+#include "effects_renderer_support.h"
 
 namespace {
 
@@ -79,28 +78,9 @@ struct Render {
     }
     target.allocate_2d(target_width, target_height, false, format, bgfx::TEXTURE_RT);
     target.region = {0, 0, target_width, target_height};
-    const int32_t bw = src[1].width, bh = src[1].height;
-    for (auto &t : aux.sharpen_blur_textures) {
-      t.allocate_2d(bw, bh, false, bgfx::TextureFormat::RGBA16F, bgfx::TEXTURE_RT);
-      t.region = {0, 0, bw, bh};
-    }
-    for (auto &t : aux.denoise_blur_textures) {
-      t.allocate_2d(bw, bh, false, denoise_format, bgfx::TEXTURE_RT);
-      t.region = {0, 0, bw, bh};
-    }
-    geometry.width = geometry.oriented_width = k_width;
-    geometry.height = geometry.oriented_height = k_height;
-    geometry.zoom = double(target_width) / k_width;
-    geometry.view.matrix = corvane::Matrix4d::Identity();
-    geometry.view.matrix(0, 0) = geometry.view.matrix(1, 1) = geometry.zoom;
-    geometry.crop_transform = corvane::Matrix4d::Identity();
-    geometry.orient = Eigen::Vector4d(k_width / 2.0, k_height / 2.0, 1.0, 1.0).asDiagonal();
-    geometry.crop_min = {-k_width / 2.0, -k_height / 2.0};
-    geometry.crop_max = {k_width / 2.0, k_height / 2.0};
-    geometry.source_min = {-1.0, -1.0};
-    geometry.source_max = {1.0, 1.0};
-    params.gpu_memory_format = corvane::gpu::GPUPhotoMemoryFormat::RGBa16;
-    params.xyz_to_screen = color::inverse3x3(color::sRGBToXYZMatrix()).cast<float>();
+    pm_test::allocate_blur_textures(aux, src[1].width, src[1].height, denoise_format);
+    geometry = pm_test::whole_image_geometry(k_width, k_height, double(target_width) / k_width);
+    pm_test::set_rgba16_to_srgb(params);
     model.compute_render_parameters(params);
     pixels.resize(size_t(target_width) * target_height * 8);
   }

@@ -1,5 +1,6 @@
 // A small render set-up for the effects renderer tests: sources, target, blur textures,
-// geometry and parameters for one render of a W x H image.
+// geometry and parameters for one render of a W x H image; its pieces also serve the
+// renderer's benchmark.
 #pragma once
 
 #include <array>
@@ -18,6 +19,42 @@
 #include "corvane/render_geometry.h"
 
 namespace pm_test {
+
+// The whole image, unrotated, scaled by zoom (what the crop geometry gives then).
+inline corvane::RenderGeometry whole_image_geometry(int32_t width, int32_t height, double zoom) {
+  corvane::RenderGeometry geometry;
+  geometry.width = geometry.oriented_width = width;
+  geometry.height = geometry.oriented_height = height;
+  geometry.zoom = zoom;
+  geometry.view.matrix = corvane::Matrix4d::Identity();
+  geometry.view.matrix(0, 0) = geometry.view.matrix(1, 1) = zoom;
+  geometry.crop_transform = corvane::Matrix4d::Identity();
+  geometry.orient = Eigen::Vector4d(width / 2.0, height / 2.0, 1.0, 1.0).asDiagonal();
+  geometry.crop_min = {-width / 2.0, -height / 2.0};
+  geometry.crop_max = {width / 2.0, height / 2.0};
+  geometry.source_min = {-1.0, -1.0};
+  geometry.source_max = {1.0, 1.0};
+  return geometry;
+}
+
+// The sharpening and denoising blur targets, all of one size.
+inline void allocate_blur_textures(corvane::gpu::AuxTextures &aux, int32_t width, int32_t height,
+                                   bgfx::TextureFormat::Enum denoise_format) {
+  for (auto &t : aux.sharpen_blur_textures) {
+    t.allocate_2d(width, height, false, bgfx::TextureFormat::RGBA16F, bgfx::TEXTURE_RT);
+    t.region = {0, 0, width, height};
+  }
+  for (auto &t : aux.denoise_blur_textures) {
+    t.allocate_2d(width, height, false, denoise_format, bgfx::TEXTURE_RT);
+    t.region = {0, 0, width, height};
+  }
+}
+
+// Sources of 16-bit RGBa, shown on an sRGB screen.
+inline void set_rgba16_to_srgb(corvane::RenderParameters &params) {
+  params.gpu_memory_format = corvane::gpu::GPUPhotoMemoryFormat::RGBa16;
+  params.xyz_to_screen = color::inverse3x3(color::sRGBToXYZMatrix()).cast<float>();
+}
 
 struct RenderSetup {
   int32_t width, height;
@@ -43,33 +80,14 @@ struct RenderSetup {
     target.allocate_2d(target_w, target_h, false, target_format, bgfx::TEXTURE_RT);
     target.region = {0, 0, target_w, target_h};
     allocate_blur_textures(bgfx::TextureFormat::RGBA8);
-    // The whole image, unrotated, scaled to the target (what the crop geometry gives then).
-    geometry.width = geometry.oriented_width = w;
-    geometry.height = geometry.oriented_height = h;
-    geometry.zoom = double(target_w) / double(w);
-    geometry.view.matrix = corvane::Matrix4d::Identity();
-    geometry.view.matrix(0, 0) = geometry.view.matrix(1, 1) = geometry.zoom;
-    geometry.crop_transform = corvane::Matrix4d::Identity();
-    geometry.orient = Eigen::Vector4d(w / 2.0, h / 2.0, 1.0, 1.0).asDiagonal();
-    geometry.crop_min = {-w / 2.0, -h / 2.0};
-    geometry.crop_max = {w / 2.0, h / 2.0};
-    geometry.source_min = {-1.0, -1.0};
-    geometry.source_max = {1.0, 1.0};
-    params.gpu_memory_format = corvane::gpu::GPUPhotoMemoryFormat::RGBa16;
-    params.xyz_to_screen = color::inverse3x3(color::sRGBToXYZMatrix()).cast<float>();
+    geometry = whole_image_geometry(w, h, double(target_w) / double(w));
+    set_rgba16_to_srgb(params);
     fill();
   }
 
+  // Half the image's size: the size of the half-size source.
   void allocate_blur_textures(bgfx::TextureFormat::Enum denoise_format) {
-    const int32_t bw = width / 2, bh = height / 2;
-    for (auto &t : aux.sharpen_blur_textures) {
-      t.allocate_2d(bw, bh, false, bgfx::TextureFormat::RGBA16F, bgfx::TEXTURE_RT);
-      t.region = {0, 0, bw, bh};
-    }
-    for (auto &t : aux.denoise_blur_textures) {
-      t.allocate_2d(bw, bh, false, denoise_format, bgfx::TEXTURE_RT);
-      t.region = {0, 0, bw, bh};
-    }
+    pm_test::allocate_blur_textures(aux, width / 2, height / 2, denoise_format);
   }
 
   // The model's adjustments into the parameters (strengths are kept).
