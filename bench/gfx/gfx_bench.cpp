@@ -1,29 +1,17 @@
 // Graphics-layer throughput on the OpenGL back end (headless EGL), in megapixels per second.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <vector>
 
+#include "gfx_test_util.h"
 #include "platform/gfx/gfx.h"
 
 namespace {
 
-gfx::ShaderHandle load_shader(const char *name) {
-  std::ifstream in(std::string(PM_SOURCE_DIR) + "/res/corvane/shaders/glsl/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string s = text.str();
-  return gfx::createShader(gfx::copy(s.data(), uint32_t(s.size())));
-}
-
 // One GL session per benchmark run; quad and programs shared by the cases.
 struct Session {
   bool ok = false;
-  gfx::VertexBufferHandle vb;
-  gfx::IndexBufferHandle ib;
+  gfx_test::Quad quad;
   Session() {
     gfx::Init init;
     init.type = gfx::RendererType::OpenGL;
@@ -31,22 +19,10 @@ struct Session {
     init.resolution.height = 16;
     ok = gfx::init(init);
     if (!ok) return;
-    static const float vertices[] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
-    static const uint16_t indices[] = {0, 1, 2, 1, 3, 2};
-    gfx::VertexLayout layout;
-    layout.begin()
-        .add(gfx::Attrib::Position, 2, gfx::AttribType::Float)
-        .add(gfx::Attrib::TexCoord0, 2, gfx::AttribType::Float)
-        .end();
-    vb = gfx::createVertexBuffer(gfx::makeRef(vertices, sizeof vertices), layout);
-    ib = gfx::createIndexBuffer(gfx::makeRef(indices, sizeof indices));
+    quad = gfx_test::Quad::make();
   }
   ~Session() {
     if (ok) gfx::shutdown();
-  }
-  void quad() const {
-    gfx::setVertexBuffer(0, vb);
-    gfx::setIndexBuffer(ib);
   }
 };
 
@@ -73,10 +49,8 @@ void BM_FullScreenPass(benchmark::State &state) {
                                                   gfx::TEXTURE_RT);
   gfx::FrameBufferHandle fb = gfx::createFrameBuffer(1, &dst);
   gfx::FrameBufferHandle probe_fb = gfx::createFrameBuffer(1, &probe);
-  gfx::ProgramHandle pass =
-      gfx::createProgram(load_shader("test_quad.vert"), load_shader("test_bench.frag"), true);
-  gfx::ProgramHandle sample =
-      gfx::createProgram(load_shader("test_quad.vert"), load_shader("test_sample.frag"), true);
+  gfx::ProgramHandle pass = gfx_test::load_program("test_quad.vert", "test_bench.frag");
+  gfx::ProgramHandle sample = gfx_test::load_program("test_quad.vert", "test_sample.frag");
   gfx::UniformHandle s_tex = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
   gfx::UniformHandle u_params = gfx::createUniform("u_params", gfx::UniformType::Vec4);
   gfx::UniformHandle u_matrix = gfx::createUniform("u_matrix", gfx::UniformType::Mat3);
@@ -89,14 +63,14 @@ void BM_FullScreenPass(benchmark::State &state) {
     gfx::setUniform(u_params, params);
     gfx::setUniform(u_matrix, matrix);
     gfx::setTexture(0, s_tex, src);
-    s.quad();
+    s.quad.set();
     gfx::setState(gfx::STATE_WRITE_RGB | gfx::STATE_WRITE_A);
     gfx::submit(0, pass);
     // Sampling the result and reading that back waits for the whole pass.
     gfx::setViewFrameBuffer(1, probe_fb);
     gfx::setViewRect(1, 0, 0, 1, 1);
     gfx::setTexture(0, s_tex, dst);
-    s.quad();
+    s.quad.set();
     gfx::setState(gfx::STATE_WRITE_RGB | gfx::STATE_WRITE_A);
     gfx::submit(1, sample);
     const uint32_t ready = gfx::readTexture(probe, probe_pixel);
