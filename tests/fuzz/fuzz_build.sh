@@ -1,6 +1,8 @@
-# Sourced by the run_*_fuzz.sh scripts: builds the named targets with clang, ASan and
-# UBSan into $build (PM_FUZZ_BUILD_DIR, default build-fuzz), from the checkout's root.
+# Sourced by the run_*_fuzz.sh scripts, from the checkout's root: builds the named
+# targets with clang, ASan and UBSan into $build (PM_FUZZ_BUILD_DIR, default build-fuzz),
+# and makes a target's corpus there, seeded on its first run.
 #   pm_fuzz_build TARGET...
+#   pm_fuzz_corpus NAME SEED-COMMAND [ARG...]
 pm_fuzz_build() {
   build=${PM_FUZZ_BUILD_DIR:-build-fuzz}
   # clang 15 or later: the engine's errors carry std::source_location.
@@ -19,4 +21,14 @@ pm_fuzz_build() {
     -DPM_SANITIZE=address -DPM_FUZZ=ON \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
   cmake --build "$build" --target "$@"
+}
+
+# $corpus is $build/fuzz-corpus/NAME; while it is empty, SEED-COMMAND ARG... CORPUS fills it.
+pm_fuzz_corpus() {
+  corpus="$build/fuzz-corpus/$1"
+  shift
+  mkdir -p "$corpus"
+  if [ -z "$(ls -A "$corpus")" ]; then
+    "$@" "$corpus"
+  fi
 }

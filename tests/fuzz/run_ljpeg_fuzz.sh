@@ -10,11 +10,7 @@ source tests/fuzz/fuzz_build.sh
 pm_fuzz_build fuzz_ljpeg ljpeg_seeds
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-corpus="$build/fuzz-corpus/ljpeg"
-mkdir -p "$corpus"
-if [ -z "$(ls -A "$corpus")" ]; then
-  "$build/tests/fuzz/ljpeg_seeds" "$corpus"
-fi
+pm_fuzz_corpus ljpeg "$build/tests/fuzz/ljpeg_seeds"
 
 exec "$build/tests/fuzz/fuzz_ljpeg" "$corpus" -max_total_time="$seconds" \
   -max_len=65536 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$build/ljpeg-" "$@"

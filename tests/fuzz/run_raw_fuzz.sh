@@ -41,14 +41,13 @@ if [ "$real" = 1 ]; then
   max_len=$(( largest > max_len ? largest : max_len ))
   timeout=120  # a whole photo through both back ends, sanitized
 else
-  corpus="$build/fuzz-corpus/raw"
-  mkdir -p "$corpus"
-  if [ -z "$(ls -A "$corpus")" ]; then
+  seed() {
     for cfa in RGGB GRBG GBRG BGGR XTRANS LINEAR; do
-      "$build/tools/dngwrite/dngwrite" "$corpus/$cfa.dng" --size 100x100 --cfa "$cfa" --black 512
+      "$build/tools/dngwrite/dngwrite" "$1/$cfa.dng" --size 100x100 --cfa "$cfa" --black 512
     done
-    "$build/tools/dngwrite/dngwrite" "$corpus/listed.dng" --size 128x97 --model "Synthetic 1"
-  fi
+    "$build/tools/dngwrite/dngwrite" "$1/listed.dng" --size 128x97 --model "Synthetic 1"
+  }
+  pm_fuzz_corpus raw seed
   # Every kind of NEF the own decoder reads, for the camera the test database lists.
   if ! ls "$corpus"/*.nef >/dev/null 2>&1; then
     nef="$build/tools/nefwrite/nefwrite"

@@ -10,19 +10,18 @@ source tests/fuzz/fuzz_build.sh
 pm_fuzz_build fuzz_taglore dngwrite
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-corpus="$build/fuzz-corpus/taglore"
-mkdir -p "$corpus"
-if [ -z "$(ls -A "$corpus")" ]; then
+seed() {
   for cfa in RGGB XTRANS LINEAR; do
-    "$build/tools/dngwrite/dngwrite" "$corpus/$cfa.dng" --size 16x16 --cfa "$cfa"
+    "$build/tools/dngwrite/dngwrite" "$1/$cfa.dng" --size 16x16 --cfa "$cfa"
   done
   # Real files: their first 256 KiB hold the IFDs and maker notes.
   goexif=/usr/share/gocode/src/github.com/rwcarlsen/goexif/exif
   for f in ../shared/samples/colorchart.dng /usr/share/doc/rawtran/IMG_5952.CR2 \
            "$goexif"/sample1.jpg "$goexif"/samples/*.jpg "$goexif"/corrupt/*.jpg; do
-    [ -f "$f" ] && head -c 262144 "$f" > "$corpus/$(basename "$f").seed"
+    if [ -f "$f" ]; then head -c 262144 "$f" > "$1/$(basename "$f").seed"; fi
   done
-fi
+}
+pm_fuzz_corpus taglore seed
 
 exec "$build/tests/fuzz/fuzz_taglore" "$corpus" -max_total_time="$seconds" \
   -max_len=262144 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$build/taglore-" "$@"
