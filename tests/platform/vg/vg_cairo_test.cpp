@@ -41,7 +41,11 @@ cairo_pattern_t *cairo_gradient_stops(cairo_pattern_t *p, vg::Color a, vg::Color
   return p;
 }
 
-void star_vg(vg::Context *ctx, vg::CommandListHandle cl, float cx, float cy, float r) {
+// A five-pointed star drawn in one stroke, so that its outline crosses itself.
+constexpr float kStarX = 48, kStarY = 50, kStarR = 40;
+
+void star_vg(vg::Context *ctx, vg::CommandListHandle cl) {
+  const float cx = kStarX, cy = kStarY, r = kStarR;
   vg::clBeginPath(ctx, cl);
   for (int i = 0; i < 5; ++i) {
     const float a = -kPi / 2 + i * 4 * kPi / 5;
@@ -53,7 +57,8 @@ void star_vg(vg::Context *ctx, vg::CommandListHandle cl, float cx, float cy, flo
   vg::clClosePath(ctx, cl);
 }
 
-void star_cairo(cairo_t *cr, float cx, float cy, float r) {
+void star_cairo(cairo_t *cr) {
+  const float cx = kStarX, cy = kStarY, r = kStarR;
   cairo_new_path(cr);
   for (int i = 0; i < 5; ++i) {
     const float a = -kPi / 2 + i * 4 * kPi / 5;
@@ -79,6 +84,37 @@ void zigzag_cairo(cairo_t *cr) {
   cairo_line_to(cr, 34, 22);
   cairo_line_to(cr, 54, 66);
   cairo_line_to(cr, 82, 30);
+}
+
+// A closed outline filled in one colour, by the non-zero or the even-odd rule.
+Shape fill_shape(const char *name, void (*outline_vg)(vg::Context *, vg::CommandListHandle),
+                 void (*outline_cairo)(cairo_t *), vg::Color color, bool even_odd) {
+  return {name,
+          [=](vg::Context *ctx, vg::CommandListHandle cl) {
+            outline_vg(ctx, cl);
+            vg::clFillPath(ctx, cl, color, even_odd ? vg::FillFlags::ConcaveEvenOddAA : vg::FillFlags::ConcaveNonZeroAA);
+          },
+          [=](cairo_t *cr) {
+            outline_cairo(cr);
+            cairo_set_fill_rule(cr, even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            cairo_color(cr, color);
+            cairo_fill(cr);
+          }};
+}
+
+// A rounded rectangle as a sub-path; radii top-left, top-right, bottom-right, bottom-left.
+void rounded_rect_cairo(cairo_t *cr, double x, double y, double w, double h, const double r[4]) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r[1], y + r[1], r[1], -kPi / 2, 0);
+  cairo_arc(cr, x + w - r[2], y + h - r[2], r[2], 0, kPi / 2);
+  cairo_arc(cr, x + r[3], y + h - r[3], r[3], kPi / 2, kPi);
+  cairo_arc(cr, x + r[0], y + r[0], r[0], kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+}
+
+void rounded_rect_cairo(cairo_t *cr, double x, double y, double w, double h, double r) {
+  const double radii[4] = {r, r, r, r};
+  rounded_rect_cairo(cr, x, y, w, h, radii);
 }
 
 Shape stroke_shape(const char *name, vg::LineCap cap, vg::LineJoin join) {
@@ -111,6 +147,23 @@ std::vector<uint8_t> test_image() {
       p[0] = uint8_t(x * 36), p[1] = uint8_t(y * 36), p[2] = uint8_t(255 - (x + y) * 18), p[3] = 255;
     }
   return px;
+}
+
+// test_image() as a Cairo surface; opaque, so premultiplied and straight agree.
+cairo_surface_t *cairo_test_image() {
+  const std::vector<uint8_t> px = test_image();
+  cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_surface_flush(img);
+  uint8_t *data = cairo_image_surface_get_data(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t *p = &px[(y * 8 + x) * 4];
+      reinterpret_cast<uint32_t *>(data + y * stride)[x] =
+          0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+  cairo_surface_mark_dirty(img);
+  return img;
 }
 
 vg::ImageHandle g_image;
@@ -195,13 +248,7 @@ std::vector<Shape> shapes() {
                  vg::clFillPath(c, cl, blue, vg::FillFlags::ConvexAA);
                },
                [=](cairo_t *cr) {
-                 const double x = 8, y = 10, w = 70, h = 50, r = 12;
-                 cairo_new_sub_path(cr);
-                 cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-                 cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-                 cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-                 cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-                 cairo_close_path(cr);
+                 rounded_rect_cairo(cr, 8, 10, 70, 50, 12);
                  cairo_color(cr, blue);
                  cairo_fill(cr);
                }});
@@ -212,13 +259,8 @@ std::vector<Shape> shapes() {
                  vg::clFillPath(c, cl, green, vg::FillFlags::ConvexAA);
                },
                [=](cairo_t *cr) {
-                 const double x = 8, y = 10, w = 70, h = 60;
-                 cairo_new_sub_path(cr);
-                 cairo_arc(cr, x + w - 20, y + 20, 20, -kPi / 2, 0);
-                 cairo_arc(cr, x + w - 6, y + h - 6, 6, 0, kPi / 2);
-                 cairo_arc(cr, x + 30, y + h - 30, 30, kPi / 2, kPi);
-                 cairo_line_to(cr, x, y);
-                 cairo_close_path(cr);
+                 const double r[4] = {0, 20, 6, 30};
+                 rounded_rect_cairo(cr, 8, 10, 70, 60, r);
                  cairo_color(cr, green);
                  cairo_fill(cr);
                }});
@@ -234,28 +276,8 @@ std::vector<Shape> shapes() {
                  cairo_color(cr, white);
                  cairo_fill(cr);
                }});
-  s.push_back({"star_nonzero",
-               [=](vg::Context *c, vg::CommandListHandle cl) {
-                 star_vg(c, cl, 48, 50, 40);
-                 vg::clFillPath(c, cl, red, vg::FillFlags::ConcaveNonZeroAA);
-               },
-               [=](cairo_t *cr) {
-                 star_cairo(cr, 48, 50, 40);
-                 cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-                 cairo_color(cr, red);
-                 cairo_fill(cr);
-               }});
-  s.push_back({"star_even_odd",
-               [=](vg::Context *c, vg::CommandListHandle cl) {
-                 star_vg(c, cl, 48, 50, 40);
-                 vg::clFillPath(c, cl, green, vg::FillFlags::ConcaveEvenOddAA);
-               },
-               [=](cairo_t *cr) {
-                 star_cairo(cr, 48, 50, 40);
-                 cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-                 cairo_color(cr, green);
-                 cairo_fill(cr);
-               }});
+  s.push_back(fill_shape("star_nonzero", star_vg, star_cairo, red, false));
+  s.push_back(fill_shape("star_even_odd", star_vg, star_cairo, green, true));
   s.push_back({"ring_with_hole",
                [=](vg::Context *c, vg::CommandListHandle cl) {
                  vg::clBeginPath(c, cl);
@@ -388,12 +410,7 @@ std::vector<Shape> shapes() {
                  cairo_matrix_init_scale(&m, k_fine, k_fine);
                  cairo_pattern_set_matrix(p, &m);
                  cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
-                 cairo_new_sub_path(cr);
-                 cairo_arc(cr, 6 + 84 - 12, 6 + 12, 12, -kPi / 2, 0);
-                 cairo_arc(cr, 6 + 84 - 12, 6 + 84 - 12, 12, 0, kPi / 2);
-                 cairo_arc(cr, 6 + 12, 6 + 84 - 12, 12, kPi / 2, kPi);
-                 cairo_arc(cr, 6 + 12, 6 + 12, 12, kPi, 3 * kPi / 2);
-                 cairo_close_path(cr);
+                 rounded_rect_cairo(cr, 6, 6, 84, 84, 12);
                  cairo_set_source(cr, p);
                  cairo_fill(cr);
                  cairo_pattern_destroy(p);
@@ -422,18 +439,7 @@ std::vector<Shape> shapes() {
                  vg::clFillPath(c, cl, p, white, vg::FillFlags::ConvexAA);
                },
                [=](cairo_t *cr) {
-                 std::vector<uint8_t> px = test_image();
-                 cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-                 cairo_surface_flush(img);
-                 uint8_t *data = cairo_image_surface_get_data(img);
-                 const int stride = cairo_image_surface_get_stride(img);
-                 for (int y = 0; y < 8; ++y)
-                   for (int x = 0; x < 8; ++x) {
-                     const uint8_t *p = &px[(y * 8 + x) * 4];
-                     reinterpret_cast<uint32_t *>(data + y * stride)[x] =
-                         0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-                   }
-                 cairo_surface_mark_dirty(img);
+                 cairo_surface_t *img = cairo_test_image();
                  cairo_pattern_t *pat = cairo_pattern_create_for_surface(img);
                  cairo_matrix_t m;
                  cairo_matrix_init_scale(&m, 8.0 / 64, 8.0 / 64);
@@ -441,13 +447,7 @@ std::vector<Shape> shapes() {
                  cairo_pattern_set_matrix(pat, &m);
                  cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
                  cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
-                 cairo_new_sub_path(cr);
-                 const double x = 16, y = 16, w = 64, h = 64, r = 8;
-                 cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-                 cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-                 cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-                 cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-                 cairo_close_path(cr);
+                 rounded_rect_cairo(cr, 16, 16, 64, 64, 8);
                  cairo_set_source(cr, pat);
                  cairo_fill(cr);
                  cairo_pattern_destroy(pat);
@@ -518,27 +518,9 @@ std::vector<Shape> shapes() {
                  cairo_set_source_rgba(cr, 230 / 255.0, 40 / 255.0, 40 / 255.0, 0.5);
                  cairo_fill(cr);
                }});
-  s.push_back({"concave_simple",
-               [=](vg::Context *c, vg::CommandListHandle cl) {
-                 arrow_vg(c, cl);
-                 vg::clFillPath(c, cl, red, vg::FillFlags::ConcaveNonZeroAA);
-               },
-               [=](cairo_t *cr) {
-                 arrow_cairo(cr);
-                 cairo_color(cr, red);
-                 cairo_fill(cr);
-               }});
-  s.push_back({"concave_simple_translucent_even_odd",
-               [=](vg::Context *c, vg::CommandListHandle cl) {
-                 arrow_vg(c, cl);
-                 vg::clFillPath(c, cl, vg::color_set_alpha(green, 150), vg::FillFlags::ConcaveEvenOddAA);
-               },
-               [=](cairo_t *cr) {
-                 arrow_cairo(cr);
-                 cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-                 cairo_color(cr, vg::color_set_alpha(green, 150));
-                 cairo_fill(cr);
-               }});
+  s.push_back(fill_shape("concave_simple", arrow_vg, arrow_cairo, red, false));
+  s.push_back(fill_shape("concave_simple_translucent_even_odd", arrow_vg, arrow_cairo, vg::color_set_alpha(green, 150),
+                         true));
   // A shadow under a panel, and a second box gradient beside it in the same batch.
   const BoxGradient shadow{14, 16, 50, 36, 6, 10, vg::color_rgba(0, 0, 0, 200), vg::color_rgba(0, 0, 0, 0)};
   const BoxGradient box{54, 50, 30, 30, 8, 12, red, blue};
@@ -569,18 +551,7 @@ std::vector<Shape> shapes() {
                  vg::clStrokePath(c, cl, p, vg::color_rgba(255, 255, 255, 220), 10.0f, vg::StrokeFlags::ButtMiterAA);
                },
                [=](cairo_t *cr) {
-                 std::vector<uint8_t> px = test_image();
-                 cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-                 cairo_surface_flush(img);
-                 uint8_t *data = cairo_image_surface_get_data(img);
-                 const int stride = cairo_image_surface_get_stride(img);
-                 for (int y = 0; y < 8; ++y)
-                   for (int x = 0; x < 8; ++x) {
-                     const uint8_t *q = &px[(y * 8 + x) * 4];
-                     reinterpret_cast<uint32_t *>(data + y * stride)[x] =
-                         0xFF000000u | (uint32_t(q[0]) << 16) | (uint32_t(q[1]) << 8) | q[2];
-                   }
-                 cairo_surface_mark_dirty(img);
+                 cairo_surface_t *img = cairo_test_image();
                  cairo_pattern_t *pat = cairo_pattern_create_for_surface(img);
                  cairo_matrix_t m;  // user -> image: undo the placement, then 56 units to 8 texels
                  cairo_matrix_init_scale(&m, 8.0 / 56, 8.0 / 56);
@@ -646,14 +617,6 @@ std::vector<Shape> shapes() {
                  cairo_fill(cr);
                }});
   // Shapes drawn as one quad, their coverage from a signed distance.
-  auto rounded_cairo = [](cairo_t *cr, double x, double y, double w, double h, const double r[4]) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r[1], y + r[1], r[1], -kPi / 2, 0);
-    cairo_arc(cr, x + w - r[2], y + h - r[2], r[2], 0, kPi / 2);
-    cairo_arc(cr, x + r[3], y + h - r[3], r[3], kPi / 2, kPi);
-    cairo_arc(cr, x + r[0], y + r[0], r[0], kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
-  };
   s.push_back({"quad_shapes_rotated",
                [=](vg::Context *c, vg::CommandListHandle cl) {
                  vg::clPushState(c, cl);
@@ -674,7 +637,7 @@ std::vector<Shape> shapes() {
                  cairo_rotate(cr, 0.6);
                  cairo_scale(cr, 1.3, 1.3);
                  const double r[4] = {0, 12, 4, 16};
-                 rounded_cairo(cr, -28, -20, 56, 40, r);
+                 rounded_rect_cairo(cr, -28, -20, 56, 40, r);
                  cairo_color(cr, blue);
                  cairo_fill(cr);
                  cairo_save(cr);
@@ -705,8 +668,7 @@ std::vector<Shape> shapes() {
                  cairo_translate(cr, 48, 48);
                  cairo_rotate(cr, 0.4);
                  cairo_scale(cr, 1.6, 0.7);
-                 const double r[4] = {10, 10, 10, 10};
-                 rounded_cairo(cr, -25, -30, 50, 60, r);
+                 rounded_rect_cairo(cr, -25, -30, 50, 60, 10);
                  cairo_color(cr, green);
                  cairo_fill(cr);
                  cairo_new_sub_path(cr);
@@ -746,8 +708,7 @@ std::vector<Shape> shapes() {
                  cairo_stroke(cr);
                  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
                  cairo_set_line_width(cr, 2.5);
-                 const double r[4] = {9, 9, 9, 9};
-                 rounded_cairo(cr, 8, 50, 40, 38, r);
+                 rounded_rect_cairo(cr, 8, 50, 40, 38, 9);
                  cairo_color(cr, red);
                  cairo_stroke(cr);
                  cairo_set_line_width(cr, 5.0);
@@ -780,14 +741,13 @@ std::vector<Shape> shapes() {
                  cairo_clip(cr);
                  cairo_push_group(cr);
                  cairo_pattern_t *g = cairo_gradient_stops(cairo_pattern_create_linear(10, 10, 80, 80), red, blue);
-                 const double r[4] = {14, 14, 14, 14};
-                 rounded_cairo(cr, 10, 10, 76, 76, r);
+                 rounded_rect_cairo(cr, 10, 10, 76, 76, 14);
                  cairo_set_source(cr, g);
                  cairo_fill(cr);
                  cairo_pattern_destroy(g);
                  cairo_pop_group_to_source(cr);
                  cairo_paint_with_alpha(cr, 0.6);  // global alpha applies to each draw alone
-                 rounded_cairo(cr, 10, 10, 76, 76, r);
+                 rounded_rect_cairo(cr, 10, 10, 76, 76, 14);
                  cairo_set_line_width(cr, 2.0);
                  cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
                  cairo_stroke(cr);
