@@ -27,8 +27,9 @@ int main(int argc, char **argv) {
   params.color_matrix_1 = {{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6}};
   params.calibration_illuminant_1 = 21;
   params.as_shot_neutral = {{0.5, 1.0, 0.7}};
-  for (int i = 2; i + 1 < argc; i += 2) {
+  for (int i = 2; i < argc; i += 2) {
     const std::string k = argv[i];
+    if (i + 1 >= argc) return usage();  // an option without its value
     const char *v = argv[i + 1];
     if (k == "--size") {
       if (std::sscanf(v, "%ux%u", &params.width, &params.height) != 2) return usage();
