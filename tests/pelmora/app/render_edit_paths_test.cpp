@@ -292,29 +292,36 @@ TEST_F(RenderEditPathsTest, ARequestDroppedWhileItWaitsIsCancelledAndLeavesNothi
   std::shared_ptr<photo::Edit> edit = make_edit(write_dng(640, 480, "photo.dng"));
   std::shared_ptr<photo::Photo> photo = edit->photo;
   const std::function<int32_t()> edit_priority = photo::Edit::create_priority_indicator(edit, 0);
-  // The photo's loading waits: the request waits for its colour information.
+  // The photo's loading waits: the requests wait for its colour information.
   std::shared_ptr<corvane::EngineDataFrame> edf = app->get_or_create_engine_data_frame(photo);
   photo->set_loading_paused(true);
-  auto h = std::make_unique<EditRenderHandle>(
+  auto dropped = std::make_unique<EditRenderHandle>(
       app->render_edit(edit, edit->adjustments, photo::Intent::DEVELOP, true, {}));
+  auto kept = std::make_unique<EditRenderHandle>(
+      app->render_edit(edit, edit->adjustments, photo::Intent::DEVELOP, false, {}));
   edf.reset();
   ASSERT_TRUE(run_passes_until([&] { return ends->count("load exif data") > 0; }));
-  EXPECT_NE(h->signal.state(), ResourceState::READY);
-  EXPECT_EQ(h->edf->color_info.state(), ResourceState::PENDING);
+  EXPECT_NE(dropped->signal.state(), ResourceState::READY);
+  EXPECT_EQ(dropped->edf->color_info.state(), ResourceState::PENDING);
 
-  h.reset();
+  // Nobody holds the first request's signals: its job goes without running; the second,
+  // which shares its frame, texture and uploads, still draws.
+  dropped.reset();
   photo->set_loading_paused(false);
   {
     // As the Application does after unpausing: a pass looks at the paused jobs again.
     corvane::jrs::JobSystem::Lock lock(app->engine->job_system);
     app->engine->job_system.schedule(lock, true, true, true);
   }
-  // Nobody holds the signals: the request's job goes without running, and with it all it held.
+  ASSERT_TRUE(run_passes_until([&] { return settled(kept->signal); })) << ends->summary();
+  expect_drawn(*kept);
+  EXPECT_EQ(ends->count("wait for exif and ci"), 1) << ends->summary();
+  EXPECT_EQ(ends->count("per_pixel_effects"), 1);
+
+  kept.reset();
   release(edit);
   photo.reset();
   expect_nothing_left();
-  EXPECT_EQ(ends->count("wait for exif and ci", Job::Status::SUCCESS), 0) << ends->summary();
-  EXPECT_EQ(ends->count("per_pixel_effects"), 0);
   EXPECT_EQ(edit_priority(), 0) << "the edit outlived every holder";
 }
 
@@ -415,6 +422,32 @@ TEST_F(RenderEditPathsTest, ADenoisedViewRestartsOnceItsTilesAreInAndAnExportWai
   EXPECT_EQ(ends->count("convert_denoised_tile_to_YCoCg"), tiles);
 
   held.reset();
+  release(edit);
+  expect_nothing_left();
+}
+
+TEST_F(RenderEditPathsTest, DenoisingTurnedOffAndOnAgainRedrawsAndRestartsEachTime) {
+  std::shared_ptr<photo::Edit> edit = make_edit(write_dng(700, 300, "noisy.dng"));
+  const corvane::pipeline::SharedFastPipelineFrameState *S = nullptr;
+  const float amplitudes[] = {0.05f, 0.0f, 0.05f, 0.2f};
+  for (const float amplitude : amplitudes) {
+    SCOPED_TRACE(testing::Message() << "raw_noise_amplitude " << amplitude);
+    edit->adjustments->raw_noise_amplitude.value = amplitude;
+    EditRenderHandle view = app->render_edit(edit, edit->adjustments, photo::Intent::DEVELOP, true, {});
+    S = view.edf->shared_state.get();
+    ASSERT_TRUE(run_passes_until([&] {
+      return settled(view.signal) && (amplitude == 0.0f || settled(view.restart_signal));
+    })) << "signal " << int(view.signal.state()) << ", restart " << int(view.restart_signal.state());
+    expect_drawn(view);
+    if (amplitude == 0.0f) {
+      EXPECT_EQ(S->denoising_lod_count, 0);
+      continue;
+    }
+    ASSERT_TRUE(view.restart_signal.get().has_value()) << view.restart_signal.get().error();
+    ASSERT_GT(S->denoising_lod_count, 0);
+    EXPECT_EQ(S->per_lod[0].uploaded_tile_count.load(), S->per_lod[0].grid_tile_count.load());
+    EXPECT_EQ(S->per_lod[0].grid_tile_count.load(), 6u);
+  }
   release(edit);
   expect_nothing_left();
 }
