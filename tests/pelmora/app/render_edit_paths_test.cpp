@@ -288,7 +288,7 @@ TEST_F(RenderEditPathsTest, APhotoThatCannotBeReadFailsTheSignalWithAnError) {
 
 // --- Requests nobody waits for any more --------------------------------------------------------
 
-TEST_F(RenderEditPathsTest, ARequestDroppedWhileItWaitsIsCancelledAndLeavesNothing) {
+TEST_F(RenderEditPathsTest, ARequestDroppedWhileItWaitsGoesUndrawnAndItsSiblingStillDraws) {
   std::shared_ptr<photo::Edit> edit = make_edit(write_dng(640, 480, "photo.dng"));
   std::shared_ptr<photo::Photo> photo = edit->photo;
   const std::function<int32_t()> edit_priority = photo::Edit::create_priority_indicator(edit, 0);
