@@ -1,10 +1,14 @@
 // Render requests of a real Application (SDL's dummy driver, OpenGL through EGL): an edit of a
-// file rendered through the whole chain, and a second request with other adjustments that
-// reuses the photo's uploads and maps and draws into the same texture.
+// file rendered through the whole chain, a second request with other adjustments that reuses
+// the photo's uploads and maps and draws into the same texture, and quick requests that each
+// draw the settings they were asked with.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,23 @@ class RenderEditTest : public testing::Test {
     }
   }
 
+  // Mean of each colour channel of what the texture holds (8-bit RGBA).
+  std::array<double, 3> mean_colour(corvane::gpu::Texture &texture) {
+    // A READY signal means the draw is recorded; it runs with the next frame.
+    bgfx::frame();
+    app->engine->reset_view_ids();
+    std::vector<uint8_t> pixels(texture.read_back_size());
+    EXPECT_FALSE(pixels.empty());
+    const corvane::Result<void> read = texture.read_back_now(pixels.data(), pixels.size());
+    EXPECT_TRUE(read.has_value());
+    std::array<double, 3> mean{};
+    const size_t count = pixels.size() / 4;
+    for (size_t i = 0; i < count; ++i)
+      for (size_t c = 0; c < 3; ++c) mean[c] += pixels[i * 4 + c];
+    for (double &m : mean) m /= double(std::max<size_t>(count, 1));
+    return mean;
+  }
+
   std::filesystem::path root;
   corvane::EngineMemoryPools pools;
   ApplicationInit init;
@@ -122,6 +143,40 @@ TEST_F(RenderEditTest, ASecondRequestWithOtherAdjustmentsRedrawsOnlyTheEdit) {
   }
   EXPECT_EQ(p2->bilateral_grid_blurred_texture.control_block, p1->bilateral_grid_blurred_texture.control_block);
   EXPECT_EQ(p2->highlight_ratios_texture.control_block, p1->highlight_ratios_texture.control_block);
+}
+
+}  // namespace
+}  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+TEST_F(RenderEditTest, QuickRequestsShowTheSettingsOfTheLastOneAsItWasAsked) {
+  if (!app->engine->effects_renderer.initialized()) GTEST_SKIP() << "the effects renderer has no shaders";
+  auto photo = std::make_shared<photo::Photo>(photo_path());
+  auto edit = std::make_shared<photo::Edit>(photo);
+  photo->edits.push_back(edit);
+
+  // A slider dragged while the photo still loads: the live model changes between and after
+  // the requests, which all wait for the photo's colours.
+  auto model = std::make_shared<corvane::AdjustmentsModel>(*edit->adjustments);
+  model->base_exposure.value = 0.5f;
+  EditRenderHandle first = app->render_edit(edit, model, photo::Intent::DEVELOP, false, {});
+  model->base_exposure.value = 1.0f;
+  EditRenderHandle second = app->render_edit(edit, model, photo::Intent::DEVELOP, false, {});
+  model->base_exposure.value = -3.0f;
+  ASSERT_TRUE(run_passes_until([&] { return settled(first) && settled(second); }));
+  expect_drawn(first);
+  expect_drawn(second);
+  const std::array<double, 3> shown = mean_colour(*second.texture);
+
+  auto asked = std::make_shared<corvane::AdjustmentsModel>(*edit->adjustments);
+  asked->base_exposure.value = 1.0f;
+  EditRenderHandle reference = app->render_edit(edit, asked, photo::Intent::DEVELOP, false, {});
+  ASSERT_TRUE(run_passes_until([&] { return settled(reference); }));
+  const std::array<double, 3> want = mean_colour(*reference.texture);
+  ASSERT_GT(want[1], 20.0);
+  for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], want[c], 0.5) << "channel " << c;
 }
 
 }  // namespace
