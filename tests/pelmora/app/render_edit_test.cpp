@@ -145,11 +145,6 @@ TEST_F(RenderEditTest, ASecondRequestWithOtherAdjustmentsRedrawsOnlyTheEdit) {
   EXPECT_EQ(p2->highlight_ratios_texture.control_block, p1->highlight_ratios_texture.control_block);
 }
 
-}  // namespace
-}  // namespace pelmora
-
-namespace pelmora {
-namespace {
 
 TEST_F(RenderEditTest, QuickRequestsShowTheSettingsOfTheLastOneAsItWasAsked) {
   if (!app->engine->effects_renderer.initialized()) GTEST_SKIP() << "the effects renderer has no shaders";
