@@ -145,7 +145,6 @@ TEST_F(RenderEditTest, ASecondRequestWithOtherAdjustmentsRedrawsOnlyTheEdit) {
   EXPECT_EQ(p2->highlight_ratios_texture.control_block, p1->highlight_ratios_texture.control_block);
 }
 
-
 TEST_F(RenderEditTest, QuickRequestsShowTheSettingsOfTheLastOneAsItWasAsked) {
   if (!app->engine->effects_renderer.initialized()) GTEST_SKIP() << "the effects renderer has no shaders";
   auto photo = std::make_shared<photo::Photo>(photo_path());
