@@ -7,6 +7,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -236,6 +238,16 @@ void apply_sampler_flags(GLuint obj, uint64_t flags, bool integer, bool is_sampl
   set(GL_TEXTURE_MAG_FILTER, mag_point ? GL_NEAREST : GL_LINEAR);
 }
 
+// Mesa's llvmpipe allocates and frees the vertices of every draw and the bins of every frame
+// from the heap. glibc hands the heap's top back to the kernel once 128 KiB of it are free, so
+// each draw faulted its pages in anew (measured: two fifths of the thread's time in the vector
+// layer's frame). The limits are those glibc settles on by itself once it has freed a large
+// block; setting them makes them hold from the first frame.
+void keep_heap_for_software_rasteriser() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 GLenum blend_factor(uint32_t f) {
   static constexpr GLenum map[] = {GL_ONE,
                                    GL_ZERO,
@@ -309,6 +321,7 @@ class GlBackend final : public Backend {
                     : v.find("Intel") != std::string::npos ? 0x8086
                                                            : 0x0001;  // software rasteriser
     caps.deviceId = 0;
+    if (renderer && std::strstr(renderer, "llvmpipe")) keep_heap_for_software_rasteriser();
     GLint max_size = 0, max_3d = 0, max_units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max_3d);
