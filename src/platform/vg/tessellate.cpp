@@ -500,7 +500,12 @@ class Stroker {
       for (uint32_t i = 1; i + 1 < n; ++i) join(p[i], corner[i] != 0, i - 1, i);
       end_cap(p[n - 1], d_[n - 2]);
     }
-    for (uint32_t k = first; k + 2 < mesh_.base(); ++k) mesh_.triangle(k, k + 1, k + 2);
+    // The strip as a list; triangles with two corners at one point (the strip turning about a
+    // join's centre or repeating a point) cover nothing and are left out.
+    const Vertex *v = mesh_.vertices.data();
+    auto same = [&](uint32_t a, uint32_t b) { return v[a].x == v[b].x && v[a].y == v[b].y; };
+    for (uint32_t k = first; k + 2 < mesh_.base(); ++k)
+      if (!same(k, k + 1) && !same(k + 1, k + 2) && !same(k, k + 2)) mesh_.triangle(k, k + 1, k + 2);
   }
 
  private:
