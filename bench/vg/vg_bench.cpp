@@ -191,6 +191,7 @@ void BM_Tessellate(benchmark::State &state) {
   }
   const vg::FrameStats fs = vg::getFrameStats(s.ctx);
   state.counters["vertices"] = fs.vertices;
+  state.counters["triangles"] = fs.indices / 3;
   state.counters["draws"] = fs.draws;
   state.counters["glyphs"] = fs.glyphs;
   state.counters["paths_ms"] = s.paths_seconds * 1e3 / double(state.iterations());
@@ -200,12 +201,17 @@ void BM_Tessellate(benchmark::State &state) {
 void BM_Gpu(benchmark::State &state) {
   NEED_SESSION(s);
   s.record();
+  double submit = 0;  // CPU time of this thread in the driver's share: vertices, set-up, binning
   for (auto _ : state) {
     s.tessellate();
     const auto t = std::chrono::steady_clock::now();
-    s.gpu();
+    const double c = thread_seconds();
+    gfx::frame();
+    submit += thread_seconds() - c;
+    glFinish();
     state.SetIterationTime(seconds_since(t));
   }
+  state.counters["submit_ms"] = submit * 1e3 / double(state.iterations());
 }
 
 // The floor under every frame: the view's clear of colour and stencil and the wait for the

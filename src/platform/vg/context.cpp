@@ -45,7 +45,7 @@ struct PaintData {
 };
 static_assert(sizeof(PaintData) == 80);
 
-enum class Program : uint8_t { Solid, Text, Gradient, Image };
+enum class Program : uint8_t { Solid, Shape, Text, Gradient, Image };
 
 struct Box {  // device pixels
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -163,7 +163,7 @@ struct Context {
   std::vector<PaintDef> gradients, patterns;
 
   // GPU objects.
-  gfx::ProgramHandle solid_program, text_program, gradient_program, image_program;
+  gfx::ProgramHandle solid_program, shape_program, text_program, gradient_program, image_program;
   gfx::UniformHandle u_view_size, s_atlas, s_image;
   gfx::TextureHandle atlas;
   // Made once and grown by doubling, never made anew for a frame.
@@ -215,10 +215,11 @@ bool create_gpu_objects(Context &ctx, std::string *error) {
     return gfx::createProgram(vs, fs, true);
   };
   ctx.solid_program = program("vg_solid.vert", "vg_solid.frag");
+  ctx.shape_program = program("vg_shape.vert", "vg_shape.frag");
   ctx.text_program = program("vg.vert", "vg_text.frag");
   ctx.gradient_program = program("vg_paint.vert", "vg_gradient.frag");
   ctx.image_program = program("vg_paint.vert", "vg_image.frag");
-  if (!gfx::isValid(ctx.solid_program) || !gfx::isValid(ctx.text_program) ||
+  if (!gfx::isValid(ctx.solid_program) || !gfx::isValid(ctx.shape_program) || !gfx::isValid(ctx.text_program) ||
       !gfx::isValid(ctx.gradient_program) || !gfx::isValid(ctx.image_program)) {
     if (error && error->empty()) *error = "cannot link the vector-graphics programs";
     return false;
@@ -231,7 +232,8 @@ bool create_gpu_objects(Context &ctx, std::string *error) {
 
 void destroy_gpu_objects(Context &ctx) {
   if (!gfx::getCaps()) return;  // the graphics layer is gone and took everything with it
-  for (gfx::ProgramHandle p : {ctx.solid_program, ctx.text_program, ctx.gradient_program, ctx.image_program})
+  for (gfx::ProgramHandle p :
+       {ctx.solid_program, ctx.shape_program, ctx.text_program, ctx.gradient_program, ctx.image_program})
     if (gfx::isValid(p)) gfx::destroy(p);
   for (gfx::UniformHandle u : {ctx.u_view_size, ctx.s_atlas, ctx.s_image})
     if (gfx::isValid(u)) gfx::destroy(u);
@@ -501,7 +503,7 @@ bool draw_shape(Context &ctx, bool fill, uint32_t flags, float width, Color colo
   }
   Batch kind_of;
   scissor_of(s, kind_of.scissor);
-  if (paint) kind_of.program = Program::Gradient;
+  kind_of.program = paint ? Program::Gradient : Program::Shape;
   // The shape's record: device pixels to its frame, then its extent and corners.
   PaintData rec;
   const Xform to_local = Xform::scaling(k, k).times(Xform::translate(-cx, -cy)).times(sh.xf.inverse());
@@ -822,9 +824,10 @@ void submit_draws(Context &ctx) {
     gfx::setVertexBuffer(0, ctx.vb, d.first_vertex, d.mesh.base());
     gfx::setIndexBuffer(ctx.ib, d.first_index, uint32_t(d.mesh.indices.size()));
     switch (d.program) {
-      case Program::Solid:
-        if (!ctx.paints.empty()) gfx::setBuffer(1, ctx.paint_buffer, gfx::Access::Read);  // shapes' records
-        gfx::submit(ctx.view, ctx.solid_program);
+      case Program::Solid: gfx::submit(ctx.view, ctx.solid_program); break;
+      case Program::Shape:
+        gfx::setBuffer(1, ctx.paint_buffer, gfx::Access::Read);  // the shapes' records
+        gfx::submit(ctx.view, ctx.shape_program);
         break;
       case Program::Text:
         gfx::setTexture(0, ctx.s_atlas, ctx.atlas);

@@ -11,10 +11,10 @@
 //   is one quad whose coverage the fragment shader takes from the distance to its edge.
 // - Other convex fills are fans; a concave fill of one simple outline is cut into triangles
 //   (ear clipping), any other concave fill is stencil-then-cover (non-zero or even-odd).
-// - Draws are batched: one draw call for a run of draws that share a program (solid, text,
-//   gradient, image with its texture), scissor and stencil pass; a draw joins an earlier batch
-//   of its kind when it overlaps nothing drawn since, so the picture is that of submission
-//   order. Paints are read per vertex from one buffer a frame; vertex, index and paint buffers
+// - Draws are batched: one draw call for a run of draws that share a program (solid path,
+//   solid shape, text, gradient, image with its texture), scissor and stencil pass; a draw
+//   joins an earlier batch of its kind when it overlaps nothing drawn since, so the picture is
+//   that of submission order. Paints are read per vertex from one buffer a frame; vertex, index and paint buffers
 //   are made once and grown, never made anew for a frame.
 // - Strokes are expanded with miter, round or bevel joins and butt, round or square caps.
 // - Paints: solid colours (0xAABBGGRR, straight alpha), linear, radial and box gradients,

@@ -1,36 +1,12 @@
 #pragma shader_stage(fragment)
-// Solid colours: colour x coverage (of a stroke, or of a shape's signed distance), premultiplied out.
+// Solid colours of paths: colour x the coverage across a stroke or fringe, premultiplied out.
+// Shapes drawn as one quad have a program of their own, so paths run none of their distance
+// code (llvmpipe runs both sides of a branch its fragments disagree on).
 in vec4 v_color;
 in vec2 v_coverage;
-in vec2 v_local;
-flat in vec4 v_shape;
-flat in vec4 v_radii;
 out vec4 o_color;
-
-// Kind 0: rounded box with round outer corners; 1: corners of radius 0 stay sharp (mitred);
-// 2: ellipse of radii v_shape.xy. The edge is a one-pixel ramp centred on it, as the fringe
-// of a path; a stroke is the band of that width, box-filtered over one pixel.
-float shape_coverage(vec2 p, vec4 shape, vec4 radii) {
-  float d;
-  if (shape.w > 1.5) {
-    vec2 q = p / shape.xy;
-    float l = length(q);
-    d = (l - 1.0) * l / max(length(q / shape.xy), 1e-6);
-  } else {
-    float r = p.x > 0.0 ? (p.y > 0.0 ? radii.z : radii.y) : (p.y > 0.0 ? radii.w : radii.x);
-    vec2 q = abs(p) - shape.xy + vec2(r);
-    if (shape.w > 0.5 && r == 0.0)
-      d = max(q.x, q.y);
-    else
-      d = min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;
-  }
-  if (shape.z <= 0.0) return clamp(0.5 - d, 0.0, 1.0);
-  return clamp(min(shape.z, d + 0.5) - max(-shape.z, d - 0.5), 0.0, 1.0);
-}
-
 void main() {
-  float cov = v_shape.w < 0.0 ? min(1.0, (1.0 - abs(v_coverage.x * 2.0 - 1.0)) * v_coverage.y)
-                              : shape_coverage(v_local, v_shape, v_radii);
+  float cov = min(1.0, (1.0 - abs(v_coverage.x * 2.0 - 1.0)) * v_coverage.y);
   float a = v_color.a * cov;
   o_color = vec4(v_color.rgb * a, a);
 }
