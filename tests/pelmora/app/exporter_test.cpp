@@ -16,9 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine.h"
-#include "corvane/engine_memory_pools.h"
+#include "app_test.h"
 #include "pelmora/Exporter.h"
 #include "pelmora/application.h"
 #include "pelmora/photo/Edit.h"
@@ -31,39 +30,17 @@
 namespace pelmora {
 namespace {
 
-class ApplicationExporterTest : public testing::Test {
+class ApplicationExporterTest : public AppTest {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("pelmora-app-export-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "home");
+    AppTest::SetUp();
     std::filesystem::create_directories(root / "photos");
     std::ofstream(root / "photos" / "a.nef", std::ios::binary) << std::string(20000, '\0');
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    init.video_driver = "dummy";
-    init.memory_pools = &pools;
-    init.renderer = bgfx::RendererType::OpenGL;
-    app = std::make_unique<Application>(&init);
-    corvane::select_compute_api(corvane::ComputeAPI::None);  // as main() does
-    app->initialize_sdl_and_bgfx_and_ui(&init);
     edit = std::make_shared<photo::Edit>(std::make_shared<photo::Photo>(root / "photos" / "a.nef"));
   }
   void TearDown() override {
     edit.reset();
-    app.reset();
-    std::filesystem::remove_all(root);
-  }
-  void run_passes_until(const std::function<bool()> &done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      ASSERT_NE(app->run_pass(), Application::PassEnd::QUIT);
-      SDL_Event e{};
-      e.type = app->user_event_type.load();
-      e.user.code = Application::k_event_wake_up;
-      SDL_PushEvent(&e);
-    }
-    ASSERT_TRUE(done());
+    AppTest::TearDown();
   }
   size_t reports_of(const pm_test::LogCapture &log, const std::string &text) const {
     size_t n = 0;
@@ -71,10 +48,6 @@ class ApplicationExporterTest : public testing::Test {
     return n;
   }
 
-  std::filesystem::path root;
-  corvane::EngineMemoryPools pools;
-  ApplicationInit init;
-  std::unique_ptr<Application> app;
   std::shared_ptr<photo::Edit> edit;
 };
 
@@ -85,7 +58,7 @@ TEST_F(ApplicationExporterTest, AnExportOfAPhotoThatCannotBeDecodedIsReportedOnc
   ExportRef ref = app->exporter->queue_export(edit, root / "photos" / "a.jpg", ExportSettings{});
   ref.reset();  // the exporter keeps its own
   int collected = 0;
-  run_passes_until([&] { return (collected += app->exporter->collect_finished()) == 1; });
+  ASSERT_TRUE(run_passes_until([&] { return (collected += app->exporter->collect_finished()) == 1; }));
   // The file is no photo: the decode fails, and so do the render, the read-back and the JPEG job.
   for (const std::string &l : log.texts(spdlog::level::err)) std::cerr << "ERRLINE " << l << "\n";
   EXPECT_EQ(app->exporter->pending_count(), 0);
@@ -97,11 +70,11 @@ TEST_F(ApplicationExporterTest, QuittingWithExportsPendingDropsThemUnreported) {
   for (int i = 0; i < 3; ++i)
     refs.push_back(app->exporter->queue_export(edit, root / "photos" / ("p" + std::to_string(i) + ".jpg"), ExportSettings{}));
   // Finished, every one failed, none collected yet.
-  run_passes_until([&] {
+  ASSERT_TRUE(run_passes_until([&] {
     for (const ExportRef &r : refs)
       if (r.state() != corvane::jrs::ResourceState::READY) return false;
     return true;
-  });
+  }));
   refs.clear();
   EXPECT_EQ(app->exporter->pending_count(), 3);
   pm_test::LogCapture log;
@@ -124,7 +97,7 @@ TEST_F(ApplicationExporterTest, ARealPhotoExportsItsFullResolutionRenderWithItsE
 
   // The develop render at full resolution, read back: what the file must hold.
   EditRenderHandle render = app->render_edit(chart, chart->adjustments, photo::Intent::FULL_RESOLUTION, false, {});
-  run_passes_until([&] { return render.signal.state() == corvane::jrs::ResourceState::READY; });
+  ASSERT_TRUE(run_passes_until([&] { return render.signal.state() == corvane::jrs::ResourceState::READY; }));
   if (!app->engine->effects_renderer.initialized()) GTEST_SKIP() << "the effects renderer has no shaders here";
   ASSERT_TRUE(render.signal.get().has_value()) << render.signal.get().error();
   corvane::gpu::Texture staging;
@@ -137,7 +110,7 @@ TEST_F(ApplicationExporterTest, ARealPhotoExportsItsFullResolutionRenderWithItsE
   ExportSettings settings;
   settings.quality = 100;
   ExportRef ref = app->exporter->queue_export(chart, target, settings);
-  run_passes_until([&] { return ref.state() == corvane::jrs::ResourceState::READY; });
+  ASSERT_TRUE(run_passes_until([&] { return ref.state() == corvane::jrs::ResourceState::READY; }));
   ASSERT_TRUE(ref.get().has_value()) << ref.get().error();
 
   std::ifstream in(target, std::ios::binary);

@@ -22,9 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "DngWriter.h"
-#include "corvane/compute/Halide_GPU_Selector.h"
+#include "app_test.h"
 #include "corvane/engine.h"
-#include "corvane/engine_memory_pools.h"
 #include "corvane/pipeline/shared_fast_pipeline_frame_state.h"
 #include "pelmora/application.h"
 #include "pelmora/photo/Edit.h"
@@ -131,20 +130,10 @@ class Watchdog {
   std::thread m_thread;
 };
 
-class RenderEditPathsTest : public testing::Test {
+class RenderEditPathsTest : public AppTest {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("pelmora-render-paths-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "home");
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    init.video_driver = "dummy";
-    init.memory_pools = &pools;
-    init.renderer = bgfx::RendererType::OpenGL;
-    app = std::make_unique<Application>(&init);
-    corvane::select_compute_api(corvane::ComputeAPI::None);  // as main() does
-    app->initialize_sdl_and_bgfx_and_ui(&init);
+    AppTest::SetUp();
     ends = std::make_unique<JobEnds>(app->engine->job_system);
     start = LiveCounts::now();
   }
@@ -153,7 +142,7 @@ class RenderEditPathsTest : public testing::Test {
       Watchdog watchdog("the Application's shutdown", std::chrono::seconds(120));
       app.reset();
     }
-    std::filesystem::remove_all(root);
+    AppTest::TearDown();
   }
 
   std::filesystem::path write_dng(uint32_t width, uint32_t height, const std::string &name) {
@@ -181,17 +170,6 @@ class RenderEditPathsTest : public testing::Test {
     photo->edits.clear();
   }
 
-  bool run_passes_until(const std::function<bool()> &done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      if (app->run_pass() == Application::PassEnd::QUIT) return false;
-      SDL_Event e{};
-      e.type = app->user_event_type.load();
-      e.user.code = Application::k_event_wake_up;
-      SDL_PushEvent(&e);
-    }
-    return done();
-  }
   static bool settled(const corvane::jrs::ResRef<corvane::jrs::Signal> &s) { return s.state() == ResourceState::READY; }
   static bool settled(const corvane::jrs::ResRef<corvane::jrs::Signal, corvane::jrs::k_optional> &s) {
     return s.state() == ResourceState::READY;
@@ -212,10 +190,6 @@ class RenderEditPathsTest : public testing::Test {
         << "at start: " << start << "\nnow: " << LiveCounts::now();
   }
 
-  std::filesystem::path root;
-  corvane::EngineMemoryPools pools;
-  ApplicationInit init;
-  std::unique_ptr<Application> app;
   std::unique_ptr<JobEnds> ends;
   LiveCounts start;
 };

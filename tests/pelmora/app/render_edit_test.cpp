@@ -13,9 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "DngWriter.h"
-#include "corvane/compute/Halide_GPU_Selector.h"
+#include "app_test.h"
 #include "corvane/engine.h"
-#include "corvane/engine_memory_pools.h"
 #include "corvane/pipeline/fast_pipeline_prepare_handle.h"
 #include "pelmora/application.h"
 #include "pelmora/photo/Edit.h"
@@ -26,25 +25,8 @@ namespace {
 
 namespace cp = corvane::pipeline;
 
-class RenderEditTest : public testing::Test {
+class RenderEditTest : public AppTest {
  protected:
-  void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("pelmora-render-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "home");
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    init.video_driver = "dummy";
-    init.memory_pools = &pools;
-    init.renderer = bgfx::RendererType::OpenGL;
-    app = std::make_unique<Application>(&init);
-    corvane::select_compute_api(corvane::ComputeAPI::None);  // as main() does
-    app->initialize_sdl_and_bgfx_and_ui(&init);
-  }
-  void TearDown() override {
-    app.reset();
-    std::filesystem::remove_all(root);
-  }
   // The real sample when it is there, else a synthetic DNG.
   std::filesystem::path photo_path() {
     const auto sample = std::filesystem::path(PM_SOURCE_DIR "/../shared/samples/colorchart.dng");
@@ -58,17 +40,6 @@ class RenderEditTest : public testing::Test {
     const auto path = root / "photo.dng";
     EXPECT_TRUE(dngwrite::write_scene_dng(params, path));
     return path;
-  }
-  bool run_passes_until(const std::function<bool()> &done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      if (app->run_pass() == Application::PassEnd::QUIT) return false;
-      SDL_Event e{};
-      e.type = app->user_event_type.load();
-      e.user.code = Application::k_event_wake_up;
-      SDL_PushEvent(&e);
-    }
-    return done();
   }
   static bool settled(const EditRenderHandle &h) { return h.signal.state() == corvane::jrs::ResourceState::READY; }
   // What a render drew, or the renderer's error while it has no shaders.
@@ -99,11 +70,6 @@ class RenderEditTest : public testing::Test {
     for (double &m : mean) m /= double(std::max<size_t>(count, 1));
     return mean;
   }
-
-  std::filesystem::path root;
-  corvane::EngineMemoryPools pools;
-  ApplicationInit init;
-  std::unique_ptr<Application> app;
 };
 
 TEST_F(RenderEditTest, ASecondRequestWithOtherAdjustmentsRedrawsOnlyTheEdit) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_test.h"
 #include "child_process.h"
 #include "corvane/engine.h"
 #include "corvane/engine_memory_pools.h"
@@ -39,52 +40,23 @@ struct HookRecorder : Plugin {
   std::vector<std::string> log;
 };
 
-class SequenceTest : public testing::Test {
+class SequenceTest : public AppTest {
  protected:
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("pelmora-sequence-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "home");
+    AppTest::SetUp();
     std::filesystem::create_directories(root / "photos");
     std::filesystem::create_directories(root / "empty");
     for (const char *name : {"a.nef", "b.nef", "c.nef"}) photo_file(name);
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    init.video_driver = "dummy";
-    init.memory_pools = &pools;
-    init.renderer = bgfx::RendererType::OpenGL;
-    app = std::make_unique<Application>(&init);
-    app->initialize_sdl_and_bgfx_and_ui(&init);
     app->plugins.push_back(std::make_unique<HookRecorder>(app.get()));
     hooks = static_cast<HookRecorder *>(app->plugins.back().get());
     app->event_bus->set_plugins(app->plugin_pointers());
-  }
-  void TearDown() override {
-    app.reset();
-    std::filesystem::remove_all(root);
   }
   std::filesystem::path photo_file(const std::string &name) {
     const auto p = root / "photos" / name;
     std::ofstream(p, std::ios::binary) << std::string(20000, '\0');
     return p;
   }
-  void run_passes_until(const std::function<bool()> &done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      ASSERT_NE(app->run_pass(), Application::PassEnd::QUIT);
-      // Jobs finish on workers: the next wait for events returns at once.
-      SDL_Event e{};
-      e.type = app->user_event_type.load();
-      e.user.code = Application::k_event_wake_up;
-      SDL_PushEvent(&e);
-    }
-    ASSERT_TRUE(done());
-  }
 
-  std::filesystem::path root;
-  corvane::EngineMemoryPools pools;
-  ApplicationInit init;
-  std::unique_ptr<Application> app;
   HookRecorder *hooks = nullptr;
   const std::vector<std::string> k_switch = {"filter changed", "unloading", "changed"};
 };
@@ -149,7 +121,7 @@ TEST_F(SequenceTest, ARescanAnnouncesTheGonePhotosThenLetsThemGo) {
 TEST_F(SequenceTest, TheStartUpScanArrivesOnTheMainThread) {
   std::atomic<bool> ready{true};
   StartUpScan scan = launch_discover_photos(*app, root / "photos" / "b.nef", &ready);
-  run_passes_until([&] { return bool(app->sequence); });
+  ASSERT_TRUE(run_passes_until([&] { return bool(app->sequence); }));
   EXPECT_EQ(app->sequence->photos.size(), 3u);
   EXPECT_EQ(hooks->log, k_switch);
   scan = {};
@@ -157,7 +129,7 @@ TEST_F(SequenceTest, TheStartUpScanArrivesOnTheMainThread) {
   pm_test::LogCapture log;  // reports go to the default logger
   app->sequence.reset();
   StartUpScan empty = launch_discover_photos(*app, root / "empty", &ready);
-  run_passes_until([&] { return log.contains("No compatible RAW image files found in"); });
+  ASSERT_TRUE(run_passes_until([&] { return log.contains("No compatible RAW image files found in"); }));
   EXPECT_EQ(log.texts(spdlog::level::err).size(), 1u) << log.text();
   EXPECT_FALSE(app->sequence);
 }

@@ -1,0 +1,61 @@
+// pelmora::AppTest: a real Application for a test (SDL's dummy driver, OpenGL through EGL) in a
+// scratch folder with a home of its own, and a bounded loop of its passes.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "corvane/compute/Halide_GPU_Selector.h"
+#include "corvane/engine_memory_pools.h"
+#include "pelmora/application.h"
+
+namespace pelmora {
+
+class AppTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string suite = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    root = std::filesystem::temp_directory_path() / ("pelmora-" + suite + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "home");
+    setenv("HOME", (root / "home").c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    init.video_driver = "dummy";
+    init.memory_pools = &pools;
+    init.renderer = bgfx::RendererType::OpenGL;
+    app = std::make_unique<Application>(&init);
+    corvane::select_compute_api(corvane::ComputeAPI::None);  // as main() does
+    app->initialize_sdl_and_bgfx_and_ui(&init);
+  }
+  void TearDown() override {
+    app.reset();
+    std::filesystem::remove_all(root);
+  }
+
+  // Runs passes, waking the loop after each (jobs finish on workers), until `done` holds;
+  // false when the Application quits or two minutes pass first.
+  bool run_passes_until(const std::function<bool()> &done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      if (app->run_pass() == Application::PassEnd::QUIT) return false;
+      SDL_Event e{};
+      e.type = app->user_event_type.load();
+      e.user.code = Application::k_event_wake_up;
+      SDL_PushEvent(&e);
+    }
+    return done();
+  }
+
+  std::filesystem::path root;
+  corvane::EngineMemoryPools pools;
+  ApplicationInit init;
+  std::unique_ptr<Application> app;
+};
+
+}  // namespace pelmora
