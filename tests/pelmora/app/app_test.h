@@ -2,6 +2,7 @@
 // scratch folder with a home of its own, and a bounded loop of its passes.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "DngWriter.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/application.h"
@@ -36,6 +38,20 @@ class AppTest : public testing::Test {
   void TearDown() override {
     app.reset();
     std::filesystem::remove_all(root);
+  }
+
+  // A synthetic DNG of the generated scene under the scratch folder, with a camera matrix and
+  // an as-shot white that are not the identity.
+  std::filesystem::path write_dng(uint32_t width, uint32_t height, const std::string &name) {
+    dngwrite::DngParams params;
+    params.width = width;
+    params.height = height;
+    params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+    params.calibration_illuminant_1 = 21;
+    params.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.7};
+    const auto path = root / name;
+    EXPECT_TRUE(dngwrite::write_scene_dng(params, path));
+    return path;
   }
 
   // Runs passes, waking the loop after each (jobs finish on workers), until `done` holds;

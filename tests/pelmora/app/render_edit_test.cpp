@@ -31,15 +31,7 @@ class RenderEditTest : public AppTest {
   std::filesystem::path photo_path() {
     const auto sample = std::filesystem::path(PM_SOURCE_DIR "/../shared/samples/colorchart.dng");
     if (std::filesystem::exists(sample)) return sample;
-    dngwrite::DngParams params;
-    params.width = 640;
-    params.height = 480;
-    params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
-    params.calibration_illuminant_1 = 21;
-    params.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.7};
-    const auto path = root / "photo.dng";
-    EXPECT_TRUE(dngwrite::write_scene_dng(params, path));
-    return path;
+    return write_dng(640, 480, "photo.dng");
   }
   static bool settled(const EditRenderHandle &h) { return h.signal.state() == corvane::jrs::ResourceState::READY; }
   // What a render drew, or the renderer's error while it has no shaders.
