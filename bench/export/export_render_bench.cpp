@@ -49,9 +49,7 @@ struct World {
     dngwrite::DngParams params;
     params.width = small() ? 600 : 6000;
     params.height = small() ? 400 : 4000;
-    params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
-    params.calibration_illuminant_1 = 21;
-    params.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.7};
+    dngwrite::set_camera_colour(params);
     if (!dngwrite::write_scene_dng(params, root / "photo.dng")) {
       error = "cannot write the DNG";
       return;

@@ -32,9 +32,7 @@ const std::filesystem::path &bench_file() {
     params.cfa = dngwrite::Cfa::RGGB;
     params.black_level = 512;
     params.white_level = 16383;
-    params.color_matrix_1 = {{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6}};
-    params.calibration_illuminant_1 = 21;
-    params.as_shot_neutral = {{0.5, 1.0, 0.7}};
+    dngwrite::set_camera_colour(params);
     if (!dngwrite::write_scene_dng(params, p)) std::abort();
     return p;
   }();

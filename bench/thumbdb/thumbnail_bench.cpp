@@ -46,9 +46,7 @@ const Folder &folder() {
     dngwrite::DngParams params;
     params.width = small() ? 600 : 6000;
     params.height = small() ? 400 : 4000;
-    params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
-    params.calibration_illuminant_1 = 21;
-    params.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.7};
+    dngwrite::set_camera_colour(params);
     const auto first = out.dir / "photo_000.dng";
     dngwrite::write_scene_dng(params, first);
     out.photos.push_back(first);

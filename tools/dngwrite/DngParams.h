@@ -48,4 +48,12 @@ extern const char XTRANS_REFERENCE[6][7];
 
 inline int samples_per_pixel(const DngParams &params) { return params.cfa == Cfa::LINEAR ? 3 : 1; }
 
+// The colour description of the generated camera: a matrix that is not the identity, D65 and an
+// as-shot white that is not neutral, so a photo of it needs every colour step.
+inline void set_camera_colour(DngParams &params) {
+  params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+  params.calibration_illuminant_1 = 21;
+  params.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.7};
+}
+
 }  // namespace dngwrite

@@ -24,9 +24,7 @@ int usage() {
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
   dngwrite::DngParams params;
-  params.color_matrix_1 = {{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6}};
-  params.calibration_illuminant_1 = 21;
-  params.as_shot_neutral = {{0.5, 1.0, 0.7}};
+  dngwrite::set_camera_colour(params);
   for (int i = 2; i < argc; i += 2) {
     const std::string k = argv[i];
     if (i + 1 >= argc) return usage();  // an option without its value

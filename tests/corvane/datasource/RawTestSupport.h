@@ -87,9 +87,7 @@ inline dngwrite::DngParams standard_params(dngwrite::Cfa cfa = dngwrite::Cfa::GR
   s.cfa = cfa;
   s.black_level = 512;
   s.white_level = 16383;
-  s.color_matrix_1 = {{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6}};
-  s.calibration_illuminant_1 = 21;
-  s.as_shot_neutral = {{0.5, 1.0, 0.7}};
+  dngwrite::set_camera_colour(s);
   return s;
 }
 

@@ -53,9 +53,7 @@ inline std::filesystem::path write_dng(uint32_t width, uint32_t height, const ch
   dngwrite::DngParams params;
   params.width = width;
   params.height = height;
-  params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
-  params.calibration_illuminant_1 = 21;
-  params.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.7};
+  dngwrite::set_camera_colour(params);
   const auto path = temp_dir() / name;
   EXPECT_TRUE(dngwrite::write_scene_dng(params, path));
   return path;

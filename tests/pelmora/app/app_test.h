@@ -46,9 +46,7 @@ class AppTest : public testing::Test {
     dngwrite::DngParams params;
     params.width = width;
     params.height = height;
-    params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
-    params.calibration_illuminant_1 = 21;
-    params.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.7};
+    dngwrite::set_camera_colour(params);
     const auto path = root / name;
     EXPECT_TRUE(dngwrite::write_scene_dng(params, path));
     return path;

@@ -93,11 +93,7 @@ class FillSourceIlluminantTest : public testing::Test {
     dngwrite::DngParams params;
     params.width = 64;
     params.height = 48;
-    if (with_colour) {
-      params.color_matrix_1 = std::array<double, 9>{0.9, -0.3, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
-      params.calibration_illuminant_1 = 21;
-      params.as_shot_neutral = std::array<double, 3>{0.5, 1.0, 0.7};
-    }
+    if (with_colour) dngwrite::set_camera_colour(params);
     const auto path = dir.path / (with_colour ? "colour.dng" : "plain.dng");
     EXPECT_TRUE(dngwrite::write_scene_dng(params, path));
     return std::make_shared<Photo>(path);
