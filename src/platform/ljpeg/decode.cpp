@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/ljpeg/huffman_spec.h"
+#include "platform/ljpeg/huffman_table.h"
 #include "platform/ljpeg/lossless_jpeg.h"
 #include "platform/ljpeg/predictor.h"
 
@@ -23,18 +23,18 @@ struct DecodeTable {
   std::array<uint8_t, 256> values{};
 };
 
-corvane::Result<void> build_table(const HuffmanSpec &spec, DecodeTable &t) {
+corvane::Result<void> build_table(const HuffmanTable &ht, DecodeTable &t) {
   t.lookup.fill(0);
   uint32_t code = 0;
   size_t k = 0;
   for (int l = 1; l <= 16; ++l) {
-    const int n = spec.bits[size_t(l)];
+    const int n = ht.bits[size_t(l)];
     t.value_offset[size_t(l)] = int32_t(k) - int32_t(code);
     t.max_code[size_t(l)] = n ? int32_t(code + uint32_t(n) - 1) : -1;
     for (int i = 0; i < n; ++i, ++k, ++code) {
       // More codes than the length allows: not a prefix code.
       if (code >= (1u << l)) return Error("ljpeg", "Huffman table with too many codes");
-      const uint8_t s = spec.values[k];
+      const uint8_t s = ht.values[k];
       t.values[k] = s;
       if (l <= k_lookup_bits) {
         const uint32_t first = code << (k_lookup_bits - l), span = 1u << (k_lookup_bits - l);
@@ -50,7 +50,7 @@ corvane::Result<void> build_table(const HuffmanSpec &spec, DecodeTable &t) {
 struct Parsed {
   FrameInfo info;
   std::array<uint8_t, k_max_components> table_of{};  // per component of the scan
-  std::array<std::optional<HuffmanSpec>, 4> specs;
+  std::array<std::optional<HuffmanTable>, 4> huffman_tables;
   size_t scan_data = 0;  // first byte of the entropy-coded segment
 };
 
@@ -105,15 +105,15 @@ corvane::Result<Parsed> parse(std::span<const uint8_t> d) {
         const uint8_t tc_th = s[q++];
         if ((tc_th >> 4) != 0 || (tc_th & 15) > 3) return Error("ljpeg", "Huffman table class or slot out of range");
         if (q + 16 > n) return Error("ljpeg", "short Huffman table");
-        HuffmanSpec spec;
+        HuffmanTable ht;
         size_t total = 0;
-        for (int l = 1; l <= 16; ++l) total += spec.bits[size_t(l)] = s[q++];
+        for (int l = 1; l <= 16; ++l) total += ht.bits[size_t(l)] = s[q++];
         if (total > k_categories || q + total > n) return Error("ljpeg", "Huffman table counts outside the segment");
-        spec.values.assign(s + q, s + q + total);
+        ht.values.assign(s + q, s + q + total);
         q += total;
-        for (uint8_t v : spec.values)
+        for (uint8_t v : ht.values)
           if (v > 16) return Error("ljpeg", "Huffman symbol above 16");
-        r.specs[tc_th & 15] = std::move(spec);
+        r.huffman_tables[tc_th & 15] = std::move(ht);
       }
     } else if (m == 0xDD) {
       if (n != 2) return Error("ljpeg", "bad restart-interval segment");
@@ -130,7 +130,7 @@ corvane::Result<Parsed> parse(std::span<const uint8_t> d) {
         // Scan components in frame order, as an interleaved single scan has them.
         if (s[1 + 2 * c] != ids[size_t(c)]) return Error("ljpeg", "scan components out of frame order");
         const uint8_t td = s[2 + 2 * c] >> 4;
-        if (td > 3 || !r.specs[td]) return Error("ljpeg", "scan names an undefined Huffman table");
+        if (td > 3 || !r.huffman_tables[td]) return Error("ljpeg", "scan names an undefined Huffman table");
         r.table_of[size_t(c)] = td;
       }
       const uint8_t ss = s[1 + 2 * ns], se = s[2 + 2 * ns], ah_al = s[3 + 2 * ns];
@@ -231,7 +231,7 @@ corvane::Result<void> decode16(std::span<const uint8_t> jpeg, std::span<uint16_t
 
   std::array<DecodeTable, k_max_components> tables;
   for (int c = 0; c < n; ++c) {
-    corvane::Result<void> built = build_table(*ps.specs[ps.table_of[size_t(c)]], tables[size_t(c)]);
+    corvane::Result<void> built = build_table(*ps.huffman_tables[ps.table_of[size_t(c)]], tables[size_t(c)]);
     if (!built) return built;
   }
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "platform/ljpeg/huffman_spec.h"
+#include "platform/ljpeg/huffman_table.h"
 #include "platform/ljpeg/lossless_jpeg.h"
 #include "platform/ljpeg/predictor.h"
 
@@ -76,11 +76,11 @@ corvane::Result<std::vector<uint8_t>> encode16(std::span<const uint16_t> samples
     prev = row;
   }
 
-  std::array<HuffmanSpec, k_max_components> specs;
+  std::array<HuffmanTable, k_max_components> huffman_tables;
   std::array<HuffmanCodes, k_max_components> codes;
   for (int32_t c = 0; c < components; ++c) {
-    specs[size_t(c)] = optimal_huffman_spec(counts[size_t(c)]);
-    codes[size_t(c)] = canonical_codes(specs[size_t(c)]);
+    huffman_tables[size_t(c)] = optimal_huffman_table(counts[size_t(c)]);
+    codes[size_t(c)] = canonical_codes(huffman_tables[size_t(c)]);
   }
 
   std::vector<uint8_t> out;
@@ -98,12 +98,12 @@ corvane::Result<std::vector<uint8_t>> encode16(std::span<const uint16_t> samples
     out.push_back(0);
   }
   for (int32_t c = 0; c < components; ++c) {
-    const HuffmanSpec &spec = specs[size_t(c)];
+    const HuffmanTable &ht = huffman_tables[size_t(c)];
     put16(out, 0xFFC4);
-    put16(out, uint32_t(2 + 1 + 16 + spec.values.size()));
+    put16(out, uint32_t(2 + 1 + 16 + ht.values.size()));
     out.push_back(uint8_t(c));  // class 0, table c
-    for (int l = 1; l <= 16; ++l) out.push_back(spec.bits[size_t(l)]);
-    out.insert(out.end(), spec.values.begin(), spec.values.end());
+    for (int l = 1; l <= 16; ++l) out.push_back(ht.bits[size_t(l)]);
+    out.insert(out.end(), ht.values.begin(), ht.values.end());
   }
   put16(out, 0xFFDA);
   put16(out, uint32_t(6 + 2 * components));

@@ -1,8 +1,8 @@
-#include "platform/ljpeg/huffman_spec.h"
+#include "platform/ljpeg/huffman_table.h"
 
 namespace ljpeg {
 
-HuffmanSpec optimal_huffman_spec(const std::array<uint32_t, k_categories> &counts) {
+HuffmanTable optimal_huffman_table(const std::array<uint32_t, k_categories> &counts) {
   // One more symbol with count 1 keeps the all-ones code free; it is removed at the end.
   constexpr int n = k_categories + 1;
   constexpr int max_length = 32;
@@ -54,21 +54,21 @@ HuffmanSpec optimal_huffman_spec(const std::array<uint32_t, k_categories> &count
   while (bits[size_t(longest)] == 0) --longest;
   bits[size_t(longest)] -= 1;  // the reserved symbol had the longest code
 
-  HuffmanSpec spec;
-  for (int l = 1; l <= 16; ++l) spec.bits[size_t(l)] = uint8_t(bits[size_t(l)]);
+  HuffmanTable ht;
+  for (int l = 1; l <= 16; ++l) ht.bits[size_t(l)] = uint8_t(bits[size_t(l)]);
   for (int l = 1; l <= max_length; ++l)
     for (int s = 0; s < k_categories; ++s)
-      if (code_size[size_t(s)] == l) spec.values.push_back(uint8_t(s));
-  return spec;
+      if (code_size[size_t(s)] == l) ht.values.push_back(uint8_t(s));
+  return ht;
 }
 
-HuffmanCodes canonical_codes(const HuffmanSpec &spec) {
+HuffmanCodes canonical_codes(const HuffmanTable &ht) {
   HuffmanCodes codes;
   uint32_t code = 0;
   size_t k = 0;
   for (int l = 1; l <= 16; ++l) {
-    for (int i = 0; i < spec.bits[size_t(l)] && k < spec.values.size(); ++i, ++k) {
-      const uint8_t s = spec.values[k];
+    for (int i = 0; i < ht.bits[size_t(l)] && k < ht.values.size(); ++i, ++k) {
+      const uint8_t s = ht.values[k];
       if (s < k_categories) {
         codes.code[s] = uint16_t(code);
         codes.length[s] = uint8_t(l);

@@ -12,21 +12,21 @@ namespace ljpeg {
 // Lossless JPEG codes difference categories 0 to 16.
 inline constexpr int k_categories = 17;
 
-struct HuffmanSpec {
+struct HuffmanTable {
   std::array<uint8_t, 17> bits{};  // bits[l]: codes of length l (1 to 16); bits[0] unused
   std::vector<uint8_t> values;     // symbols, shortest codes first
 };
 
 // Codes of at most 16 bits, none of them all ones (T.81 Annex K.2); symbols that never
 // occur get no code.
-HuffmanSpec optimal_huffman_spec(const std::array<uint32_t, k_categories> &counts);
+HuffmanTable optimal_huffman_table(const std::array<uint32_t, k_categories> &counts);
 
 struct HuffmanCodes {
   std::array<uint16_t, k_categories> code{};
   std::array<uint8_t, k_categories> length{};  // 0: the symbol has no code
 };
 
-// Canonical codes of a valid spec (T.81 Annex C).
-HuffmanCodes canonical_codes(const HuffmanSpec &spec);
+// Canonical codes of a valid table (T.81 Annex C).
+HuffmanCodes canonical_codes(const HuffmanTable &ht);
 
 }  // namespace ljpeg
