@@ -64,8 +64,6 @@ constexpr UniformSpec k_uniforms[U_COUNT] = {
 };
 static_assert(U_COUNT <= 48);
 
-const float k_quad[] = {-1, 1, 0, 1, 1, 1, 1, 1, -1, -1, 0, 0, 1, -1, 1, 0};
-const uint16_t k_quad_indices[] = {0, 1, 2, 1, 3, 2};
 
 constexpr uint64_t k_blur_state = bgfx::STATE_WRITE_RGB | bgfx::STATE_WRITE_A;
 constexpr uint64_t k_main_state = 0x000000000656500Full;
@@ -191,8 +189,7 @@ void EffectsRenderer::release() {
     if (bgfx::isValid(h)) bgfx::destroy(h);
     h = {};
   };
-  drop(m_quad_vb);
-  drop(m_quad_ib);
+  m_quad.destroy();
   drop(m_process);
   drop(m_blur_sharpen_pass1);
   drop(m_blur_sharpen_pass2);
@@ -280,13 +277,7 @@ Result<void> EffectsRenderer::init() {
     return *m_init_error;
   }
 
-  bgfx::VertexLayout quad_layout;
-  quad_layout.begin()
-      .add(bgfx::Attrib::Position, 2, bgfx::AttribType::Float)
-      .add(bgfx::Attrib::TexCoord0, 2, bgfx::AttribType::Float)
-      .end();
-  m_quad_vb = bgfx::createVertexBuffer(bgfx::makeRef(k_quad, sizeof k_quad), quad_layout);
-  m_quad_ib = bgfx::createIndexBuffer(bgfx::makeRef(k_quad_indices, sizeof k_quad_indices));
+  m_quad.create();
 
   bgfx::VertexLayout gradient_layout;
   gradient_layout.begin()
@@ -423,8 +414,7 @@ void EffectsRenderer::blur(const std::array<bgfx::ViewId, 2> &views, const std::
   bgfx::setViewFrameBuffer(views[0], fb_a.handle);
   bgfx::setViewClear(views[0], bgfx::CLEAR_COLOR | bgfx::CLEAR_DEPTH, 0, 1.0f, 0);
   bgfx::setState(k_blur_state);
-  bgfx::setVertexBuffer(0, m_quad_vb);
-  bgfx::setIndexBuffer(m_quad_ib);
+  m_quad.set();
   bgfx::submit(views[0], pass1, 0, bgfx::DISCARD_ALL);
 
   const float t = full_w / float(std::max(b.width, 1));
@@ -443,8 +433,7 @@ void EffectsRenderer::blur(const std::array<bgfx::ViewId, 2> &views, const std::
   bgfx::setViewFrameBuffer(views[1], fb_b.handle);
   bgfx::setViewClear(views[1], bgfx::CLEAR_COLOR | bgfx::CLEAR_DEPTH, 0, 1.0f, 0);
   bgfx::setState(k_blur_state);
-  bgfx::setVertexBuffer(0, m_quad_vb);
-  bgfx::setIndexBuffer(m_quad_ib);
+  m_quad.set();
   bgfx::submit(views[1], pass2, 0, bgfx::DISCARD_ALL);
 }
 
@@ -763,8 +752,7 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
     bgfx::setTexture(8 + i, m_uniforms[S_PDT_0 + i], n > 0 ? gradient_masks[i].handle : src_0.handle);
   }
   bgfx::setState(k_main_state);
-  bgfx::setVertexBuffer(0, m_quad_vb);
-  bgfx::setIndexBuffer(m_quad_ib);
+  m_quad.set();
   bgfx::submit(v, process_program(process_key), 0, bgfx::DISCARD_ALL);
 
   if (uint64_t(tw) * uint64_t(th) > IMMEDIATE_FRAME_PIXELS) {

@@ -14,6 +14,7 @@
 #include "corvane/common/result.h"
 #include "corvane/gpu/AuxTextures.h"
 #include "corvane/gpu/FrameBuffer.h"
+#include "corvane/gpu/ScreenQuad.h"
 #include "corvane/gpu/Texture.h"
 #include "corvane/render_geometry.h"
 #include "platform/gfx/gfx.h"
@@ -106,8 +107,7 @@ class EffectsRenderer {
   std::optional<Error> m_init_error;
   bgfx::TextureFormat::Enum m_denoise_texture_format = bgfx::TextureFormat::RGBA16;
   bool m_denoise_texture_srgb = false;
-  bgfx::VertexBufferHandle m_quad_vb;
-  bgfx::IndexBufferHandle m_quad_ib;
+  ScreenQuad m_quad;
   bgfx::ProgramHandle m_process;
   bgfx::ProgramHandle m_blur_sharpen_pass1;
   bgfx::ProgramHandle m_blur_sharpen_pass2;

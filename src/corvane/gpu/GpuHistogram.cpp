@@ -10,8 +10,6 @@
 namespace corvane::gpu {
 namespace {
 
-const float k_quad[] = {-1, 1, 0, 1, 1, 1, 1, 1, -1, -1, 0, 0, 1, -1, 1, 0};
-const uint16_t k_quad_indices[] = {0, 1, 2, 1, 3, 2};
 
 constexpr uint16_t k_buffer_flags =
     bgfx::BUFFER_COMPUTE_READ | bgfx::BUFFER_COMPUTE_WRITE | bgfx::BUFFER_COMPUTE_FORMAT_32X4;
@@ -107,13 +105,7 @@ GpuHistogram::GpuHistogram() {
       .add(bgfx::Attrib::Color2, 4, bgfx::AttribType::Uint8, false, true)
       .add(bgfx::Attrib::Color3, 4, bgfx::AttribType::Uint8, false, true)
       .end();
-  bgfx::VertexLayout quad_layout;
-  quad_layout.begin()
-      .add(bgfx::Attrib::Position, 2, bgfx::AttribType::Float)
-      .add(bgfx::Attrib::TexCoord0, 2, bgfx::AttribType::Float)
-      .end();
-  m_quad_vb = bgfx::createVertexBuffer(bgfx::makeRef(k_quad, sizeof k_quad), quad_layout);
-  m_quad_ib = bgfx::createIndexBuffer(bgfx::makeRef(k_quad_indices, sizeof k_quad_indices));
+  m_quad.create();
   m_params = bgfx::createUniform("params", bgfx::UniformType::Vec4);
 }
 
@@ -122,8 +114,7 @@ GpuHistogram::~GpuHistogram() {
   drop(m_clear_program);
   drop(m_reduce_program);
   drop(m_render_program);
-  drop(m_quad_vb);
-  drop(m_quad_ib);
+  m_quad.destroy();
   drop(m_params);
 }
 
@@ -177,8 +168,7 @@ Result<void> GpuHistogram::render(const GpuHistogramState &state, bgfx::ViewId v
   const float params[4] = {float(state.source_size[0]) * float(state.source_size[1]), float(target.height), 0.0f,
                            0.0f};
   bgfx::setUniform(m_params, params);
-  bgfx::setVertexBuffer(0, m_quad_vb);
-  bgfx::setIndexBuffer(m_quad_ib);
+  m_quad.set();
   bgfx::setBuffer(1, state.buffer, bgfx::Access::Read);
   bgfx::submit(view, m_render_program, 0, bgfx::DISCARD_ALL);
   return {};

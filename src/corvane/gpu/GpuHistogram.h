@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "corvane/common/result.h"
+#include "corvane/gpu/ScreenQuad.h"
 #include "corvane/gpu/Texture.h"
 #include "platform/gfx/gfx.h"
 
@@ -59,8 +60,7 @@ class GpuHistogram {
   bgfx::ProgramHandle m_reduce_program;
   bgfx::VertexLayout m_buffer_layout;
   bgfx::ProgramHandle m_render_program;
-  bgfx::VertexBufferHandle m_quad_vb;
-  bgfx::IndexBufferHandle m_quad_ib;
+  ScreenQuad m_quad;
   bgfx::UniformHandle m_params;
 };
 
