@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <spdlog/sinks/base_sink.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "corvane/engine/EngineTestSupport.h"
@@ -18,6 +17,7 @@
 #include "pelmora/photo/Photo.h"
 #include "pelmora/stored_color_info.h"
 #include "pelmora/thumbnail_provider_cache.h"
+#include "support/child_holding.h"
 
 namespace {
 
@@ -234,31 +234,11 @@ TEST_F(ProviderFixture, DisabledProvidersHandTheLevelToTheEngine) {
   const auto locked = folder / "locked";
   std::filesystem::create_directories(locked);
   const std::string locked_file = (locked / pelmora::k_thumbnail_database_name).string();
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const test_support::ChildHolding child([&] {
     const int fd = ::open(locked_file.c_str(), O_RDWR | O_CREAT, 0644);
-    const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
-    (void)!write(ready[1], &ok, 1);
-    char c;
-    (void)!read(release[0], &c, 1);
-    _exit(0);
-  }
-  struct Release {
-    int fd;
-    pid_t child;
-    ~Release() {
-      (void)!write(fd, "x", 1);
-      int status = 0;
-      waitpid(child, &status, 0);
-    }
-  } release_child{release[1], child};
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 1);
+    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  });
+  ASSERT_TRUE(child.holding());
   auto log = ThumbdbLog::attach();
   struct Detach {
     std::shared_ptr<ThumbdbLog> log;

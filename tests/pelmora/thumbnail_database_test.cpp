@@ -16,6 +16,7 @@
 
 #include "pelmora/stored_color_info.h"
 #include "pelmora/thumbnail_database.h"
+#include "support/child_holding.h"
 
 namespace {
 
@@ -278,26 +279,13 @@ TEST(ThumbnailDatabase, DamagedFilesGiveMissesNeverCrashes) {
 
 TEST(ThumbnailDatabase, ASecondHolderOrAnUnwritableFolderIsRefused) {
   const auto file = temp_dir() / pelmora::k_thumbnail_database_name;
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto db = ThumbnailDatabase::open(file, 1);
-    const char ok = db.has_value() ? 1 : 0;
-    (void)!write(ready[1], &ok, 1);
-    char c;
-    (void)!read(release[0], &c, 1);
-    _exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 1);
+  test_support::ChildHolding child([&] {
+    static auto db = ThumbnailDatabase::open(file, 1);  // open until the child ends
+    return db.has_value();
+  });
+  ASSERT_TRUE(child.holding());
   EXPECT_FALSE(ThumbnailDatabase::open(file, 1).has_value());
-  (void)!write(release[1], "x", 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  child.release();
   EXPECT_TRUE(ThumbnailDatabase::open(file, 1).has_value());
 
   // Nobody, root included, creates files in /proc.
