@@ -25,9 +25,42 @@ elseif(PM_SANITIZE STREQUAL "thread")
   set(PM_HALIDE_RUNTIME_SANITIZER -tsan)
 endif()
 
+# Another build's pipelines folder (its src/pipelines in the binary tree): its generator
+# executables are used instead of building them again, and its outputs wherever they
+# would be made the same (every output of a build that instruments no variant, and the
+# runtime when it is instrumented alike). Sanitizer builds beside a normal one use it.
+set(PM_HALIDE_FROM "" CACHE PATH "Pipelines folder of a build whose generators and outputs to reuse")
+if(PM_HALIDE_FROM AND NOT EXISTS "${PM_HALIDE_FROM}/generated")
+  message(FATAL_ERROR "PM_HALIDE_FROM: ${PM_HALIDE_FROM} holds no generated pipelines")
+endif()
+# What PM_HALIDE_FROM was built with, so its outputs are reused only where they match.
+set(PM_HALIDE_OUTPUT_FLAGS "runtime=${PM_HALIDE_RUNTIME_SANITIZER};variants=${PM_HALIDE_VARIANT_SANITIZER}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/halide_output_flags.txt "${PM_HALIDE_OUTPUT_FLAGS}")
+set(PM_HALIDE_FROM_RUNTIME OFF)
+set(PM_HALIDE_FROM_VARIANTS OFF)
+if(PM_HALIDE_FROM)
+  file(READ ${PM_HALIDE_FROM}/halide_output_flags.txt from_flags)
+  list(GET from_flags 0 from_runtime)
+  list(GET from_flags 1 from_variants)
+  if(from_runtime STREQUAL "runtime=${PM_HALIDE_RUNTIME_SANITIZER}")
+    set(PM_HALIDE_FROM_RUNTIME ON)
+  endif()
+  if(from_variants STREQUAL "variants=${PM_HALIDE_VARIANT_SANITIZER}")
+    set(PM_HALIDE_FROM_VARIANTS ON)
+  endif()
+endif()
+
 # pm_halide_generator(<target> <source>...): a generator executable. It is a
 # build tool, so sanitizer flags of a sanitized build stay out of it.
 function(pm_halide_generator name)
+  if(PM_HALIDE_FROM)
+    if(NOT EXISTS ${PM_HALIDE_FROM}/${name})
+      message(FATAL_ERROR "PM_HALIDE_FROM: ${PM_HALIDE_FROM}/${name} is missing")
+    endif()
+    add_executable(${name} IMPORTED GLOBAL)
+    set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${PM_HALIDE_FROM}/${name})
+    return()
+  endif()
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE Halide::Generator)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
@@ -44,12 +77,20 @@ endfunction()
 function(pm_halide_runtime name)
   cmake_parse_arguments(R "" "GENERATOR;TARGET" "" ${ARGN})
   set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
-  add_custom_command(OUTPUT ${obj}
-    COMMAND $<TARGET_FILE:${R_GENERATOR}> -r ${name} -o ${CMAKE_CURRENT_BINARY_DIR}
-            -e object target=${R_TARGET}${PM_HALIDE_RUNTIME_SANITIZER}
-    DEPENDS ${R_GENERATOR}
-    COMMENT "Halide runtime ${name} (${R_TARGET})"
-    VERBATIM)
+  if(PM_HALIDE_FROM_RUNTIME)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CMAKE_COMMAND} -E copy ${PM_HALIDE_FROM}/${name}.o ${obj}
+      DEPENDS ${PM_HALIDE_FROM}/${name}.o
+      COMMENT "Halide runtime ${name} (from ${PM_HALIDE_FROM})"
+      VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${obj}
+      COMMAND $<TARGET_FILE:${R_GENERATOR}> -r ${name} -o ${CMAKE_CURRENT_BINARY_DIR}
+              -e object target=${R_TARGET}${PM_HALIDE_RUNTIME_SANITIZER}
+      DEPENDS ${R_GENERATOR}
+      COMMENT "Halide runtime ${name} (${R_TARGET})"
+      VERBATIM)
+  endif()
   add_library(${name} STATIC ${obj})
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
   target_link_libraries(${name} INTERFACE Halide::Runtime Threads::Threads ${CMAKE_DL_LIBS})
@@ -66,6 +107,16 @@ function(pm_halide_variants fn)
   set(objects ${${V_OUT_OBJECTS}})
   foreach(variant IN LISTS V_VARIANTS)
     set(out ${fn}__${variant})
+    if(PM_HALIDE_FROM_VARIANTS)
+      # Copied, not referred to: the other build may regenerate while this one links.
+      add_custom_command(OUTPUT ${outdir}/${out}.o ${outdir}/${out}.h
+        COMMAND ${CMAKE_COMMAND} -E copy ${PM_HALIDE_FROM}/generated/${out}.o ${PM_HALIDE_FROM}/generated/${out}.h ${outdir}
+        DEPENDS ${PM_HALIDE_FROM}/generated/${out}.o ${PM_HALIDE_FROM}/generated/${out}.h
+        COMMENT "Halide ${out} (from ${PM_HALIDE_FROM})"
+        VERBATIM)
+      list(APPEND objects ${outdir}/${out}.o)
+      continue()
+    endif()
     add_custom_command(OUTPUT ${outdir}/${out}.o ${outdir}/${out}.h
       COMMAND $<TARGET_FILE:${V_GENERATOR}> -g ${V_GENERATOR_NAME} -f ${out} -o ${outdir}
               -e object,c_header target=${PM_HALIDE_TARGET_${variant}}${PM_HALIDE_VARIANT_SANITIZER} ${V_PARAMS}
