@@ -11,7 +11,7 @@
 
 #include "corvane/adjustments/AdjustmentsModel.h"
 #include "corvane/adjustments/RenderParameters.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/gpu/AuxTextures.h"
 #include "corvane/gpu/EffectsRenderer.h"
 #include "corvane/gpu/FrameBuffer.h"

@@ -10,7 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "corvane/common/lma.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/jrs/WorkerCount.h"
 #include "corvane/pipeline/blade_files.h"
 #include "pipelines/runtime_error.h"

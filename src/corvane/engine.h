@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/engine_data_frame.h"
 #include "corvane/engine_data_frame_lod.h"
 #include "corvane/engine_frame.h"
 #include "corvane/engine_memory_pools.h"
 #include "corvane/gpu/EffectsRenderer.h"
-#include "corvane/gpu/GPUPhotoMemoryFormat.h"
+#include "corvane/adjustments/GPUPhotoMemoryFormat.h"
 #include "corvane/integer_memory_usage.h"
 #include "corvane/jrs/JRS.h"
 #include "corvane/pipeline/pipeline.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/engine.h"
 #include "corvane/format_string.h"
 #include "corvane/priority_indicator.h"

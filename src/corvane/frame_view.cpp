@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 namespace corvane {
 

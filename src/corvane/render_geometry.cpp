@@ -7,7 +7,7 @@
 
 #include <Eigen/LU>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "pelmora/photo/Image.h"
 
 namespace pelmora {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "pelmora/ExportSettings.h"
 
 namespace pelmora {

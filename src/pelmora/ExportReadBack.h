@@ -1,7 +1,7 @@
 // The "Download RGBA data" step of an export: a rendered texture's pixels in host memory.
 #pragma once
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/gpu/Texture.h"
 #include "pelmora/photo/Image.h"
 

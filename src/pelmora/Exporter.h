@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/jrs/JRS.h"
 #include "pelmora/ExportSettings.h"
 #include "pelmora/Handles.h"

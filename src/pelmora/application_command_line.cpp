@@ -6,7 +6,7 @@
 #include <fmt/core.h>
 #include <spdlog/spdlog.h>
 
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 
 namespace pelmora {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 #include "corvane/engine.h"
 #include "pelmora/application.h"
 #include "pelmora/application_view_statistics.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 namespace pelmora {
 

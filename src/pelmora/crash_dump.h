@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/common/system_info.h"
 
 namespace pelmora::crash {

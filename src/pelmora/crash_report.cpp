@@ -9,7 +9,7 @@
 #include <fmt/ranges.h>
 #include <spdlog/spdlog.h>
 
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 
 namespace pelmora::crash {
 

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/common/system_info.h"
 #include "pelmora/crash_dump.h"
 #include "platform/stacktrace/stacktrace.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace pelmora {
 

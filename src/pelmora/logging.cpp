@@ -12,8 +12,8 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
-#include "corvane/common/log.h"
-#include "corvane/common/outside_text.h"
+#include "base/log.h"
+#include "base/outside_text.h"
 #include "pelmora/preferences_folder.h"
 #include "taglore/debug.h"
 

@@ -7,7 +7,7 @@
 #include <spdlog/sinks/sink.h>
 #include <spdlog/spdlog.h>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace pelmora {
 

@@ -16,7 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "corvane/common/lma.h"
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 #include "corvane/common/perfrep.h"
 #include "corvane/common/resource_tracker.h"
 #include "corvane/compute/ComputeApi.h"

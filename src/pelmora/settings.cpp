@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 #include "pelmora/application_services.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/event_bus.h"

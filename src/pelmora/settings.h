@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "pelmora/setting.h"
 
 namespace pelmora {

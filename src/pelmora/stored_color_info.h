@@ -7,7 +7,7 @@
 #include <span>
 
 #include "corvane/color/ColorInfo.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace pelmora {
 

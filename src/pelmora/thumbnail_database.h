@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "pelmora/growable_mapping.h"
 #include "pelmora/stored_color_info.h"
 

@@ -4,7 +4,7 @@
 #include <source_location>
 #include <string>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace corvane::pipelines {
 

@@ -4,7 +4,7 @@
 
 #include <HalideRuntime.h>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 namespace corvane::pipelines {
 

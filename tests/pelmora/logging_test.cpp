@@ -18,7 +18,7 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "taglore/debug.h"
 
 namespace {

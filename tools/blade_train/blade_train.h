@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "corvane/common/halide_buffer.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/pipeline/blade_checkpoint.h"
 #include "corvane/pipeline/blade_multiscale_array.h"
 

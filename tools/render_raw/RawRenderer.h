@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corvane/adjustments/AdjustmentsModel.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/engine.h"
 #include "corvane/pipeline/fast_pipeline.h"
 

@@ -5,7 +5,7 @@
 #include "corvane/adjustments/ContrastBezier.h"
 #include "corvane/adjustments/PointListCurves.h"
 #include "corvane/adjustments/RenderParameters.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/curves/BezierCurve.h"
 
 namespace corvane {

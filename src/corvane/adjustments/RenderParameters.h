@@ -9,7 +9,7 @@
 
 #include "corvane/adjustments/AdjustmentParameter.h"
 #include "corvane/adjustments/LensCorrections.h"
-#include "corvane/gpu/GPUPhotoMemoryFormat.h"
+#include "corvane/adjustments/GPUPhotoMemoryFormat.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include "corvane/color/Constants.h"
 #include "corvane/color/Conversions.h"
 #include "corvane/color/PseudoInverse.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 namespace corvane::ds {
 namespace {

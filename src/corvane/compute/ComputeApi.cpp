@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 namespace corvane {
 

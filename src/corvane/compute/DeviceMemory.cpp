@@ -1,7 +1,7 @@
 #include "corvane/compute/DeviceMemory.h"
 
 #include "corvane/common/halide_buffer.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 // The runtime's own context and queue (not in its header): our copies keep order with its kernels.
 extern "C" int halide_acquire_cl_context(void *user_context, cl_context *ctx, cl_command_queue *q, bool create);

@@ -10,7 +10,7 @@
 
 #include "corvane/common/assert.h"
 #include "corvane/common/halide_buffer.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/compute/DeviceMemory.h"
 #include "corvane/jrs/JobSystem.h"
 #include "pipelines/target_choice.h"

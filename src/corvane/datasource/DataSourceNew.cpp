@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/datasource/LBP_FCImageU16.h"
 #include "corvane/datasource/LBP_MappedFile.h"
 #include "corvane/datasource/LibRawDataSourceNew.h"

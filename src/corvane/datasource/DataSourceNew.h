@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "corvane/color/ColorInfo.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/datasource/LoadingByProduct.h"
 #include "corvane/image_processing/ImageBuffers.h"
 #include "taglore/ExifData.h"

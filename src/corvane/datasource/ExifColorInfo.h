@@ -2,7 +2,7 @@
 #pragma once
 
 #include "corvane/color/ColorInfo.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "taglore/ExifData.h"
 
 namespace corvane::ds {

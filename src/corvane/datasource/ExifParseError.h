@@ -1,7 +1,7 @@
 // corvane::ds::CVT_ERROR: an EXIF parse error as the engine's Error.
 #pragma once
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "taglore/ParseResult.h"
 
 namespace corvane::ds {

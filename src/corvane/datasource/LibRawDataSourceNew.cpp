@@ -7,7 +7,7 @@
 #include "corvane/color/IlluminantGuess.h"
 #include "corvane/color/Constants.h"
 #include "corvane/color/PseudoInverse.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/datasource/BitRange.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/datasource/LBP_FCImageU16.h"

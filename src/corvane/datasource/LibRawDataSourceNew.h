@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/datasource/LibRawProcessor.h"
 #include "corvane/datasource/LoadingByProduct.h"
 #include "corvane/image_processing/CfaLayout.h"

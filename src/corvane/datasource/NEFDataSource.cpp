@@ -4,7 +4,7 @@
 #include <string>
 
 #include "corvane/color/IlluminantGuess.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/datasource/BitRange.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/datasource/ExifColorInfo.h"

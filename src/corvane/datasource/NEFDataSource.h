@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/datasource/LBP_NikonNEF.h"
 #include "corvane/datasource/LoadingByProduct.h"
 #include "corvane/datasource/NefHuffman.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "corvane/common/cpu_features.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/datasource/NefHuffmanCore.h"
 
 namespace corvane::ds {

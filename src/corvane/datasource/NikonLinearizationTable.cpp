@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/datasource/ExifParseError.h"
 
 namespace corvane::ds {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace corvane::ds {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/image_processing/ImageBuffers.h"
 
 namespace corvane::ds {

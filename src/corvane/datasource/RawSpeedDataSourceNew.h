@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/datasource/LoadingByProduct.h"
 #include "corvane/image_processing/CfaLayout.h"
 #include "platform/rawspeed/ColorFilterArray.h"

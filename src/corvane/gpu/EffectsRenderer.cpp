@@ -15,7 +15,7 @@
 #include "corvane/color/Conversions.h"
 #include "corvane/color/MatrixInverse.h"
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/gpu/ShaderDebugBits.h"
 #include "corvane/gpu/ShaderFile.h"
 

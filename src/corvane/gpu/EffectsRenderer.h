@@ -11,7 +11,7 @@
 #include <Eigen/Core>
 
 #include "corvane/adjustments/RenderParameters.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/gpu/AuxTextures.h"
 #include "corvane/gpu/FrameBuffer.h"
 #include "corvane/gpu/ScreenQuad.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/gpu/HalideBufferAsTexture.h"
 #include "corvane/jrs/JRS.h"
 

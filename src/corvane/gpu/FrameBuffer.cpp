@@ -1,7 +1,7 @@
 #include "corvane/gpu/FrameBuffer.h"
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 namespace corvane::gpu {
 

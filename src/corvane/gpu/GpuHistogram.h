@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/gpu/ScreenQuad.h"
 #include "corvane/gpu/Texture.h"
 #include "platform/gfx/gfx.h"

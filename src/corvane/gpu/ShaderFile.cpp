@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 namespace corvane::gpu {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "platform/gfx/gfx.h"
 
 namespace corvane::gpu {

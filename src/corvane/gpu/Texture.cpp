@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/gpu/BytesPerPixel.h"
 
 namespace corvane::gpu {

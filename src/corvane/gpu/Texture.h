@@ -6,7 +6,7 @@
 
 #include "corvane/common/instance_tracker.h"
 #include "corvane/common/memory_usage.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/gpu/TexturePixelSource.h"
 #include "platform/gfx/gfx.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "pipelines/develop_entry_points.h"
 #include "pipelines/pipeline_error.h"
 

@@ -5,7 +5,7 @@
 #include <Eigen/Core>
 
 #include "corvane/common/halide_buffer.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace corvane::image_processing {
 

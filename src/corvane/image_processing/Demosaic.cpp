@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "pipelines/entry_points.h"
 
 namespace corvane::image_processing {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/image_processing/DemosaicTask.h"
 
 namespace corvane::image_processing {

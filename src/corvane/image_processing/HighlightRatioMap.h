@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "corvane/common/halide_buffer.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace corvane::image_processing {
 

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/jrs/JobSystem.h"
 #include "corvane/jrs/ResRefPack.h"
 

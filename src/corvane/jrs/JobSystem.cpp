@@ -7,7 +7,7 @@
 #include <immintrin.h>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/jrs/LockFreeAllocator.h"
 
 namespace corvane::jrs {

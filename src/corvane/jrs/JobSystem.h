@@ -15,7 +15,7 @@
 #include <HalideRuntime.h>
 #include <concurrentqueue.h>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/jrs/AtomicCallback.h"
 #include "corvane/jrs/IdleWorkers.h"
 #include "corvane/jrs/Job.h"

@@ -1,6 +1,6 @@
 #include "corvane/jrs/JobTask.h"
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/common/type_name.h"
 
 namespace corvane::jrs::detail {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/jrs/Job.h"
 #include "corvane/jrs/JobSystem.h"
 #include "corvane/jrs/ResRefPack.h"

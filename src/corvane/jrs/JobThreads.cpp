@@ -5,7 +5,7 @@
 #include <immintrin.h>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/jrs/HalideThreadCount.h"
 #include "corvane/jrs/JobSystem.h"
 

@@ -1,7 +1,7 @@
 #include "corvane/jrs/ResControlBlock.h"
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/common/type_name.h"
 #include "corvane/jrs/JobSystem.h"
 

@@ -16,7 +16,7 @@
 #include <foonathan/memory/heap_allocator.hpp>
 
 #include "corvane/common/resource_tracker.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/jrs/ResourceState.h"
 
 namespace corvane::jrs {

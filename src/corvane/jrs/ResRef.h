@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/jrs/ResControlBlock.h"
 
 namespace corvane::jrs {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/engine.h"
 #include "corvane/jrs/JRS.h"
 #include "corvane/pipeline/cpu_pipeline_job.h"

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/pipeline/blade_checkpoint.h"
 #include "corvane/pipeline/blade_filter_bank.h"
 #include "corvane/pipeline/blade_multiscale_array.h"

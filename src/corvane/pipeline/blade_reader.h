@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/pipeline/blade_filter_bank.h"
 #include "corvane/pipeline/blade_symbol.h"
 

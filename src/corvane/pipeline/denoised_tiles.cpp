@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/engine.h"
 #include "corvane/gpu/Flush.h"
 #include "corvane/gpu/HalideBufferAsTexture.h"

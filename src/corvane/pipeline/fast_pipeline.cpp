@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/engine.h"
 #include "corvane/pipeline/bilateral_grid_jobs.h"
 #include "corvane/pipeline/highlight_ratio_map_jobs.h"

@@ -1,7 +1,7 @@
 #include "corvane/pipeline/highlight_ratio_map_jobs.h"
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/engine.h"
 #include "corvane/image_processing/HighlightRatioMap.h"
 #include "corvane/jrs/JRS.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "corvane/common/halide_buffer.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/pipeline/shared_fast_pipeline_frame_state.h"
 
 namespace corvane {

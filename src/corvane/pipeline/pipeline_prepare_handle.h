@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "corvane/common/instance_tracker.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/pipeline/prepare_flags.h"
 
 namespace corvane {

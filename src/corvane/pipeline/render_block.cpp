@@ -7,7 +7,7 @@
 
 #include "corvane/color/ColorInfo.h"
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/engine.h"
 #include "corvane/jrs/JRS.h"
 #include "corvane/pipeline/bilateral_grid_jobs.h"

@@ -10,7 +10,7 @@
 #include "corvane/color/ColorInfo.h"
 #include "corvane/color/Constants.h"
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/engine.h"
 #include "corvane/gpu/EffectsRenderer.h"
 #include "corvane/pipeline/source_upload.h"

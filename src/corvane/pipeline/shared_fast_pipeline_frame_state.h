@@ -14,7 +14,7 @@
 
 #include "corvane/common/memory_buffer.h"
 #include "corvane/engine_data_frame_lod.h"
-#include "corvane/gpu/GPUPhotoMemoryFormat.h"
+#include "corvane/adjustments/GPUPhotoMemoryFormat.h"
 #include "corvane/gpu/Texture.h"
 #include "corvane/image_processing/BilateralGrid.h"
 #include "corvane/jrs/ResSlot.h"

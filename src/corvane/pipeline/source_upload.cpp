@@ -4,7 +4,7 @@
 
 #include "corvane/color/GammaRamp.h"
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/engine.h"
 #include "corvane/gpu/GpuShared.h"
 #include "corvane/jrs/JRS.h"

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "corvane/common/halide_buffer.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/engine_data_frame_lod.h"
-#include "corvane/gpu/GPUPhotoMemoryFormat.h"
+#include "corvane/adjustments/GPUPhotoMemoryFormat.h"
 #include "corvane/pipeline/fast_pipeline_prepare_handle.h"
 #include "platform/gfx/gfx.h"
 

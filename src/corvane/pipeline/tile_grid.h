@@ -7,7 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/common/type_name.h"
 
 namespace corvane::pipeline {

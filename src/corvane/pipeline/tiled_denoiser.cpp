@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/compute/DeviceRegionCopy.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
 

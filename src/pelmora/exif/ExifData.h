@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "taglore/ExifData.h"
 #include "taglore/ParseResult.h"
 

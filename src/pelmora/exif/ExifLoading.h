@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "pelmora/exif/ExifData.h"
 
 namespace pelmora {

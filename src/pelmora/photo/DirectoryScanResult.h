@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/jrs/JRS.h"
 #include "pelmora/photo/EditSequence.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/DirectoryScan.h"
 #include "pelmora/photo/Edit.h"

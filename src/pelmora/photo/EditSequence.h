@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 #include "corvane/jrs/JRS.h"
 
 namespace pelmora {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corvane/adjustments/AdjustmentGroups.h"
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 #include "corvane/engine.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/exif/ExifLoading.h"

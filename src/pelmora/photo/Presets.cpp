@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/command_text.h"
 #include "pelmora/logging.h"

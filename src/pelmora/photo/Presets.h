@@ -7,7 +7,7 @@
 
 #include "corvane/adjustments/AdjustmentGroups.h"
 #include "corvane/adjustments/AdjustmentsModel.h"
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace corvane::jrs {
 class JobSystem;

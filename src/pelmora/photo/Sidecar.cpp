@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/Photo.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace pelmora::photo {
 

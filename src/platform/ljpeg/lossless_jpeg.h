@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "corvane/common/result.h"
+#include "base/result.h"
 
 namespace ljpeg {
 

@@ -4,7 +4,7 @@
 
 #include "corvane/adjustments/AdjustmentsModel.h"
 #include "corvane/adjustments/RenderParameters.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "support/log_capture.h"
 
 namespace {

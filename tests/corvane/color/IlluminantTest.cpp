@@ -9,7 +9,7 @@
 #include "corvane/color/Conversions.h"
 #include "corvane/color/IlluminantGuess.h"
 #include "corvane/color/PseudoInverse.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "support/log_capture.h"
 
 namespace {

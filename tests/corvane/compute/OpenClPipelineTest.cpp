@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/common/halide_buffer.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/jrs/JobSystem.h"
 #include "pipelines/entry_points.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RawTestSupport.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/datasource/LBP_MappedFile.h"
 #include "platform/rawspeed/CameraMetaData.h"

@@ -13,7 +13,7 @@
 #include "RawTestSupport.h"
 #include "corvane/color/Constants.h"
 #include "corvane/color/PseudoInverse.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "support/log_capture.h"
 

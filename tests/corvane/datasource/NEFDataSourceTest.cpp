@@ -8,7 +8,7 @@
 #include "NefWriter.h"
 #include "RawTestSupport.h"
 #include "corvane/common/cpu_features.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/datasource/LBP_MappedFile.h"
 #include "corvane/datasource/NEFDataSource.h"

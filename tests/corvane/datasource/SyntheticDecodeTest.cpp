@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "RawTestSupport.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "platform/rawspeed/CameraMetaData.h"
 #include "support/log_capture.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/pipeline/tiled_denoiser.h"
 #include "support/log_capture.h"
 

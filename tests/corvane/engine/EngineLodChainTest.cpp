@@ -5,7 +5,7 @@
 
 #include "EngineTestSupport.h"
 #include "NefWriter.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/pipeline/blade_multiscale_array.h"
 
 namespace {

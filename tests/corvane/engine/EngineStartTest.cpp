@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/pipeline/blade_multiscale_array.h"
 #include "platform/rawspeed/CameraMetaData.h"
 #include "support/log_capture.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "EngineTestSupport.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/render_geometry.h"
 #include "support/log_capture.h"
 

@@ -13,7 +13,7 @@
 #include "corvane/color/Constants.h"
 #include "corvane/color/Conversions.h"
 #include "corvane/color/MatrixInverse.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/gpu/EffectsRenderer.h"
 #include "corvane/gpu/ShaderDebugBits.h"
 #include "effects_renderer_support.h"

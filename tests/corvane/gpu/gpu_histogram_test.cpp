@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/gpu/GpuHistogram.h"
 #include "corvane/gpu/ShaderFile.h"
 #include "corvane/gpu/Texture.h"

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/gpu/BytesPerPixel.h"
 #include "corvane/gpu/FrameBuffer.h"
 #include "corvane/gpu/Texture.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/image_processing/BilateralGrid.h"
 #include "support/log_capture.h"
 

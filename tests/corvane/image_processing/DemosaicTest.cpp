@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/image_processing/Demosaic.h"
 #include "pipelines/runtime_error.h"
 #include "support/log_capture.h"

@@ -13,7 +13,7 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include "JrsTestSupport.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/jrs/JRS.h"
 #include "corvane/jrs/WorkerCount.h"
 #include "support/log_capture.h"

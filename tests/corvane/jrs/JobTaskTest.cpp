@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/jrs/JRS.h"
 #include "support/log_capture.h"
 

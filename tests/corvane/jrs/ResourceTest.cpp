@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "JrsTestSupport.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/common/resource_tracker.h"
 #include "corvane/jrs/JRS.h"
 #include "support/log_capture.h"

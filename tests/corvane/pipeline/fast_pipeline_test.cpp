@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/jrs/JobTask.h"
 #include "develop_test_support.h"
 #include "platform/gfx/recording.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "corvane/pipeline/source_upload.h"
 #include "develop_test_support.h"
 #include "support/log_capture.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "corvane/common/assert.h"
-#include "corvane/common/log.h"
+#include "base/log.h"
 #include "pelmora/application_build_info.h"
 #include "pelmora/crash_handler.h"
 #include "pelmora/logging.h"

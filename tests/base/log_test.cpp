@@ -1,4 +1,4 @@
-#include "corvane/common/log.h"
+#include "base/log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "corvane/common/outside_text.h"
+#include "base/outside_text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// corvane::gpu::GPUPhotoMemoryFormat: how a level of detail is packed for its source texture.
+// corvane::gpu::GPUPhotoMemoryFormat: how a level of detail is packed for its source texture; the render record carries it.
 #pragma once
 
 #include <cstdint>
