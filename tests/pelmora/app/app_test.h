@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "DngWriter.h"
+#include "app_scratch_folder.h"
 #include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/application.h"
@@ -23,11 +24,8 @@ class AppTest : public testing::Test {
  protected:
   void SetUp() override {
     const std::string suite = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
-    root = std::filesystem::temp_directory_path() / ("pelmora-" + suite + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "home");
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
+    scratch = std::make_unique<AppScratchFolder>(suite);
+    root = scratch->root;
     init.video_driver = "dummy";
     init.memory_pools = &pools;
     init.renderer = bgfx::RendererType::OpenGL;
@@ -37,7 +35,7 @@ class AppTest : public testing::Test {
   }
   void TearDown() override {
     app.reset();
-    std::filesystem::remove_all(root);
+    scratch.reset();
   }
 
   // A synthetic DNG of the generated scene under the scratch folder, with a camera matrix and
@@ -66,6 +64,7 @@ class AppTest : public testing::Test {
     return done();
   }
 
+  std::unique_ptr<AppScratchFolder> scratch;
   std::filesystem::path root;
   corvane::EngineMemoryPools pools;
   ApplicationInit init;

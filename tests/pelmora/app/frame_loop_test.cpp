@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app_scratch_folder.h"
+
 #include "corvane/engine.h"
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/application.h"
@@ -73,10 +75,7 @@ constexpr uint64_t k_all_input = EVENT_INPUT_KEYBOARD | EVENT_INPUT_MOUSE | EVEN
 class FrameLoopTest : public testing::Test {
  protected:
   void SetUp() override {
-    home = std::filesystem::temp_directory_path() / ("pelmora-loop-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
+    scratch = std::make_unique<AppScratchFolder>("loop");
     init.video_driver = "dummy";
     init.memory_pools = &pools;
     init.renderer = bgfx::RendererType::OpenGL;
@@ -85,7 +84,7 @@ class FrameLoopTest : public testing::Test {
   }
   void TearDown() override {
     app.reset();
-    std::filesystem::remove_all(home);
+    scratch.reset();
   }
 
   // The Application owns its plugins; subscribe() hands them to the bus once, as the start-up does.
@@ -126,7 +125,7 @@ class FrameLoopTest : public testing::Test {
     return job;
   }
 
-  std::filesystem::path home;
+  std::unique_ptr<AppScratchFolder> scratch;
   corvane::EngineMemoryPools pools;
   ApplicationInit init;
   std::unique_ptr<Application> app;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app_scratch_folder.h"
+
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/application.h"
 #include "pelmora/event_bus.h"
@@ -49,9 +51,7 @@ struct Fixed : vunt::Layout {
 class UiFrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    home = std::filesystem::temp_directory_path() / ("pelmora-ui-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
+    scratch = std::make_unique<AppScratchFolder>("ui");
     init.video_driver = "dummy";
     init.memory_pools = &pools;
     init.renderer = bgfx::RendererType::OpenGL;
@@ -69,7 +69,7 @@ class UiFrameTest : public testing::Test {
   }
   void TearDown() override {
     app.reset();
-    std::filesystem::remove_all(home);
+    scratch.reset();
   }
   static SDL_Event press(float x, float y, bool down = true) {
     SDL_Event e{};
@@ -79,7 +79,7 @@ class UiFrameTest : public testing::Test {
     return e;
   }
 
-  std::filesystem::path home;
+  std::unique_ptr<AppScratchFolder> scratch;
   corvane::EngineMemoryPools pools;
   ApplicationInit init;
   std::unique_ptr<Application> app;
