@@ -1,6 +1,6 @@
 // Rendering a 6000 x 4000 photo on llvmpipe through EGL: the live canvas (1200 x 800) after a
-// slider change, with the photo's uploads and maps already there, and a full-size 16-bit render
-// for export beside the decode of the same file.
+// slider change, once the photo's uploads and maps are there, and a full-size 16-bit render for
+// export beside the decode of the same file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -47,46 +47,38 @@ const char *not_ready(pm::RawRenderer &r) {
   return nullptr;
 }
 
-// One render until the draw has run on the GPU: recorded, the frame executed, one texel read.
-bool render_and_finish(pm::RawRenderer &r, const corvane::AdjustmentsModel &m, int32_t w, int32_t h, int32_t bits,
-                       bool realtime) {
-  if (!r.render(m, w, h, bits, realtime)) return false;
-  bgfx::frame();  // runs the recorded views
-  r.engine->reset_view_ids();
-  return true;
-}
-
-// A slider moved between renders: exposure alternates, everything else stays.
+// A slider moved between renders: exposure alternates, everything else stays. Each iteration
+// is the wait of the user: from the request until the drawn pixels can be read.
 void BM_LiveCanvasAfterSliderChange(benchmark::State &state) {
   pm::RawRenderer &r = renderer();
   if (const char *why = not_ready(r)) return state.SkipWithError(why);
   corvane::AdjustmentsModel m;
-  // The first render uploads what the canvas needs; the loop measures the ones after it.
-  if (!render_and_finish(r, m, int32_t(state.range(0)), int32_t(state.range(1)), 8, true))
+  // The first render uploads what the canvas needs; its maps may come after it, so the loop
+  // starts once every upload and map of the prepared edit is there.
+  if (!r.render(m, int32_t(state.range(0)), int32_t(state.range(1)), 8, true))
     return state.SkipWithError("render failed");
+  if (!r.pump_until([&] { return r.prepared && r.prepared->is_ready(); }))
+    return state.SkipWithError("the maps did not arrive");
   (void)r.read_pixels();
   int i = 0;
-  double record = 0, draw = 0, read = 0;
+  double request = 0, finish = 0;
   for (auto _ : state) {
     m.base_exposure.value = (++i % 2) ? 0.5f : 0.0f;
     const auto start = Clock::now();
+    // The render's jobs, the recording of its draw and the frame that submits it (render()
+    // returns once that frame has run).
     if (!r.render(m, int32_t(state.range(0)), int32_t(state.range(1)), 8, true))
       return state.SkipWithError("render failed");
-    const auto recorded = Clock::now();
-    bgfx::frame();  // runs the recorded views
-    r.engine->reset_view_ids();
-    const auto drawn = Clock::now();
-    // Reading back waits for the driver to finish the draw.
+    const auto submitted = Clock::now();
+    // The driver finishing the draw, and the 8-bit read-back that waits for it.
     if (!r.read_pixels()) return state.SkipWithError("read-back failed");
     const auto end = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    record += std::chrono::duration<double, std::milli>(recorded - start).count();
-    draw += std::chrono::duration<double, std::milli>(drawn - recorded).count();
-    read += std::chrono::duration<double, std::milli>(end - drawn).count();
+    request += std::chrono::duration<double, std::milli>(submitted - start).count();
+    finish += std::chrono::duration<double, std::milli>(end - submitted).count();
   }
-  state.counters["record_ms"] = record / double(state.iterations());
-  state.counters["frame_ms"] = draw / double(state.iterations());
-  state.counters["finish_and_read_ms"] = read / double(state.iterations());
+  state.counters["request_ms"] = request / double(state.iterations());
+  state.counters["finish_and_read_ms"] = finish / double(state.iterations());
 }
 BENCHMARK(BM_LiveCanvasAfterSliderChange)->Args({1200, 800})->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -99,7 +91,7 @@ void BM_FullSizeRenderForExport(benchmark::State &state) {
   for (auto _ : state) {
     m.base_exposure.value = (++i % 2) ? 0.5f : 0.0f;
     const auto start = Clock::now();
-    if (!render_and_finish(r, m, 0, 0, 16, false)) return state.SkipWithError("render failed");
+    if (!r.render(m, 0, 0, 16, false)) return state.SkipWithError("render failed");
     if (!r.read_pixels()) return state.SkipWithError("read-back failed");
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }

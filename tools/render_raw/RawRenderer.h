@@ -33,12 +33,14 @@ class RawRenderer {
   bool graphics_ok() const { return m_graphics_ok; }
   // Opens the file and waits until its colour information is known; needs no graphics.
   corvane::Result<void> open(const std::filesystem::path &path);
-  // Renders the adjustments fitted into width x height (0 x 0: the full size) and waits until
-  // the render is recorded; `realtime` renders do not wait for denoised tiles.
+  // Renders the adjustments fitted into width x height (0 x 0: the full size) and returns once
+  // the frame that submits its draw has run; `realtime` renders do not wait for denoised tiles.
   corvane::Result<void> render(const corvane::AdjustmentsModel &adjustments, int32_t width, int32_t height,
                                int32_t bit_depth = 8, bool realtime = true);
   // The last render's pixels.
   corvane::Result<RenderedImage> read_pixels();
+  // Runs GPU jobs and frames until `done` holds; false after a generous limit.
+  bool pump_until(const std::function<bool()> &done);
 
   corvane::EngineMemoryPools pools;
   corvane::pipeline::FastPipeline pipeline;
@@ -50,9 +52,6 @@ class RawRenderer {
   std::shared_ptr<corvane::gpu::Texture> target;
 
  private:
-  // Runs GPU jobs and frames until `done` holds; false after a generous limit.
-  bool pump_until(const std::function<bool()> &done);
-
   bool m_graphics_ok = false;
 };
 
