@@ -312,73 +312,29 @@ void to_json(json &o, const AdjustmentsModelData &d, AdjustmentGroups groups) {
     to_json(j, v);
     return j;
   };
-  if (groups & g::DENOISE) {
-    write_record(o, "raw_denoise_quality", d.raw_denoise_quality);
-    write_record(o, "raw_noise_amplitude", d.raw_noise_amplitude);
-  }
-  if (groups & g::COLOR_DENOISE) {
-    write_record(o, "color_denoise_radius", d.color_denoise_radius);
-    write_record(o, "color_denoise_strength", d.color_denoise_strength);
-  }
-  if (groups & g::SHARPENING) {
-    write_record(o, "sharpening_radius", d.sharpening_radius);
-    write_record(o, "sharpening_strength", d.sharpening_strength);
-  }
+#define CORVANE_WRITE_SCALAR(key, group, type, def, lo, hi, render) \
+  if (groups & g::group) write_record(o, #key, d.key);
+  CORVANE_SCALAR_ADJUSTMENTS(CORVANE_WRITE_SCALAR)
+#undef CORVANE_WRITE_SCALAR
   if (groups & g::WHITE_BALANCE) {
     to_json(o["cone_domain"], d.cone_domain);
     to_json(o["source_illuminant"], d.source_illuminant);
     o["destination_illuminant"] = pair_json(d.destination_illuminant);
   }
-  if (groups & g::EXPOSURE) write_record(o, "base_exposure", d.base_exposure);
-  if (groups & g::WHITE_LEVEL) write_record(o, "white_level", d.white_level);
-  if (groups & g::HIGHLIGHT_RECOVERY) {
-    o["hlrec_color"] = pair_json(d.hlrec_color);
-    write_record(o, "hlrec_clip_threshold", d.hlrec_clip_threshold);
-    write_record(o, "hlrec_smoothness", d.hlrec_smoothness);
-    write_record(o, "hlrec_segment_based", d.hlrec_segment_based);
-  }
-  if (groups & g::ORIENTATION) {
-    write_record(o, "orientation", d.orientation);
-    o["crop_aspect_ratio"] = d.crop_aspect_ratio;
-  }
+  if (groups & g::HIGHLIGHT_RECOVERY) o["hlrec_color"] = pair_json(d.hlrec_color);
+  if (groups & g::ORIENTATION) o["crop_aspect_ratio"] = d.crop_aspect_ratio;
   if (groups & g::STRAIGHTEN) {
-    write_record(o, "crop_rotation", d.crop_rotation);
     o["crop_skew"] = pair_json(d.crop_skew);
     o["crop_perspective_correction"] = pair_json(d.crop_perspective_correction);
   }
-  if (groups & g::COMPOSITION) {
-    o["crop_translate"] = pair_json(d.crop_translate);
-    write_record(o, "crop_scale", d.crop_scale);
-  }
-  if (groups & g::CONTRAST) {
-    write_record(o, "contrast", d.contrast);
-    write_record(o, "contrast_locality", d.contrast_locality);
-    write_record(o, "contrast_turning_point", d.contrast_turning_point);
-    o["bezier"] = vec(d.bezier);
-  }
-  if (groups & g::SATURATION) {
-    write_record(o, "saturation", d.saturation);
-    write_record(o, "vibrance", d.vibrance);
-  }
+  if (groups & g::COMPOSITION) o["crop_translate"] = pair_json(d.crop_translate);
+  if (groups & g::CONTRAST) o["bezier"] = vec(d.bezier);
   if (groups & g::COLOR_WHEELS) {
     o["color_balance_shadows"] = vec(d.color_balance_shadows);
     o["color_balance_midtones"] = vec(d.color_balance_midtones);
     o["color_balance_highlights"] = vec(d.color_balance_highlights);
   }
   if (groups & g::HOMOMORPHIC_CURVE) o["homomorphic_curve"] = point_list_json(d.homomorphic_curve);
-  if (groups & g::HOMOMORPHIC_OTHER) {
-    write_record(o, "hf_texture_boost", d.hf_texture_boost);
-    write_record(o, "hf_denoise", d.hf_denoise);
-    write_record(o, "hf_hist_eq", d.hf_hist_eq);
-  }
-  if (groups & g::PRIMARY_CALIBRATION) {
-    write_record(o, "primary_red_hue", d.primary_red_hue);
-    write_record(o, "primary_red_sat", d.primary_red_sat);
-    write_record(o, "primary_green_hue", d.primary_green_hue);
-    write_record(o, "primary_green_sat", d.primary_green_sat);
-    write_record(o, "primary_blue_hue", d.primary_blue_hue);
-    write_record(o, "primary_blue_sat", d.primary_blue_sat);
-  }
   if (groups & g::CURVE) o["smart_curve"] = point_list_json(d.smart_curve);
   if (groups & g::HUE_HUE_CURVE) o["hsl_hh_curve"] = point_list_json(d.hsl_hh_curve);
   if (groups & g::HUE_SAT_CURVE) o["hsl_hs_curve"] = point_list_json(d.hsl_hs_curve);
@@ -401,9 +357,6 @@ AdjustmentGroups from_json(const json &o, AdjustmentsModelData &d) {
   auto key = [&](const char *name, AdjustmentGroups group, auto &&convert) {
     if (load_key(o, name, convert)) read |= group;
   };
-  auto record = [&](const char *name, AdjustmentGroups group, auto &r) {
-    key(name, group, [&](const json &v) { read_record(v, r); });
-  };
   auto pair = [&](const char *name, AdjustmentGroups group, auto &target) {
     key(name, group, [&](const json &v) { pelmora::from_json(v, target); });
   };
@@ -414,48 +367,24 @@ AdjustmentGroups from_json(const json &o, AdjustmentsModelData &d) {
     key(name, group, [&](const json &v) { read_point_list(v, target, list); });
   };
 
-  record("raw_denoise_quality", g::DENOISE, d.raw_denoise_quality);
-  record("raw_noise_amplitude", g::DENOISE, d.raw_noise_amplitude);
-  record("sharpening_radius", g::SHARPENING, d.sharpening_radius);
-  record("sharpening_strength", g::SHARPENING, d.sharpening_strength);
-  record("color_denoise_radius", g::COLOR_DENOISE, d.color_denoise_radius);
-  record("color_denoise_strength", g::COLOR_DENOISE, d.color_denoise_strength);
-  record("orientation", g::ORIENTATION, d.orientation);
+#define CORVANE_READ_SCALAR(name, group, type, def, lo, hi, render) \
+  key(#name, g::group, [&](const json &v) { read_record(v, d.name); });
+  CORVANE_SCALAR_ADJUSTMENTS(CORVANE_READ_SCALAR)
+#undef CORVANE_READ_SCALAR
   pair("crop_translate", g::COMPOSITION, d.crop_translate);
-  record("crop_rotation", g::STRAIGHTEN, d.crop_rotation);
   pair("crop_skew", g::STRAIGHTEN, d.crop_skew);
   pair("crop_perspective_correction", g::STRAIGHTEN, d.crop_perspective_correction);
-  record("crop_scale", g::COMPOSITION, d.crop_scale);
   key("crop_aspect_ratio", g::ORIENTATION,
       [&](const json &v) { d.crop_aspect_ratio = pelmora::finite_number<double>(v); });
   key("cone_domain", g::WHITE_BALANCE,
       [&](const json &v) { d.cone_domain = color::responseDomainFromName(v.get<std::string>()); });
   vec("source_illuminant", g::WHITE_BALANCE, d.source_illuminant);
-  record("base_exposure", g::EXPOSURE, d.base_exposure);
-  record("white_level", g::WHITE_LEVEL, d.white_level);
   pair("destination_illuminant", g::WHITE_BALANCE, d.destination_illuminant);
   pair("hlrec_color", g::HIGHLIGHT_RECOVERY, d.hlrec_color);
-  record("hlrec_clip_threshold", g::HIGHLIGHT_RECOVERY, d.hlrec_clip_threshold);
-  record("hlrec_smoothness", g::HIGHLIGHT_RECOVERY, d.hlrec_smoothness);
-  record("hlrec_segment_based", g::HIGHLIGHT_RECOVERY, d.hlrec_segment_based);
-  record("contrast", g::CONTRAST, d.contrast);
-  record("contrast_locality", g::CONTRAST, d.contrast_locality);
-  record("contrast_turning_point", g::CONTRAST, d.contrast_turning_point);
-  record("saturation", g::SATURATION, d.saturation);
-  record("vibrance", g::SATURATION, d.vibrance);
   vec("color_balance_shadows", g::COLOR_WHEELS, d.color_balance_shadows);
   vec("color_balance_midtones", g::COLOR_WHEELS, d.color_balance_midtones);
   vec("color_balance_highlights", g::COLOR_WHEELS, d.color_balance_highlights);
-  record("hf_texture_boost", g::HOMOMORPHIC_OTHER, d.hf_texture_boost);
-  record("hf_denoise", g::HOMOMORPHIC_OTHER, d.hf_denoise);
-  record("hf_hist_eq", g::HOMOMORPHIC_OTHER, d.hf_hist_eq);
   vec("bezier", g::CONTRAST, d.bezier);
-  record("primary_red_hue", g::PRIMARY_CALIBRATION, d.primary_red_hue);
-  record("primary_red_sat", g::PRIMARY_CALIBRATION, d.primary_red_sat);
-  record("primary_green_hue", g::PRIMARY_CALIBRATION, d.primary_green_hue);
-  record("primary_green_sat", g::PRIMARY_CALIBRATION, d.primary_green_sat);
-  record("primary_blue_hue", g::PRIMARY_CALIBRATION, d.primary_blue_hue);
-  record("primary_blue_sat", g::PRIMARY_CALIBRATION, d.primary_blue_sat);
   points("smart_curve", g::CURVE, d.smart_curve, PointList::SMART);
   points("homomorphic_curve", g::HOMOMORPHIC_CURVE, d.homomorphic_curve, PointList::HOMOMORPHIC);
   points("hsl_hh_curve", g::HUE_HUE_CURVE, d.hsl_hh_curve, PointList::HUE_HUE);

@@ -1,5 +1,6 @@
 // Filling RenderParameters from the adjustments model.
 #include <cmath>
+#include <cstddef>
 
 #include "corvane/adjustments/AdjustmentsModel.h"
 #include "corvane/adjustments/ContrastBezier.h"
@@ -10,6 +11,14 @@
 
 namespace corvane {
 namespace {
+
+// A scalar the renderer reads, and one it does not.
+template <typename R, typename T>
+void put(RenderParameters &p, R RenderParameters::*member, T value) {
+  p.*member = R(value);
+}
+template <typename T>
+void put(RenderParameters &, std::nullptr_t, T) {}
 
 void sample_into(PointList list, const CurvePoints &points, CurveTable &table) {
   make_point_list_curve(list, points)->sample(table.data.get(), table.count);
@@ -40,37 +49,16 @@ void make_finite(GradientRecord &r) {
 }  // namespace
 
 void AdjustmentsModelData::copy_to_render_parameters(RenderParameters &p) const {
-  p.sharpening_radius = sharpening_radius.value;
-  p.sharpening_strength = sharpening_strength.value;
-  p.color_denoise_radius = color_denoise_radius.value;
-  p.color_denoise_strength = color_denoise_strength.value;
-  p.orientation = orientation.value;
+#define CORVANE_COPY_TO_RENDER(key, group, type, def, lo, hi, render) put(p, render, key.value);
+  CORVANE_SCALAR_ADJUSTMENTS(CORVANE_COPY_TO_RENDER)
+#undef CORVANE_COPY_TO_RENDER
   p.cone_domain = int32_t(cone_domain);
-  p.base_exposure = base_exposure.value;
-  p.white_level = white_level.value;
   p.destination_white = destination_illuminant;
   p.hlrec_color = hlrec_color;
-  p.hlrec_clip_threshold = hlrec_clip_threshold.value;
-  p.hlrec_smoothness = hlrec_smoothness.value;
-  p.hlrec_segment_based = hlrec_segment_based.value;
-  p.contrast = contrast.value;
-  p.contrast_locality = contrast_locality.value;
-  p.contrast_turning_point = contrast_turning_point.value;
-  p.saturation = saturation.value;
-  p.vibrance = vibrance.value;
   p.color_balance_shadows = color_balance_shadows;
   p.color_balance_midtones = color_balance_midtones;
   p.color_balance_highlights = color_balance_highlights;
-  p.hf_texture_boost = hf_texture_boost.value;
-  p.hf_denoise = hf_denoise.value;
-  p.hf_hist_eq = hf_hist_eq.value;
   p.bezier = bezier;
-  p.primary_red_hue = primary_red_hue.value;
-  p.primary_red_sat = primary_red_sat.value;
-  p.primary_green_hue = primary_green_hue.value;
-  p.primary_green_sat = primary_green_sat.value;
-  p.primary_blue_hue = primary_blue_hue.value;
-  p.primary_blue_sat = primary_blue_sat.value;
   p.max_valid_r = max_valid_r;
   p.distortion = distortion;
   p.vignetting = vignetting;

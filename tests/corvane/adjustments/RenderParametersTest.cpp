@@ -45,8 +45,8 @@ TEST(RenderParametersTest, FreshRecordHoldsTheInitialValues) {
     EXPECT_EQ(s.value, 1.0f);
   }
   // The render block clamps what the engine frame holds.
-  p.strengths[0] = AdjustmentParameter<float>{1.5f, 1.5f, 1.5f};
-  p.strengths[1] = AdjustmentParameter<float>{-0.2f, -0.2f, -0.2f};
+  p.strengths[STRENGTH_DETAIL] = AdjustmentParameter<float>{1.5f, 1.5f, 1.5f};
+  p.strengths[STRENGTH_EXPOSURE] = AdjustmentParameter<float>{-0.2f, -0.2f, -0.2f};
   EXPECT_EQ(p.strength(STRENGTH_DETAIL), 1.0f);
   EXPECT_EQ(p.strength(STRENGTH_EXPOSURE), 0.0f);
 }
