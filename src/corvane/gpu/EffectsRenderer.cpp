@@ -437,102 +437,106 @@ void EffectsRenderer::blur(const std::array<bgfx::ViewId, 2> &views, const std::
   bgfx::submit(views[1], pass2, 0, bgfx::DISCARD_ALL);
 }
 
-Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RENDER> &views,
-                                     const std::array<int32_t, 2> &full_size, const Texture &src_0,
-                                     const Texture &src_1, const Texture &src_2, float lod_fraction,
-                                     const Texture &, const Texture &bilateral_grid_blurred,
-                                     const Texture &bilateral_grid_cumsum, const Texture &highlight_ratios,
-                                     float mean_log_luminance, FrameBuffer &dst_fb, AuxTextures &aux,
-                                     std::array<Texture, 3> &gradient_masks, Texture &target,
-                                     const RenderParameters &params, const RenderGeometry &geometry) {
-  if (!m_initialized) {
-    return m_init_error ? *m_init_error : Error("gpu", "EffectsRenderer not initialized");
+// What the blocks of one render share: the effect strengths by name, the values a block
+// derives that a later one needs, and what was sent that decides the process program.
+struct EffectsRenderer::RenderValues {
+  const RenderParameters &params;
+  std::array<float, STRENGTH_COUNT> strength{};
+  float layout = 0.0f;
+  float lod_fraction = 0.0f;
+  Vec4 input_metadata{};
+  Eigen::Matrix3d source_to_xyz;
+  Eigen::Matrix3d xyz_to_source;
+  std::array<float, 3> white_balance{};
+  uint32_t gradients = 0;
+  // Sent, as the variant choice reads them.
+  std::array<Vec4, 3> wheels{};
+  Eigen::Matrix3d color_effect = Eigen::Matrix3d::Identity();
+  Vec4 contrast{}, effects_0{}, effect_strengths_0{}, sharpening{}, hf{};
+  std::array<float, 16> lens{};
+  uint32_t neutral_rows = 0;
+
+  explicit RenderValues(const RenderParameters &p) : params(p) {
+    for (uint32_t i = 0; i < STRENGTH_COUNT; ++i) strength[i] = p.strengths[i].value;
   }
-  CV_ASSERT(bgfx::isValid(src_0.handle) && bgfx::isValid(src_1.handle), "No source data prepared");
-  dst_fb.prepare(target);
-  CV_ASSERT(bgfx::isValid(dst_fb.handle), "No render target framebuffer prepared");
-  CV_ASSERT(bgfx::isValid(dst_fb.attachments[0].texture_handle), "No render target texture prepared");
-  const uint32_t pool_slot = EffectsRenderer::pool_slot(views[0]);
-  CV_ASSERT(pool_slot < RESOURCE_POOL_SIZE, "View number too high");
-  const PoolSlot &slot = m_pool[pool_slot];
+  float s(EffectStrength which) const { return strength[which]; }
+};
 
-  const float s[STRENGTH_COUNT] = {
-      params.strengths[0].value,  params.strengths[1].value,  params.strengths[2].value,
-      params.strengths[3].value,  params.strengths[4].value,  params.strengths[5].value,
-      params.strengths[6].value,  params.strengths[7].value,  params.strengths[8].value,
-      params.strengths[9].value,  params.strengths[10].value, params.strengths[11].value,
-      params.strengths[12].value, params.strengths[13].value};
-  const float full_w = float(full_size[0]), full_h = float(full_size[1]);
-
-  // Common uniforms.
+void EffectsRenderer::set_input_uniforms(RenderValues &r, const std::array<int32_t, 2> &full_size) {
+  const RenderParameters &params = r.params;
   const uint64_t debug = get_shader_debug_bits();
   set_vec4(U_DEBUG_BITS, {float(debug & 0xFFFFFF), float((debug >> 24) & 0xFFFFFF), float(debug >> 48), 0.0f});
-  const Eigen::Matrix3d source_to_xyz = params.source_to_xyz.cast<double>();
-  const Eigen::Matrix3d xyz_to_source = color::inverse3x3(source_to_xyz);
-  float layout = 0.0f;
-  if (params.gpu_memory_format == GPUPhotoMemoryFormat::Y16CoCg8) layout = 1.0f;
-  if (params.gpu_memory_format == GPUPhotoMemoryFormat::Y12CoCg10) layout = 2.0f;
-  set_vec4(U_INPUT_METADATA, {layout, lod_fraction, full_w, full_h});
+  r.source_to_xyz = params.source_to_xyz.cast<double>();
+  r.xyz_to_source = color::inverse3x3(r.source_to_xyz);
+  if (params.gpu_memory_format == GPUPhotoMemoryFormat::Y16CoCg8) r.layout = 1.0f;
+  if (params.gpu_memory_format == GPUPhotoMemoryFormat::Y12CoCg10) r.layout = 2.0f;
+  r.input_metadata = {r.layout, r.lod_fraction, float(full_size[0]), float(full_size[1])};
+  set_vec4(U_INPUT_METADATA, r.input_metadata);
   // Set before the blurs: the denoise blur works on white-balanced camera RGB.
   Vec4 wb{0.0f, 0.0f, 0.0f, 0.0f};
-  {
-    const Eigen::Vector3d white = xyz_to_source * color::xyToXYZ(params.source_white, 1.0);
-    for (int i = 0; i < 3; ++i) wb[i] = white[i] > 1e-6 ? float(1.0 / white[i]) : 0.0f;
-    set_vec4(U_RAW_WB_COEF, wb);
-  }
-  const std::array<float, 3> white_balance = {wb[0], wb[1], wb[2]};
+  const Eigen::Vector3d white = r.xyz_to_source * color::xyToXYZ(params.source_white, 1.0);
+  for (int i = 0; i < 3; ++i) wb[i] = white[i] > 1e-6 ? float(1.0 / white[i]) : 0.0f;
+  set_vec4(U_RAW_WB_COEF, wb);
+  r.white_balance = {wb[0], wb[1], wb[2]};
+}
 
-  // Blurs.
-  const std::array<const Texture *, 3> sources = {&src_0, &src_1, &src_2};
+void EffectsRenderer::run_blurs(RenderValues &r, const std::array<bgfx::ViewId, VIEWS_PER_RENDER> &views,
+                                const std::array<int32_t, 2> &full_size, const std::array<const Texture *, 3> &sources,
+                                AuxTextures &aux, const RenderGeometry &geometry) {
+  const RenderParameters &params = r.params;
+  const float detail = r.s(STRENGTH_DETAIL);
   const auto run_blur = [&](float radius, float strength, BlurCache &cache, std::array<Texture, 2> &tex,
                             bgfx::ViewId v0, bgfx::ViewId v1, bgfx::ProgramHandle p1, bgfx::ProgramHandle p2,
-                            float stored_radius, bool sharpen) {
-    if (!(s[0] * radius > 0.0f && s[0] * strength > 0.0f)) return;
-    if (blur_cache_matches(cache, stored_radius, params.orientation, geometry) &&
-        cache.source_version == params.source_version && (sharpen || cache.white_balance == white_balance))
+                            bool sharpen) {
+    if (!(detail * radius > 0.0f && detail * strength > 0.0f)) return;
+    if (blur_cache_matches(cache, radius, params.orientation, geometry) &&
+        cache.source_version == params.source_version && (sharpen || cache.white_balance == r.white_balance))
       return;
     if (tex[0].dimensions == 0 || tex[1].dimensions == 0) {
       log::pipeline().warn("Blur textures not allocated; blur skipped.");
       return;
     }
     if (sharpen) {
-      set_mat3(U_SOURCE_TO_XYZ, source_to_xyz);
+      set_mat3(U_SOURCE_TO_XYZ, r.source_to_xyz);
       set_vec4(U_RAW_LUM_COEF, {params.raw_lum_coef[0], params.raw_lum_coef[1], params.raw_lum_coef[2],
                                 params.raw_lum_coef[3]});
-      set_vec4(U_INPUT_METADATA, {layout, lod_fraction, full_w, full_h});
+      set_vec4(U_INPUT_METADATA, r.input_metadata);
     }
-    blur({v0, v1}, full_size, geometry, sources, s[0] * radius, tex[0], tex[1], p1, p2);
-    cache.radius = stored_radius;
+    blur({v0, v1}, full_size, geometry, sources, detail * radius, tex[0], tex[1], p1, p2);
+    cache.radius = radius;
     cache.orientation = params.orientation;
     cache.geometry = geometry;
-    cache.white_balance = white_balance;
+    cache.white_balance = r.white_balance;
     cache.source_version = params.source_version;
   };
-  run_blur(params.sharpening_radius, params.sharpening_strength, aux.sharpen_blur_cache,
-           aux.sharpen_blur_textures, views[VIEW_SHARPEN_HOR], views[VIEW_SHARPEN_VER], m_blur_sharpen_pass1,
-           m_blur_sharpen_pass2, params.sharpening_radius, true);
+  run_blur(params.sharpening_radius, params.sharpening_strength, aux.sharpen_blur_cache, aux.sharpen_blur_textures,
+           views[VIEW_SHARPEN_HOR], views[VIEW_SHARPEN_VER], m_blur_sharpen_pass1, m_blur_sharpen_pass2, true);
   run_blur(params.color_denoise_radius, params.color_denoise_strength, aux.denoise_blur_cache,
            aux.denoise_blur_textures, views[VIEW_DENOISE_HOR], views[VIEW_DENOISE_VER], m_blur_denoise_pass1,
-           m_blur_denoise_pass2, params.color_denoise_radius, false);
+           m_blur_denoise_pass2, false);
+}
 
-  // Gradient masks.
-  const uint32_t n = std::min<uint32_t>(params.gradient_count, RenderParameters::k_max_gradients);
-  if (n > 0) {
-    bgfx::updateDynamicVertexBuffer(slot.gradients, 0,
-                                    bgfx::copy(params.gradients.data(), uint32_t(n * sizeof(GradientRecord))));
-    // One dispatch per mask image; the shader fills every image bound, so image i is complete
-    // after dispatch i whatever stays bound from the one before.
-    for (uint8_t i = 0; i < 3; ++i) {
-      gradient_masks[i].allocate_2d(GRADIENT_MASK_SIZE, GRADIENT_MASK_SIZE, false, bgfx::TextureFormat::RGBA16F,
-                                    bgfx::TEXTURE_COMPUTE_WRITE);
-      bgfx::setImage(i, gradient_masks[i].handle, 0, bgfx::Access::Write, bgfx::TextureFormat::RGBA16F);
-      set_vec4(U_INFO, {float(n) + 0.5f, float(GRADIENT_MASK_SIZE), float(GRADIENT_MASK_SIZE), 0.0f});
-      bgfx::setBuffer(4, slot.gradients, bgfx::Access::Read);
-      bgfx::dispatch(views[VIEW_PDT], m_pdt_gen, GRADIENT_MASK_SIZE, GRADIENT_MASK_SIZE, 1);
-    }
+void EffectsRenderer::draw_gradient_masks(RenderValues &r, bgfx::ViewId view, const PoolSlot &slot,
+                                          std::array<Texture, 3> &gradient_masks) {
+  const RenderParameters &params = r.params;
+  r.gradients = std::min<uint32_t>(params.gradient_count, RenderParameters::k_max_gradients);
+  if (r.gradients == 0) return;
+  bgfx::updateDynamicVertexBuffer(
+      slot.gradients, 0, bgfx::copy(params.gradients.data(), uint32_t(r.gradients * sizeof(GradientRecord))));
+  // One dispatch per mask image; the shader fills every image bound, so image i is complete
+  // after dispatch i whatever stays bound from the one before.
+  for (uint8_t i = 0; i < 3; ++i) {
+    gradient_masks[i].allocate_2d(GRADIENT_MASK_SIZE, GRADIENT_MASK_SIZE, false, bgfx::TextureFormat::RGBA16F,
+                                  bgfx::TEXTURE_COMPUTE_WRITE);
+    bgfx::setImage(i, gradient_masks[i].handle, 0, bgfx::Access::Write, bgfx::TextureFormat::RGBA16F);
+    set_vec4(U_INFO, {float(r.gradients) + 0.5f, float(GRADIENT_MASK_SIZE), float(GRADIENT_MASK_SIZE), 0.0f});
+    bgfx::setBuffer(4, slot.gradients, bgfx::Access::Read);
+    bgfx::dispatch(view, m_pdt_gen, GRADIENT_MASK_SIZE, GRADIENT_MASK_SIZE, 1);
   }
+}
 
-  // White balance.
+void EffectsRenderer::set_white_balance_uniforms(RenderValues &r) {
+  const RenderParameters &params = r.params;
   const auto domain = params.cone_domain >= 0 && params.cone_domain <= int32_t(color::CIECAM16)
                           ? color::ResponseDomain(params.cone_domain)
                           : color::CIECAM02;
@@ -541,23 +545,29 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
   const Eigen::Vector3d Wd = color::xyToXYZ(params.destination_white, 1.0);
   const Eigen::Vector3d lms_d = M * Wd;
   const Eigen::Vector3d gains = lms_d.cwiseQuotient(M * Ws);
-  const Vec4 lms_gains = {mix(1.0f, float(gains[0]), s[3]), mix(1.0f, float(gains[1]), s[3]),
-                          mix(1.0f, float(gains[2]), s[3]), 1.0f - s[3]};
+  const float wbs = r.s(STRENGTH_WHITE_BALANCE);
+  const Vec4 lms_gains = {mix(1.0f, float(gains[0]), wbs), mix(1.0f, float(gains[1]), wbs),
+                          mix(1.0f, float(gains[2]), wbs), 1.0f - wbs};
   log::pipeline().debug("LMS: {} {} {}", lms_gains[0], lms_gains[1], lms_gains[2]);
   set_vec4(U_LMS_GAINS, lms_gains);
   set_vec4(U_WHITEPOINT_XY_SRC_DST, {float(params.source_white.x()), float(params.source_white.y()),
                                      float(params.destination_white.x()), float(params.destination_white.y())});
+  const float ws = r.s(STRENGTH_COLOR_WHEELS);
   const auto wheel = [&](const Eigen::Vector3f &lab) -> Vec4 {
     const Eigen::Vector3d g = (M * color::LabToXYZ(lab.cast<double>(), Wd)).cwiseQuotient(lms_d);
-    return {mix(1.0f, float(g[0]), s[4]), mix(1.0f, float(g[1]), s[4]), mix(1.0f, float(g[2]), s[4]), 0.0f};
+    return {mix(1.0f, float(g[0]), ws), mix(1.0f, float(g[1]), ws), mix(1.0f, float(g[2]), ws), 0.0f};
   };
-  const std::array<Vec4, 3> wheels = {wheel(params.color_balance_shadows), wheel(params.color_balance_midtones),
-                                      wheel(params.color_balance_highlights)};
-  set_vec4(U_LMS_GRAD_SHADOWS, wheels[0]);
-  set_vec4(U_LMS_GRAD_MIDTONES, wheels[1]);
-  set_vec4(U_LMS_GRAD_HIGHLIGHTS, wheels[2]);
+  r.wheels = {wheel(params.color_balance_shadows), wheel(params.color_balance_midtones),
+              wheel(params.color_balance_highlights)};
+  set_vec4(U_LMS_GRAD_SHADOWS, r.wheels[0]);
+  set_vec4(U_LMS_GRAD_MIDTONES, r.wheels[1]);
+  set_vec4(U_LMS_GRAD_HIGHLIGHTS, r.wheels[2]);
   set_mat3(U_XYZ_TO_LMS, M);
   set_mat3(U_LMS_TO_XYZ, color::inverse3x3(M));
+}
+
+void EffectsRenderer::set_color_space_uniforms(RenderValues &r) {
+  const RenderParameters &params = r.params;
   color::ConeTransform cone;
   color::initDefaultConeTransform(cone);
   set_mat3(U_XYZ_TO_AMCRGB, cone.XYZ_to_amcRGB);
@@ -565,148 +575,166 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
   set_mat3(U_XYZ_TO_SCREEN, params.xyz_to_screen.cast<double>());
   set_vec4(U_RAW_LUM_COEF, {params.raw_lum_coef[0], params.raw_lum_coef[1], params.raw_lum_coef[2],
                             params.raw_lum_coef[3]});
-  set_mat3(U_SOURCE_TO_XYZ, source_to_xyz);
-  set_mat3(U_XYZ_TO_SOURCE, xyz_to_source);
+  set_mat3(U_SOURCE_TO_XYZ, r.source_to_xyz);
+  set_mat3(U_XYZ_TO_SOURCE, r.xyz_to_source);
+}
 
-  // Highlight colour.
-  {
-    const Eigen::Vector3d xyz = color::LabToXYZ(
-        Eigen::Vector3d(1.0, params.hlrec_color.x(), params.hlrec_color.y()), Eigen::Vector3d(0.95047, 1.0, 1.08883));
-    Eigen::Vector3d rgb = xyz_to_source * xyz;
-    rgb = rgb.cwiseMax(1e-6);
-    set_vec4(U_HLREC_COLOR, {float(rgb[0] / rgb[1]), float(rgb[2] / rgb[1]), float(std::log(rgb[0]) - std::log(rgb[1])),
-                             float(std::log(rgb[2]) - std::log(rgb[1]))});
+void EffectsRenderer::set_highlight_color_uniform(RenderValues &r) {
+  const Eigen::Vector3d xyz = color::LabToXYZ(Eigen::Vector3d(1.0, r.params.hlrec_color.x(), r.params.hlrec_color.y()),
+                                              Eigen::Vector3d(0.95047, 1.0, 1.08883));
+  const Eigen::Vector3d rgb = (r.xyz_to_source * xyz).cwiseMax(1e-6);
+  set_vec4(U_HLREC_COLOR, {float(rgb[0] / rgb[1]), float(rgb[2] / rgb[1]), float(std::log(rgb[0]) - std::log(rgb[1])),
+                           float(std::log(rgb[2]) - std::log(rgb[1]))});
+}
+
+void EffectsRenderer::set_primaries_uniform(RenderValues &r) {
+  const RenderParameters &params = r.params;
+  const std::array<Eigen::Vector2d, 3> p0 = {Eigen::Vector2d(0.7347, 0.2653), Eigen::Vector2d(0.1596, 0.8404),
+                                             Eigen::Vector2d(0.0366, 0.0001)};
+  const Eigen::Vector2d w = color::whitepointD65xy();
+  const float hue[3] = {params.primary_red_hue, params.primary_green_hue, params.primary_blue_hue};
+  const float sat[3] = {params.primary_red_sat, params.primary_green_sat, params.primary_blue_sat};
+  const float ps = r.s(STRENGTH_PRIMARIES);
+  std::array<Eigen::Vector2d, 3> p1;
+  for (int i = 0; i < 3; ++i) {
+    const double a = ps * hue[i];
+    Eigen::Matrix2d rot;
+    rot << std::cos(a), -std::sin(a), std::sin(a), std::cos(a);
+    p1[i] = w + std::exp(double(ps * sat[i])) * (rot * (p0[i] - w));
   }
+  const Eigen::Vector3d white = color::whitepointD65XYZ();
+  r.color_effect = color::inverse3x3(primaries_matrix(p0, white)) * primaries_matrix(p1, white);
+  set_mat3(U_COLOR_EFFECT, r.color_effect);
+}
 
-  // Primary calibration.
-  Eigen::Matrix3d color_effect;
-  {
-    const std::array<Eigen::Vector2d, 3> p0 = {Eigen::Vector2d(0.7347, 0.2653), Eigen::Vector2d(0.1596, 0.8404),
-                                               Eigen::Vector2d(0.0366, 0.0001)};
-    const Eigen::Vector2d w = color::whitepointD65xy();
-    const float hue[3] = {params.primary_red_hue, params.primary_green_hue, params.primary_blue_hue};
-    const float sat[3] = {params.primary_red_sat, params.primary_green_sat, params.primary_blue_sat};
-    std::array<Eigen::Vector2d, 3> p1;
-    for (int i = 0; i < 3; ++i) {
-      const double a = s[9] * hue[i];
-      Eigen::Matrix2d rot;
-      rot << std::cos(a), -std::sin(a), std::sin(a), std::cos(a);
-      p1[i] = w + std::exp(double(s[9] * sat[i])) * (rot * (p0[i] - w));
-    }
-    const Eigen::Vector3d white = color::whitepointD65XYZ();
-    color_effect = color::inverse3x3(primaries_matrix(p0, white)) * primaries_matrix(p1, white);
-    set_mat3(U_COLOR_EFFECT, color_effect);
-  }
+void EffectsRenderer::set_tone_uniforms(RenderValues &r, float mean_log_luminance) {
+  const RenderParameters &params = r.params;
+  r.contrast = {params.contrast, params.contrast_locality, 2.0f * std::log(params.contrast_turning_point),
+                r.s(STRENGTH_CONTRAST)};
+  set_vec4(U_CONTRAST, r.contrast);
+  const float bs = r.s(STRENGTH_BEZIER);
+  set_vec4(U_BEZIER, {mix(1.0f, params.bezier[0], bs), mix(0.25f, params.bezier[1], bs),
+                      mix(1.0f, params.bezier[2], bs), mix(0.25f, params.bezier[3], bs)});
+  r.effects_0 = {mix(1.0f, params.saturation + 1.0f, r.s(STRENGTH_SATURATION)),
+                 r.s(STRENGTH_EFFECTS_0_Y) * params.effects_0_y,
+                 mix(1.0f, params.white_level, r.s(STRENGTH_EXPOSURE)), 0.0f};
+  set_vec4(U_EFFECTS_0, r.effects_0);
+  r.effect_strengths_0 = {r.s(STRENGTH_EFFECTS_X), r.s(STRENGTH_EFFECTS_0_Y),
+                          r.gradients > 0 ? r.s(STRENGTH_GRADIENTS) : 0.0f, 0.0f};
+  set_vec4(U_EFFECT_STRENGTHS_0, r.effect_strengths_0);
+  set_vec4(U_EXPOSURE_EV, {std::exp2(r.s(STRENGTH_EXPOSURE) * params.base_exposure +
+                                     r.s(STRENGTH_EXPOSURE_OFFSET) * params.exposure_offset),
+                           mean_log_luminance, r.s(STRENGTH_EXPOSURE_Z), params.expansion_factor});
+}
 
-  const Vec4 contrast = {params.contrast, params.contrast_locality, 2.0f * std::log(params.contrast_turning_point), s[6]};
-  set_vec4(U_CONTRAST, contrast);
-  set_vec4(U_BEZIER, {mix(1.0f, params.bezier[0], s[7]), mix(0.25f, params.bezier[1], s[7]),
-                      mix(1.0f, params.bezier[2], s[7]), mix(0.25f, params.bezier[3], s[7])});
-  const Vec4 effects_0 = {mix(1.0f, params.saturation + 1.0f, s[10]), s[5] * params.effects_0_y,
-                          mix(1.0f, params.white_level, s[1]), 0.0f};
-  set_vec4(U_EFFECTS_0, effects_0);
-  const Vec4 effect_strengths_0 = {s[12], s[5], n > 0 ? s[13] : 0.0f, 0.0f};
-  set_vec4(U_EFFECT_STRENGTHS_0, effect_strengths_0);
-  set_vec4(U_EXPOSURE_EV, {std::exp2(s[1] * params.base_exposure + s[2] * params.exposure_offset), mean_log_luminance,
-                           s[8], params.expansion_factor});
+void EffectsRenderer::set_detail_uniforms(RenderValues &r, const Texture &src_0, const Texture &bilateral_grid_blurred,
+                                          const AuxTextures &aux) {
+  const RenderParameters &params = r.params;
+  const float detail = r.s(STRENGTH_DETAIL);
+  const float full_w = r.input_metadata[2];
   // Without blur textures there is nothing to sharpen or denoise against.
   const bool have_sharpen = aux.sharpen_blur_textures[1].dimensions != 0;
   const bool have_denoise = aux.denoise_blur_textures[1].dimensions != 0;
-  const Vec4 sharpening = {
-      s[0] * params.sharpening_radius,
-      have_sharpen ? s[0] * params.sharpening_strength * float(src_0.width) / std::max(full_w, 1.0f) : 0.0f,
-      s[0] * params.color_denoise_radius, have_denoise ? s[0] * params.color_denoise_strength : 0.0f};
-  set_vec4(U_SHARPENING, sharpening);
+  r.sharpening = {
+      detail * params.sharpening_radius,
+      have_sharpen ? detail * params.sharpening_strength * float(src_0.width) / std::max(full_w, 1.0f) : 0.0f,
+      detail * params.color_denoise_radius, have_denoise ? detail * params.color_denoise_strength : 0.0f};
+  set_vec4(U_SHARPENING, r.sharpening);
   set_vec4(U_SHARPEN_TEXTURE_RECT, region_rect(aux.sharpen_blur_textures[1]));
   set_vec4(U_DENOISE_TEXTURE_RECT, region_rect(aux.denoise_blur_textures[1]));
   set_vec4(U_BG_CORRECTION, {params.bilateral_grid_sample_correction_factor.x(),
                              params.bilateral_grid_sample_correction_factor.y(), 0.0f, 0.0f});
-  const Vec4 hf = {s[11] * params.hf_texture_boost, s[11] * params.hf_denoise, s[11] * params.hf_hist_eq,
-                   float(bilateral_grid_blurred.depth)};
-  set_vec4(U_HF, hf);
+  const float hs = r.s(STRENGTH_HOMOMORPHIC);
+  r.hf = {hs * params.hf_texture_boost, hs * params.hf_denoise, hs * params.hf_hist_eq,
+          float(bilateral_grid_blurred.depth)};
+  set_vec4(U_HF, r.hf);
   set_vec4(U_HLREC_PARAMS, {params.hlrec_clip_threshold, params.hlrec_smoothness, params.hlrec_segment_based, 0.0f});
-  float lens_f[16];
-  {
-    const auto &d = params.distortion.terms;
-    const auto &v = params.vignetting.terms;
-    const auto &t = params.tca.terms;
-    const float lens[16] = {d[0], d[1], d[2], d[3], d[4], v[0], v[1], v[2],
-                            t[0], t[1], t[2], t[3], t[4], t[5], 0.0f, params.max_valid_r};
-    for (int i = 0; i < 16; ++i) lens_f[i] = finite_or_zero(lens[i]);
-    bgfx::setUniform(m_uniforms[U_LENSCORR], lens_f, 4);
-  }
+}
 
-  // Curves: rows 0-5, tightly packed.
-  uint32_t neutral_rows = 0;
-  {
-    const bgfx::Memory *mem = bgfx::alloc(CURVE_TEXTURE_WIDTH * CURVE_TEXTURE_HEIGHT * sizeof(float));
-    std::memset(mem->data, 0, mem->size);
-    const CurveTable *tables[6] = {&params.smart_curve_table, &params.contrast_table, &params.homomorphic_table,
-                                   &params.hue_hue_table,     &params.hue_sat_table,  &params.hue_lum_table};
-    float *rows = reinterpret_cast<float *>(mem->data);
-    for (int r = 0; r < 6; ++r) {
-      for (uint32_t i = 0; i < CURVE_TEXTURE_WIDTH; ++i) {
-        rows[r * CURVE_TEXTURE_WIDTH + i] = finite_or_zero(tables[r]->data[i]);
-      }
-    }
-    // Texel (0, 6): a bit per neutral row, so the shader skips those steps.
-    for (int r = 0; r < 6; ++r) {
-      bool neutral = true;
-      for (uint32_t i = 0; i < CURVE_TEXTURE_WIDTH && neutral; ++i) {
-        const float identity = float(i) / float(CURVE_TEXTURE_WIDTH - 1);
-        const float expected = r <= 1 ? identity : r == 2 || r == 3 ? 0.0f : 1.0f;
-        neutral = std::abs(rows[r * CURVE_TEXTURE_WIDTH + i] - expected) <= 1e-5f;
-      }
-      if (neutral) neutral_rows |= 1u << r;
-    }
-    rows[6 * CURVE_TEXTURE_WIDTH] = float(neutral_rows);
-    bgfx::updateTexture2D(slot.curves, 0, 0, 0, 0, CURVE_TEXTURE_WIDTH, CURVE_TEXTURE_HEIGHT, mem);
-  }
+void EffectsRenderer::set_lens_uniform(RenderValues &r) {
+  const auto &d = r.params.distortion.terms;
+  const auto &v = r.params.vignetting.terms;
+  const auto &t = r.params.tca.terms;
+  const float lens[16] = {d[0], d[1], d[2], d[3], d[4], v[0], v[1], v[2],
+                          t[0], t[1], t[2], t[3], t[4], t[5], 0.0f, r.params.max_valid_r};
+  for (int i = 0; i < 16; ++i) r.lens[i] = finite_or_zero(lens[i]);
+  bgfx::setUniform(m_uniforms[U_LENSCORR], r.lens.data(), 4);
+}
 
-  // The stages this render uses, from the values the uniforms carry (finite, as sent); a stage
-  // left out computes exactly its neutral result in the general program.
-  uint64_t process_key = 0;
-  {
-    const auto fin = [](const Vec4 &x) {
-      return Vec4{finite_or_zero(x[0]), finite_or_zero(x[1]), finite_or_zero(x[2]), finite_or_zero(x[3])};
-    };
-    const Vec4 es = fin(effect_strengths_0), sh = fin(sharpening), h = fin(hf), ct = fin(contrast), e0 = fin(effects_0);
-    const bool masks = es[2] > 0.0f;
-    const bool row_neutral[6] = {(neutral_rows & 1) != 0, (neutral_rows & 2) != 0, (neutral_rows & 4) != 0,
-                                 (neutral_rows & 8) != 0, (neutral_rows & 16) != 0, (neutral_rows & 32) != 0};
-    const float *L = lens_f;
-    bool on[F_COUNT] = {};
-    on[F_LOD_MIX] = finite_or_zero(lod_fraction) != 0.0f;
-    on[F_TCA] = L[8] != 1.0f || L[9] != 0.0f || L[10] != 0.0f || L[11] != 1.0f || L[12] != 0.0f || L[13] != 0.0f;
-    on[F_DISTORTION] = L[0] != 1.0f || L[1] != 0.0f || L[2] != 0.0f || L[3] != 0.0f || L[4] != 0.0f;
-    on[F_VIGNETTING] = L[5] != 0.0f || L[6] != 0.0f || L[7] != 0.0f;
-    on[F_MASKS] = masks;
-    on[F_HLREC] = m_process_version >= 2 && es[0] != 0.0f;
-    on[F_HLREC_MAP] = on[F_HLREC] && bgfx::isValid(highlight_ratios.handle);
-    on[F_DENOISE] = masks || sh[3] > 0.0f;
-    on[F_SHARPEN] = masks || sh[1] != 0.0f;
-    on[F_GRID] = m_process_version >= 3 && bgfx::isValid(bilateral_grid_blurred.handle);
-    on[F_HF_DENOISE] = on[F_GRID] && (h[1] > 0.0f || masks);
-    on[F_HISTEQ] = m_process_version >= 3 && h[2] > 0.0f && bgfx::isValid(bilateral_grid_cumsum.handle);
-    on[F_CONTRAST] = ct[3] > 0.0f && (!row_neutral[1] || masks);
-    on[F_TONE_LOG] = on[F_GRID] || on[F_HISTEQ] || on[F_CONTRAST] || !row_neutral[2];
-    on[F_WHEELS] = !near_vec3(fin(wheels[0]), 1, 1, 1) || !near_vec3(fin(wheels[1]), 1, 1, 1) ||
-                   !near_vec3(fin(wheels[2]), 1, 1, 1);
-    const bool style = e0[1] > 0.0f && !(row_neutral[3] && row_neutral[4] && row_neutral[5]);
-    bool identity = true;
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) {
-        identity = identity && std::abs(finite_or_zero(float(color_effect(r, c))) - (r == c ? 1.0f : 0.0f)) <= 1e-6f;
-      }
+// Curves: rows 0-5, tightly packed, and at texel (0, 6) a bit per neutral row, so the shader
+// skips those steps.
+void EffectsRenderer::upload_curves(RenderValues &r, const PoolSlot &slot) {
+  const RenderParameters &params = r.params;
+  const bgfx::Memory *mem = bgfx::alloc(CURVE_TEXTURE_WIDTH * CURVE_TEXTURE_HEIGHT * sizeof(float));
+  std::memset(mem->data, 0, mem->size);
+  const CurveTable *tables[6] = {&params.smart_curve_table, &params.contrast_table, &params.homomorphic_table,
+                                 &params.hue_hue_table,     &params.hue_sat_table,  &params.hue_lum_table};
+  float *rows = reinterpret_cast<float *>(mem->data);
+  for (int row = 0; row < 6; ++row) {
+    for (uint32_t i = 0; i < CURVE_TEXTURE_WIDTH; ++i) {
+      rows[row * CURVE_TEXTURE_WIDTH + i] = finite_or_zero(tables[row]->data[i]);
     }
-    on[F_COLOR] = masks || e0[0] != 1.0f || style || !identity;
-    uint32_t features = 0;
-    for (uint32_t f = 0; f < F_COUNT; ++f) features |= on[f] ? 1u << f : 0u;
-    process_key = variant_key(features, int(layout), neutral_rows);
   }
+  r.neutral_rows = 0;
+  for (int row = 0; row < 6; ++row) {
+    bool neutral = true;
+    for (uint32_t i = 0; i < CURVE_TEXTURE_WIDTH && neutral; ++i) {
+      const float identity = float(i) / float(CURVE_TEXTURE_WIDTH - 1);
+      const float expected = row <= 1 ? identity : row == 2 || row == 3 ? 0.0f : 1.0f;
+      neutral = std::abs(rows[row * CURVE_TEXTURE_WIDTH + i] - expected) <= 1e-5f;
+    }
+    if (neutral) r.neutral_rows |= 1u << row;
+  }
+  rows[6 * CURVE_TEXTURE_WIDTH] = float(r.neutral_rows);
+  bgfx::updateTexture2D(slot.curves, 0, 0, 0, 0, CURVE_TEXTURE_WIDTH, CURVE_TEXTURE_HEIGHT, mem);
+}
 
-  // Main pass.
-  const bgfx::ViewId v = views[VIEW_MAIN];
+// The stages this render uses, from the values the uniforms carry (finite, as sent); a stage
+// left out computes exactly its neutral result in the general program.
+uint64_t EffectsRenderer::process_key(const RenderValues &r, const Texture &bilateral_grid_blurred,
+                                      const Texture &bilateral_grid_cumsum, const Texture &highlight_ratios) const {
+  const auto fin = [](const Vec4 &x) {
+    return Vec4{finite_or_zero(x[0]), finite_or_zero(x[1]), finite_or_zero(x[2]), finite_or_zero(x[3])};
+  };
+  const Vec4 es = fin(r.effect_strengths_0), sh = fin(r.sharpening), h = fin(r.hf), ct = fin(r.contrast),
+             e0 = fin(r.effects_0);
+  const bool masks = es[2] > 0.0f;
+  const auto neutral = [&](int row) { return (r.neutral_rows & (1u << row)) != 0; };
+  const std::array<float, 16> &L = r.lens;
+  bool on[F_COUNT] = {};
+  on[F_LOD_MIX] = finite_or_zero(r.lod_fraction) != 0.0f;
+  on[F_TCA] = L[8] != 1.0f || L[9] != 0.0f || L[10] != 0.0f || L[11] != 1.0f || L[12] != 0.0f || L[13] != 0.0f;
+  on[F_DISTORTION] = L[0] != 1.0f || L[1] != 0.0f || L[2] != 0.0f || L[3] != 0.0f || L[4] != 0.0f;
+  on[F_VIGNETTING] = L[5] != 0.0f || L[6] != 0.0f || L[7] != 0.0f;
+  on[F_MASKS] = masks;
+  on[F_HLREC] = m_process_version >= 2 && es[0] != 0.0f;
+  on[F_HLREC_MAP] = on[F_HLREC] && bgfx::isValid(highlight_ratios.handle);
+  on[F_DENOISE] = masks || sh[3] > 0.0f;
+  on[F_SHARPEN] = masks || sh[1] != 0.0f;
+  on[F_GRID] = m_process_version >= 3 && bgfx::isValid(bilateral_grid_blurred.handle);
+  on[F_HF_DENOISE] = on[F_GRID] && (h[1] > 0.0f || masks);
+  on[F_HISTEQ] = m_process_version >= 3 && h[2] > 0.0f && bgfx::isValid(bilateral_grid_cumsum.handle);
+  on[F_CONTRAST] = ct[3] > 0.0f && (!neutral(1) || masks);
+  on[F_TONE_LOG] = on[F_GRID] || on[F_HISTEQ] || on[F_CONTRAST] || !neutral(2);
+  on[F_WHEELS] = !near_vec3(fin(r.wheels[0]), 1, 1, 1) || !near_vec3(fin(r.wheels[1]), 1, 1, 1) ||
+                 !near_vec3(fin(r.wheels[2]), 1, 1, 1);
+  const bool style = e0[1] > 0.0f && !(neutral(3) && neutral(4) && neutral(5));
+  bool identity = true;
+  for (int row = 0; row < 3; ++row) {
+    for (int c = 0; c < 3; ++c) {
+      identity =
+          identity && std::abs(finite_or_zero(float(r.color_effect(row, c))) - (row == c ? 1.0f : 0.0f)) <= 1e-6f;
+    }
+  }
+  on[F_COLOR] = masks || e0[0] != 1.0f || style || !identity;
+  uint32_t features = 0;
+  for (uint32_t f = 0; f < F_COUNT; ++f) features |= on[f] ? 1u << f : 0u;
+  return variant_key(features, int(r.layout), r.neutral_rows);
+}
+
+void EffectsRenderer::submit_main_pass(const RenderValues &r, bgfx::ViewId v, const MainPassTextures &t,
+                                       const FrameBuffer &dst_fb, const Texture &target, const RenderGeometry &geometry,
+                                       uint64_t key) {
   const int32_t tw = target.width, th = target.height;
   bgfx::setViewMode(v, bgfx::ViewMode::Sequential);
   bgfx::setViewClear(v, bgfx::CLEAR_COLOR | bgfx::CLEAR_DEPTH, 0, 1.0f, 0);
@@ -732,28 +760,28 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
     set_vec4(U_CROP, {float(c0.x()), float(c0.y()), float(c1.x()), float(c1.y())});
   }
   set_vec4(U_CROP_INFO, {geometry.crop_value, 1.01f, 0.0f, 0.0f});
-  set_vec4(U_INPUT_METADATA, {layout, lod_fraction, full_w, full_h});
+  set_vec4(U_INPUT_METADATA, r.input_metadata);
 
-  bgfx::setTexture(0, m_uniforms[S_INPUT_0], src_0.handle);
-  bgfx::setTexture(1, m_uniforms[S_INPUT_1], src_1.handle);
-  bgfx::setTexture(2, m_uniforms[S_BLUR_SHARPEN], aux.sharpen_blur_textures[1].handle);
-  bgfx::setTexture(3, m_uniforms[S_BLUR_DENOISE], aux.denoise_blur_textures[1].handle);
-  bgfx::setTexture(4, m_uniforms[S_CURVES], slot.curves);
+  bgfx::setTexture(0, m_uniforms[S_INPUT_0], t.src_0.handle);
+  bgfx::setTexture(1, m_uniforms[S_INPUT_1], t.src_1.handle);
+  bgfx::setTexture(2, m_uniforms[S_BLUR_SHARPEN], t.aux.sharpen_blur_textures[1].handle);
+  bgfx::setTexture(3, m_uniforms[S_BLUR_DENOISE], t.aux.denoise_blur_textures[1].handle);
+  bgfx::setTexture(4, m_uniforms[S_CURVES], t.curves);
   // A missing map still gets its stage, which then reads as empty (the shader's test).
-  bgfx::setTexture(5, m_uniforms[S_HIGHLIGHT_RATIOS], highlight_ratios.handle);
-  if (!bgfx::isValid(highlight_ratios.handle)) log::cv().warn("No highlight recovery. It's not ready...");
-  bgfx::setTexture(6, m_uniforms[S_GRID_BLURRED], bilateral_grid_blurred.handle);
-  if (!bgfx::isValid(bilateral_grid_blurred.handle)) log::cv().warn("No homomorphic filtering. It's not ready...");
-  bgfx::setTexture(7, m_uniforms[S_GRID_CUMSUM], bilateral_grid_cumsum.handle);
-  if (!bgfx::isValid(bilateral_grid_cumsum.handle)) {
+  bgfx::setTexture(5, m_uniforms[S_HIGHLIGHT_RATIOS], t.highlight_ratios.handle);
+  if (!bgfx::isValid(t.highlight_ratios.handle)) log::cv().warn("No highlight recovery. It's not ready...");
+  bgfx::setTexture(6, m_uniforms[S_GRID_BLURRED], t.bilateral_grid_blurred.handle);
+  if (!bgfx::isValid(t.bilateral_grid_blurred.handle)) log::cv().warn("No homomorphic filtering. It's not ready...");
+  bgfx::setTexture(7, m_uniforms[S_GRID_CUMSUM], t.bilateral_grid_cumsum.handle);
+  if (!bgfx::isValid(t.bilateral_grid_cumsum.handle)) {
     log::cv().warn("No histogram equalization filtering. It's not ready...");
   }
   for (uint8_t i = 0; i < 3; ++i) {
-    bgfx::setTexture(8 + i, m_uniforms[S_PDT_0 + i], n > 0 ? gradient_masks[i].handle : src_0.handle);
+    bgfx::setTexture(8 + i, m_uniforms[S_PDT_0 + i], r.gradients > 0 ? t.gradient_masks[i].handle : t.src_0.handle);
   }
   bgfx::setState(k_main_state);
   m_quad.set();
-  bgfx::submit(v, process_program(process_key), 0, bgfx::DISCARD_ALL);
+  bgfx::submit(v, process_program(key), 0, bgfx::DISCARD_ALL);
 
   if (uint64_t(tw) * uint64_t(th) > IMMEDIATE_FRAME_PIXELS) {
     bgfx::frame(bgfx::FRAME_NO_FLIP);
@@ -763,6 +791,45 @@ Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RE
       g_immediate_view_stats.push_back(stats->viewStats[i]);
     }
   }
+}
+
+Result<void> EffectsRenderer::render(const std::array<bgfx::ViewId, VIEWS_PER_RENDER> &views,
+                                     const std::array<int32_t, 2> &full_size, const Texture &src_0,
+                                     const Texture &src_1, const Texture &src_2, float lod_fraction,
+                                     const Texture &, const Texture &bilateral_grid_blurred,
+                                     const Texture &bilateral_grid_cumsum, const Texture &highlight_ratios,
+                                     float mean_log_luminance, FrameBuffer &dst_fb, AuxTextures &aux,
+                                     std::array<Texture, 3> &gradient_masks, Texture &target,
+                                     const RenderParameters &params, const RenderGeometry &geometry) {
+  if (!m_initialized) {
+    return m_init_error ? *m_init_error : Error("gpu", "EffectsRenderer not initialized");
+  }
+  CV_ASSERT(bgfx::isValid(src_0.handle) && bgfx::isValid(src_1.handle), "No source data prepared");
+  dst_fb.prepare(target);
+  CV_ASSERT(bgfx::isValid(dst_fb.handle), "No render target framebuffer prepared");
+  CV_ASSERT(bgfx::isValid(dst_fb.attachments[0].texture_handle), "No render target texture prepared");
+  const uint32_t pool_slot = EffectsRenderer::pool_slot(views[0]);
+  CV_ASSERT(pool_slot < RESOURCE_POOL_SIZE, "View number too high");
+  const PoolSlot &slot = m_pool[pool_slot];
+
+  // Uniforms are set block by block, in the order the passes that read them are submitted.
+  RenderValues r(params);
+  r.lod_fraction = lod_fraction;
+  set_input_uniforms(r, full_size);
+  run_blurs(r, views, full_size, {&src_0, &src_1, &src_2}, aux, geometry);
+  draw_gradient_masks(r, views[VIEW_PDT], slot, gradient_masks);
+  set_white_balance_uniforms(r);
+  set_color_space_uniforms(r);
+  set_highlight_color_uniform(r);
+  set_primaries_uniform(r);
+  set_tone_uniforms(r, mean_log_luminance);
+  set_detail_uniforms(r, src_0, bilateral_grid_blurred, aux);
+  set_lens_uniform(r);
+  upload_curves(r, slot);
+  const uint64_t key = process_key(r, bilateral_grid_blurred, bilateral_grid_cumsum, highlight_ratios);
+  const MainPassTextures textures{src_0,           src_1, aux, slot.curves, highlight_ratios, bilateral_grid_blurred,
+                                  bilateral_grid_cumsum, gradient_masks};
+  submit_main_pass(r, views[VIEW_MAIN], textures, dst_fb, target, geometry, key);
   return {};
 }
 

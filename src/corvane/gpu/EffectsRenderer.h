@@ -93,6 +93,41 @@ class EffectsRenderer {
     uint64_t last_use;
   };
 
+  struct RenderValues;
+  // What the main pass samples.
+  struct MainPassTextures {
+    const Texture &src_0;
+    const Texture &src_1;
+    const AuxTextures &aux;
+    bgfx::TextureHandle curves;
+    const Texture &highlight_ratios;
+    const Texture &bilateral_grid_blurred;
+    const Texture &bilateral_grid_cumsum;
+    const std::array<Texture, 3> &gradient_masks;
+  };
+
+  // The blocks of one render, in the order render() runs them.
+  void set_input_uniforms(RenderValues &r, const std::array<int32_t, 2> &full_size);
+  void run_blurs(RenderValues &r, const std::array<bgfx::ViewId, VIEWS_PER_RENDER> &views,
+                 const std::array<int32_t, 2> &full_size, const std::array<const Texture *, 3> &sources,
+                 AuxTextures &aux, const RenderGeometry &geometry);
+  void draw_gradient_masks(RenderValues &r, bgfx::ViewId view, const PoolSlot &slot,
+                           std::array<Texture, 3> &gradient_masks);
+  void set_white_balance_uniforms(RenderValues &r);
+  void set_color_space_uniforms(RenderValues &r);
+  void set_highlight_color_uniform(RenderValues &r);
+  void set_primaries_uniform(RenderValues &r);
+  void set_tone_uniforms(RenderValues &r, float mean_log_luminance);
+  void set_detail_uniforms(RenderValues &r, const Texture &src_0, const Texture &bilateral_grid_blurred,
+                           const AuxTextures &aux);
+  void set_lens_uniform(RenderValues &r);
+  void upload_curves(RenderValues &r, const PoolSlot &slot);
+  uint64_t process_key(const RenderValues &r, const Texture &bilateral_grid_blurred,
+                       const Texture &bilateral_grid_cumsum, const Texture &highlight_ratios) const;
+  void submit_main_pass(const RenderValues &r, bgfx::ViewId view, const MainPassTextures &textures,
+                        const FrameBuffer &dst_fb, const Texture &target, const RenderGeometry &geometry,
+                        uint64_t key);
+
   void release();
   // The process program for this key of stages, compiled on first use; the general one when
   // variants are off or the variant does not compile.

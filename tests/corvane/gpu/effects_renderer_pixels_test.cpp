@@ -359,7 +359,7 @@ TEST_F(EffectsPixelsTest, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
       {"colour wheels", [](RenderSetup &s) { s.model.color_balance_shadows = {1.0f, 0.3f, -0.2f}; }, nullptr, false,
        false, 0.0f},
       {"highlight map", nullptr, nullptr, false, true, 0.0f},
-      {"no highlight recovery", nullptr, [](RenderSetup &s) { s.params.strengths[12].value = 0.0f; }, false, true, 0.0f},
+      {"no highlight recovery", nullptr, [](RenderSetup &s) { s.params.strengths[corvane::STRENGTH_EFFECTS_X].value = 0.0f; }, false, true, 0.0f},
       {"lens corrections",
        nullptr,
        [](RenderSetup &s) {

@@ -295,8 +295,8 @@ TEST_F(EffectsRendererTest, ExposureAndWhiteBalanceFollowTheirStrengths) {
     setup.model.source_illuminant.xy = a_xy;
     setup.model.destination_illuminant = d50_xy;
     setup.fill();
-    setup.params.strengths[1].value = c.s1;
-    setup.params.strengths[3].value = c.s3;
+    setup.params.strengths[corvane::STRENGTH_EXPOSURE].value = c.s1;
+    setup.params.strengths[corvane::STRENGTH_WHITE_BALANCE].value = c.s3;
     pm_test::LogCapture capture(corvane::log::pipeline());
     ASSERT_TRUE(setup.render(renderer_).has_value());
     const auto items = run_frame();
@@ -323,7 +323,7 @@ TEST_F(EffectsRendererTest, GradientsRunThreeMaskDispatchesAndBindTheMasks) {
   setup.model.elliptical_gradients[0].control_vec_0 = {0.2f, 0.0f};
   setup.model.elliptical_gradients[0].control_vec_1 = {0.0f, 0.1f};
   setup.fill();
-  setup.params.strengths[13].value = 0.75f;
+  setup.params.strengths[corvane::STRENGTH_GRADIENTS].value = 0.75f;
   ASSERT_TRUE(setup.render(renderer_).has_value());
   const auto items = run_frame();
   const auto pdt = on_view(items, 4);
