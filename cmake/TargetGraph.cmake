@@ -72,6 +72,8 @@ function(pm_write_target_graph)
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/targets.txt "${lines}")
 
+  get_property(elsewhere GLOBAL PROPERTY PM_SOURCES_BUILT_ELSEWHERE)
+  list(APPEND owned ${elsewhere})
   set(orphans "")
   foreach(top src tests bench tools)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${top}/*.cpp ${PROJECT_SOURCE_DIR}/${top}/*.c)

@@ -59,6 +59,9 @@ function(pm_halide_generator name)
     endif()
     add_executable(${name} IMPORTED GLOBAL)
     set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${PM_HALIDE_FROM}/${name})
+    # Its sources still belong to it, built by the other build (the check for sources
+    # that belong to no target reads this).
+    set_property(GLOBAL APPEND PROPERTY PM_SOURCES_BUILT_ELSEWHERE ${ARGN})
     return()
   endif()
   add_executable(${name} ${ARGN})
