@@ -254,8 +254,8 @@ bool TextField::on_key_down(const SDL_KeyboardEvent &key) {
     edited();
     return true;
   }
-  constexpr Uint16 others = SDL_KMOD_SHIFT | SDL_KMOD_ALT | SDL_KMOD_GUI | SDL_KMOD_NUM | SDL_KMOD_CAPS |
-                            SDL_KMOD_MODE | SDL_KMOD_SCROLL;
+  // Only Shift, Alt and the system key count beside Ctrl: a lock key left on must not stop a paste.
+  constexpr Uint16 others = SDL_KMOD_SHIFT | SDL_KMOD_ALT | SDL_KMOD_GUI;
   if (ctrl && !(mod & others)) {
     if (key.key == SDLK_v) {
       Gui *g = get_gui();

@@ -97,15 +97,40 @@ TEST(TextField, PasteOnceLeavesCtrlToShortcutsAndRepairsBadText) {
   EXPECT_FALSE(f.press(SDLK_v, SDL_KMOD_LCTRL));  // not consumed, pasted once
   EXPECT_EQ(f.field->text, "paste");
   EXPECT_EQ(f.edits, 1);
-  EXPECT_FALSE(f.press(SDLK_v, SDL_KMOD_LCTRL | SDL_KMOD_NUM));  // Num Lock: no paste
-  EXPECT_FALSE(f.press(SDLK_v, SDL_KMOD_LCTRL | SDL_KMOD_SHIFT));
-  EXPECT_EQ(f.field->text, "paste");
   EXPECT_FALSE(f.press(SDLK_a, SDL_KMOD_LCTRL));
+  EXPECT_EQ(f.field->text, "paste");
   f.set("");
   f.system.clipboard = "a\xFF\xC3z";  // not UTF-8
   f.press(SDLK_v, SDL_KMOD_LCTRL);
   EXPECT_EQ(f.field->text, "a\xEF\xBF\xBD\xEF\xBF\xBDz");
   EXPECT_EQ(f.field->cursor, int32_t(f.field->text.size()));
+}
+
+TEST(TextField, CtrlVPastesWithLockKeysOnButNotWithAnotherModifier) {
+  struct Case {
+    const char *name;
+    Uint16 mod;
+    bool pastes;
+  };
+  const Case cases[] = {
+      {"Ctrl", SDL_KMOD_LCTRL, true},
+      {"right Ctrl", SDL_KMOD_RCTRL, true},
+      {"Num Lock on", SDL_KMOD_LCTRL | SDL_KMOD_NUM, true},
+      {"Caps Lock on", SDL_KMOD_LCTRL | SDL_KMOD_CAPS, true},
+      {"every lock on", SDL_KMOD_LCTRL | SDL_KMOD_NUM | SDL_KMOD_CAPS | SDL_KMOD_SCROLL, true},
+      {"Shift", SDL_KMOD_LCTRL | SDL_KMOD_SHIFT, false},
+      {"Alt", SDL_KMOD_LCTRL | SDL_KMOD_RALT, false},
+      {"system key", SDL_KMOD_LCTRL | SDL_KMOD_LGUI, false},
+      {"Shift with Num Lock", SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT | SDL_KMOD_NUM, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldFixture f;
+    f.system.clipboard = "clip";
+    EXPECT_FALSE(f.press(SDLK_v, c.mod));  // never consumed: shortcuts see every Ctrl combination
+    EXPECT_EQ(f.field->text, c.pastes ? "clip" : "");
+    EXPECT_EQ(f.edits, c.pastes ? 1 : 0);
+  }
 }
 
 TEST(TextField, CapacityKeepsWholeCodePoints) {
