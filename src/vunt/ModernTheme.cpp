@@ -403,21 +403,29 @@ void ModernTheme::draw_text_field(DrawContext &ctx, TextField &f) {
   const vg::FontHandle font = ctx.font_of(f);
   const float cy = y + h / 2;
   const float right = f.integer_mode ? w - 22 : w - 2;
+  // Text, hint and caret are clipped to the field and shifted by its scroll; only the code
+  // points in view are drawn, so a long text costs no more than a short one.
+  const float tx = x + px - f.scroll_x;
   vg::clPushState(ctx.vg, ctx.lists[3]);
   vg::clIntersectScissor(ctx.vg, ctx.lists[3], x + 1, y + 1, std::max(0.0f, right - 1), h - 2);
-  text(ctx, ctx.lists[3], font, S, text_color, vg::TextAlign::Left | vg::TextAlign::Middle, x + px, cy, f.text);
+  const auto [first, last] = f.visible_bytes();
+  if (last > first) {
+    const float at = first < f.positions.size() ? f.positions[first] : 0.0f;
+    text(ctx, ctx.lists[3], font, S, text_color, vg::TextAlign::Left | vg::TextAlign::Middle, tx + at, cy,
+         std::string_view(f.text).substr(first, last - first));
+  }
   if (!f.hint.empty() && (f.text.empty() || f.hint_after_text))
     text(ctx, ctx.lists[3], font, S, with_alpha(text_color, alpha_of(text_color) / 2),
-         vg::TextAlign::Left | vg::TextAlign::Middle, x + px + f.text_width, cy, f.hint);
-  vg::clPopState(ctx.vg, ctx.lists[3]);
+         vg::TextAlign::Left | vg::TextAlign::Middle, tx + f.text_width, cy, f.hint);
   if (focused) {
     const size_t i = std::min(size_t(std::max(0, f.cursor)), f.positions.empty() ? 0 : f.positions.size() - 1);
-    const float cx = x + px + (f.positions.empty() ? 0.0f : f.positions[i]);
+    const float cx = tx + (f.positions.empty() ? 0.0f : f.positions[i]);
     const float cw = std::max(0.05f * S, 1.3f);
     vg::clBeginPath(ctx.vg, ctx.lists[3]);
     vg::clRect(ctx.vg, ctx.lists[3], cx - cw / 2, cy - S / 2, cw, S);
     vg::clFillPath(ctx.vg, ctx.lists[3], focus_color, vg::FillFlags::ConvexAA);
   }
+  vg::clPopState(ctx.vg, ctx.lists[3]);
   if (f.integer_mode) {
     const Color arrows = with_alpha(text_color, (f.flags & Component::HOVERED) ? 0xFF : 0xB0);
     for (bool up : {true, false}) {

@@ -99,6 +99,7 @@ int32_t TextField::delete_backward(int32_t offset) {
 }
 
 int32_t TextField::caret_index_at(float x) const {
+  x += scroll_x;
   const float p = padding_x();
   const int32_t length = int32_t(text.size());
   if (x < p) return 0;
@@ -147,23 +148,46 @@ void TextField::update_positions(DrawContext &ctx) {
   m_font = font;
   if (!positions_dirty) return;
   positions_dirty = false;
-  positions.assign(1, 0.0f);
-  vg::TextConfig cfg;
-  cfg.font = font;
-  cfg.size = s;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = code_point_bytes(uint8_t(text[i]));
-    if (n == 0 || i + n > text.size()) n = 1;  // a byte that starts no code point stands alone
-    const float w = ctx.vg ? vg::measureText(ctx.vg, cfg, 0, 0, text.data(), text.data() + i + n) : 0;
-    positions.insert(positions.end(), n, w);
-    i += n;
+  positions.assign(text.size() + 1, 0.0f);
+  if (ctx.vg && !text.empty()) {
+    vg::TextConfig cfg;
+    cfg.font = font;
+    cfg.size = s;
+    // One pass: measuring every prefix made an edit of a long text quadratic.
+    vg::measureTextPositions(ctx.vg, cfg, text.data(), text.data() + text.size(), positions.data() + 1);
   }
   text_width = positions.back();
+}
+
+float TextField::text_view_width() const {
+  return std::max(0.0f, size.x - 2 * padding_x() - (integer_mode ? 20.0f : 0.0f));
+}
+
+void TextField::scroll_to_caret() {
+  const float view = text_view_width();
+  const float caret = size_t(cursor) < positions.size() ? positions[size_t(cursor)] : text_width;
+  // The caret stays inside the field; no room is left empty after the end of the text.
+  if (caret - scroll_x > view) scroll_x = caret - view;
+  if (caret < scroll_x) scroll_x = caret;
+  scroll_x = std::clamp(scroll_x, 0.0f, std::max(0.0f, text_width - view));
+  if (caret - scroll_x > view) scroll_x = caret - view;  // the caret after the last glyph
+}
+
+std::pair<size_t, size_t> TextField::visible_bytes() const {
+  if (positions.size() != text.size() + 1) return {0, text.size()};
+  const float from = scroll_x, to = scroll_x + text_view_width();
+  size_t a = size_t(std::upper_bound(positions.begin(), positions.end(), from) - positions.begin());
+  a = a > 0 ? a - 1 : 0;
+  a = utf8::previous_boundary(text, std::min(a + 1, text.size()));
+  size_t b = size_t(std::lower_bound(positions.begin(), positions.end(), to) - positions.begin());
+  b = b >= text.size() ? text.size() : utf8::next_boundary(text, b);
+  return {std::min(a, b), b};
 }
 
 void TextField::draw(DrawContext &ctx) {
   update_positions(ctx);
   cursor = std::clamp(cursor, 0, int32_t(text.size()));
+  scroll_to_caret();
   if (ctx.theme) ctx.theme->draw_text_field(ctx, *this);
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vg/vg.h"
@@ -37,8 +38,14 @@ class TextField : public Component {
   // Remove the code point that starts at / ends before the offset; return the bytes removed.
   int32_t delete_forward(int32_t offset);
   int32_t delete_backward(int32_t offset);
-  // The caret for a click at local x (the position table of the last draw).
+  // The caret for a click at local x (the position table and scroll of the last draw).
   int32_t caret_index_at(float x) const;
+  // The width the text is shown in: the field less its paddings and spin arrows.
+  float text_view_width() const;
+  // Scrolls the text horizontally so that the caret is inside the field.
+  void scroll_to_caret();
+  // The bytes [first, last) of whole code points that lie at least partly in view.
+  std::pair<size_t, size_t> visible_bytes() const;
   Rectangle up_arrow_rect() const;
   Rectangle down_arrow_rect() const;
   // Rebuilds the position table when the text, font or size changed.
@@ -48,6 +55,7 @@ class TextField : public Component {
   bool positions_dirty = true;
   float text_width = 0;
   std::vector<float> positions;
+  float scroll_x = 0;  // of the text in the field, >= 0; the draw keeps the caret in view
   int32_t int_min = 0, int_max = 0;
   bool integer_mode = false;
   std::string hint;

@@ -1,12 +1,16 @@
 // The text field through the Gui's event road: caret moves over multi-byte code points, word
-// and line deletion, paste (once per key press, valid UTF-8, within the capacity), submit and
-// Tab, integer mode with its arrows, clicks, and typing only into the focused field.
+// and line deletion, paste (once per key press, whatever lock keys are on, valid UTF-8, within
+// the capacity), submit and Tab, integer mode with its arrows, clicks, typing only into the
+// focused field, the caret positions of one measuring pass, and scrolling to the caret.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "platform/vg/command.h"
 #include "vunt/Popup.h"
 #include "vunt/TextField.h"
+#include "vunt/Utf8.h"
 #include "vunt_test_support.h"
 
 using namespace vunt;
@@ -236,6 +240,97 @@ TEST(TextField, WidthFollowsTheText) {
   t.set_text("5");
   f.lay_out(t);
   EXPECT_FLOAT_EQ(t.min_size.x, 12 + vg::measureText(f.rec.ctx, cfg, 0, 0, "5") + 20);
+}
+
+// The positions come from one pass over the text, yet equal the width of every prefix measured
+// alone, as they were once taken: ASCII, two-, three- and four-byte code points, a glyph the
+// text font lacks (from the icon font behind it), a tab.
+TEST(TextField, OnePassPositionsEqualTheWidthOfEveryPrefix) {
+  FieldFixture f;
+  if (!f.rec.fonts_present()) GTEST_SKIP() << "fonts missing: run scripts/setup.sh";
+  const std::string text = "Warm \xC3\xA9vening \xE2\x82\xAC" "5 \xF0\x9F\x98\x80 \U000F0E1E\tend.";
+  f.set(text);
+  f.frame();
+  const TextField &t = *f.field;
+  vg::TextConfig cfg;
+  cfg.font = f.rec.ui;
+  cfg.size = f.theme().text_size(t.text_size_index());
+  ASSERT_EQ(t.positions.size(), text.size() + 1);
+  EXPECT_EQ(t.positions[0], 0.0f);
+  for (size_t i = 0; i < text.size();) {
+    const size_t next = utf8::next_boundary(text, i);
+    const float prefix = vg::measureText(f.rec.ctx, cfg, 0, 0, text.data(), text.data() + next);
+    for (size_t b = i; b < next; ++b) EXPECT_EQ(t.positions[b + 1], prefix) << "byte " << b;
+    i = next;
+  }
+  EXPECT_GT(t.positions[6], t.positions[5]);  // the two bytes of é share one advance
+  EXPECT_EQ(t.positions[6], t.positions[7]);
+  EXPECT_EQ(t.text_width, t.positions.back());
+}
+
+// A text longer than the field: the draw scrolls it so that the caret stays inside, never
+// further than the text's end needs; text and caret are clipped to the field, and only the
+// part in view is drawn. Clicks land on the scrolled text.
+TEST(TextField, ScrollsToTheCaretAndDrawsInsideItsBorder) {
+  FieldFixture f;
+  if (!f.rec.fonts_present()) GTEST_SKIP() << "fonts missing: run scripts/setup.sh";
+  TextField &t = *f.field;  // 200 wide at (10, 10)
+  const float p = f.theme().text_field_padding[0];
+  struct Drawn {
+    std::vector<vg::Command> rects;  // the caret
+    std::vector<std::string> texts;
+    bool clipped = false;
+  };
+  auto draw = [&] {
+    f.frame();
+    Drawn d;
+    const std::string *chars = vg::getCommandText(f.rec.ctx, f.ctx.layers[0].lists[3]);
+    for (const vg::Command &c : f.commands(0, 3)) {
+      if (c.type == vg::CommandType::Rect) d.rects.push_back(c);
+      if (c.type == vg::CommandType::Text) d.texts.push_back(chars->substr(c.text_offset, c.text_length));
+      if (c.type == vg::CommandType::IntersectScissor)
+        d.clipped = c.f[0] >= t.pos.x && c.f[0] + c.f[2] <= t.pos.x + t.size.x;
+    }
+    return d;
+  };
+  auto caret_inside = [&](const Drawn &d) {
+    return d.rects.size() == 1 && d.rects[0].f[0] >= t.pos.x + 1 && d.rects[0].f[0] + d.rects[0].f[2] <= t.pos.x + t.size.x - 1;
+  };
+  std::string long_text;
+  for (int i = 0; i < 40; ++i) long_text += "word" + std::to_string(i) + " ";
+  f.set(long_text);  // the caret at the end
+  Drawn end = draw();
+  const float view = t.text_view_width();
+  ASSERT_GT(t.text_width, 3 * view);
+  EXPECT_FLOAT_EQ(t.scroll_x, t.text_width - view);
+  EXPECT_TRUE(end.clipped);
+  EXPECT_TRUE(caret_inside(end));
+  ASSERT_EQ(end.texts.size(), 1u);
+  EXPECT_LT(end.texts[0].size(), long_text.size() / 2);  // what is in view, not the whole text
+  EXPECT_EQ(end.texts[0].back(), ' ');
+  // A click at the right end of the field lands near the end of the text.
+  EXPECT_GE(t.caret_index_at(t.size.x - p - 1), int32_t(long_text.size()) - 3);
+
+  f.press(SDLK_HOME);
+  Drawn home = draw();
+  EXPECT_EQ(t.scroll_x, 0);
+  EXPECT_TRUE(caret_inside(home));
+  EXPECT_EQ(home.texts[0].substr(0, 6), "word0 ");
+  f.press(SDLK_RIGHT);  // moving inside the view does not scroll
+  draw();
+  EXPECT_EQ(t.scroll_x, 0);
+
+  t.cursor = int32_t(long_text.find("word20"));
+  Drawn middle = draw();
+  EXPECT_TRUE(caret_inside(middle));
+  EXPECT_GT(t.scroll_x, 0);
+  EXPECT_EQ(t.caret_index_at(p + t.positions[size_t(t.cursor)] - t.scroll_x + 0.1f), t.cursor);
+
+  f.set("short");  // a short text again shows from its start
+  Drawn short_text = draw();
+  EXPECT_EQ(t.scroll_x, 0);
+  EXPECT_TRUE(caret_inside(short_text));
+  EXPECT_EQ(short_text.texts, std::vector<std::string>{"short"});
 }
 
 }  // namespace

@@ -1180,6 +1180,12 @@ float measureText(Context *ctx, const TextConfig &config, float x, float y, cons
   return w;
 }
 
+float measureTextPositions(Context *ctx, const TextConfig &config, const char *str, const char *end,
+                           float *positions) {
+  if (!str || !end || end <= str) return 0;
+  return ctx->fonts.advances(config.font.idx, config.size, str, end, positions);
+}
+
 // ---- Recording -----------------------------------------------------------------------------
 
 const std::vector<RecordedList> &recordedLists(Context *ctx) { return ctx->recorded; }

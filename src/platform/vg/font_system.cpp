@@ -169,6 +169,23 @@ float FontSystem::advance(int font, float size, const char *str, const char *end
   return em * size;
 }
 
+float FontSystem::advances(int font, float size, const char *str, const char *end, float *out) {
+  if (!str || str >= end) return 0;
+  if (!valid(font)) {
+    std::fill(out, out + (end - str), 0.0f);
+    return 0;
+  }
+  // The same sum in the same order as advance() of each prefix, so the values are equal.
+  float em = 0, x = 0;
+  for (const char *p = str; p < end;) {
+    const char *first = p;
+    em += resolve(font, decode_utf8(p, end)).advance;
+    x = em * size;
+    std::fill(out + (first - str), out + (p - str), x);
+  }
+  return x;
+}
+
 uint32_t FontSystem::layout(int font, float size, float scale, Vec2 origin, uint32_t color,
                             const char *str, const char *end, Mesh &mesh) {
   if (!valid(font) || !str || !(size > 0) || !(scale > 0)) return 0;

@@ -32,6 +32,9 @@ class FontSystem {
 
   // Advance of the text in user units at `size`.
   float advance(int font, float size, const char *str, const char *end);
+  // In one pass, out[i] = advance() of the text up to the end of the code point that holds
+  // byte i (out has end - str entries). Returns the whole advance.
+  float advances(int font, float size, const char *str, const char *end, float *out);
 
   // Appends one quad per visible glyph: pen starts at `origin` (device pixels, on the
   // baseline), glyphs are rasterised at size x scale pixels and advance by the same widths

@@ -246,6 +246,11 @@ TextMetrics getTextMetrics(Context *ctx, FontHandle font, float size);
 // U+FFFD.
 float measureText(Context *ctx, const TextConfig &config, float x, float y, const char *str,
                   const char *end = nullptr, float *bounds = nullptr);
+// The caret positions of a text in one pass: positions[i] receives the advance of the text up
+// to the end of the code point that holds byte i, equal to measureText of that prefix
+// (`positions` has room for end - str values). Returns the advance of the whole text.
+float measureTextPositions(Context *ctx, const TextConfig &config, const char *str, const char *end,
+                           float *positions);
 
 // ---- Recording back end ------------------------------------------------------------------
 struct Command;
