@@ -86,7 +86,14 @@ void ChromaticityPicker::notify(bool final) {
 }
 
 bool ChromaticityPicker::on_event(const Event &e) {
-  if (!e.sdl) return false;
+  if (!e.sdl) {
+    // A drag cut short keeps the chromaticity it reached, reported as final.
+    if (e.drag_lost && cancel_drag()) {
+      request_update(true, false);
+      notify(true);
+    }
+    return false;
+  }
   const SDL_Event &ev = *e.sdl;
   switch (ev.type) {
     case SDL_EVENT_MOUSE_BUTTON_DOWN: {

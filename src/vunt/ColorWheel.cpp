@@ -73,6 +73,11 @@ int ColorWheel::drag_mode() {
 bool ColorWheel::on_event(const Event &e) {
   if (!e.sdl) {
     if (e.enter || e.leave) request_update(true, false);
+    // A drag cut short keeps the position it reached, reported as final.
+    if (e.drag_lost && cancel_drag()) {
+      request_update(true, false);
+      notify(true);
+    }
     return false;
   }
   const SDL_Event &ev = *e.sdl;

@@ -64,6 +64,8 @@ bool Component::handle_event(Event event) {
     flags |= HOVERED;
   } else if (event.leave) {
     flags &= uint8_t(~(HOVERED | PRESSED));
+  } else if (event.drag_lost) {
+    flags &= uint8_t(~PRESSED);
   }
   for (size_t i = 0; i < listeners.size(); ++i) {
     // A copy, so a listener may add or remove listeners while it runs.

@@ -74,7 +74,16 @@ void CurveEditor::notify(bool final) {
 }
 
 bool CurveEditor::on_event(const Event &e) {
-  if (!e.sdl || !curve) return false;
+  if (!e.sdl) {
+    // A drag cut short leaves the point where it is, reported as final.
+    if (e.drag_lost && cancel_drag()) {
+      dragged_point = -1;
+      request_update(true, false);
+      notify(true);
+    }
+    return false;
+  }
+  if (!curve) return false;
   const SDL_Event &ev = *e.sdl;
   const float r2 = hit_radius * hit_radius;
   switch (ev.type) {

@@ -11,6 +11,9 @@ struct Event {
   vec2 local;                      // mouse relative to the receiving component's top-left
   vec2 window;                     // mouse in Gui coordinates
   bool enter = false, leave = false;  // synthetic hover events only
+  // Synthetic: the drag this component received ended without a release (the window lost the
+  // focus, or the component left the tree); it ends its drag as it stands.
+  bool drag_lost = false;
 };
 
 }  // namespace vunt

@@ -79,8 +79,19 @@ void Gui::component_destroyed(Component *c) {
 
 void Gui::forget(Component *c) {
   if (!c) return;
-  for (Component **slot : {&hovered, &focused, &dragged})
+  for (Component **slot : {&hovered, &focused})
     if (*slot && is_ancestor_or_self(c, *slot)) set_role(*slot, nullptr);
+  if (dragged && is_ancestor_or_self(c, dragged)) drop_drag();
+}
+
+void Gui::drop_drag() {
+  Component *d = dragged;
+  if (!d) return;
+  set_role(dragged, nullptr);
+  Event e;
+  e.drag_lost = true;
+  e.window = mouse;
+  d->handle_event(e);
 }
 
 void Gui::animate_for(double seconds) {

@@ -52,8 +52,12 @@ class Gui {
   void set_root_size(vec2 size);
   void update_viewport();
   void select_cursor();
-  // Hovered, focused and dragged become null when they are c or lie inside c.
+  // Hovered, focused and dragged become null when they are c or lie inside c; a drag ends
+  // (drop_drag).
   void forget(Component *c);
+  // Ends the running drag without a release: `dragged` becomes null and hears of it once
+  // (Event::drag_lost), so it gives the pointer back.
+  void drop_drag();
 
   void layout(LayoutContext &ctx);
   void draw(DrawContext &ctx);

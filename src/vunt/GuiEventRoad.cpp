@@ -84,10 +84,13 @@ bool Gui::route(const SDL_Event &event) {
   // 4-5.
   if (!root) return false;
   root->gui = this;
-  for (Component **slot : {&dragged, &focused, &hovered})
+  for (Component **slot : {&focused, &hovered})
     if (*slot && !(*slot)->parent) set_role(*slot, nullptr);
+  if (dragged && !dragged->parent) drop_drag();
 
   const Uint32 type = event.type;
+  // A drag does not outlive the window's focus: its release goes to another window.
+  if (type == SDL_EVENT_WINDOW_FOCUS_LOST) drop_drag();
   // 6: a press somewhere new is preceded by the motion there.
   if (is_button(type) && (event.button.x != mouse.x || event.button.y != mouse.y)) {
     SDL_Event motion{};

@@ -4,11 +4,17 @@
 
 namespace vunt {
 
+RelativeDragging::~RelativeDragging() { cancel_drag(); }
+
 void RelativeDragging::start_drag(Component &c, vec2 point) {
   start = position = raw_position = point;
   dragging = true;
   moved = false;
-  if (Gui *g = c.get_gui()) g->window_system().set_relative_mouse_mode(g->window, true);
+  if (Gui *g = c.get_gui()) {
+    m_system = &g->window_system();
+    m_window = g->window;
+    m_system->set_relative_mouse_mode(m_window, true);
+  }
 }
 
 vec2 RelativeDragging::drag_motion(const Event &event) {
@@ -27,7 +33,21 @@ void RelativeDragging::stop_drag(Component &c, vec2 point) {
     moved = false;
     warp_mouse_to(c, point);
   }
-  if (Gui *g = c.get_gui()) g->window_system().set_relative_mouse_mode(g->window, false);
+  release_pointer();
+}
+
+bool RelativeDragging::cancel_drag() {
+  if (!dragging) return false;
+  dragging = false;
+  moved = false;
+  release_pointer();
+  return true;
+}
+
+void RelativeDragging::release_pointer() {
+  if (m_system) m_system->set_relative_mouse_mode(m_window, false);
+  m_system = nullptr;
+  m_window = nullptr;
 }
 
 void RelativeDragging::warp_mouse_to(Component &c, vec2 point) {

@@ -173,7 +173,14 @@ bool Slider::apply_steps(float movement) {
 }
 
 bool Slider::on_event(const Event &e) {
-  if (!e.sdl) return false;
+  if (!e.sdl) {
+    // A drag cut short keeps the value it reached, reported as final.
+    if (e.drag_lost && cancel_drag()) {
+      request_update(true, false);
+      notify(true);
+    }
+    return false;
+  }
   const SDL_Event &ev = *e.sdl;
   switch (ev.type) {
     case SDL_EVENT_KEY_DOWN:
