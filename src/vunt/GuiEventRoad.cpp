@@ -123,6 +123,8 @@ bool Gui::route(const SDL_Event &event) {
   if (type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
     mouse = point;
     if (event.button.button == SDL_BUTTON_LEFT) {
+      // The focus moves to what the press hit, or goes: keys must not go on into a text field
+      // after a click elsewhere (a combo box, a button, empty space).
       auto pick = [&](Container *c, vec2 p) {
         Component *r = c->find_draggable_component_at(p);
         if (r && !dynamic_cast<Container *>(r) && (r->flags & Component::FOCUSABLE)) {
@@ -131,7 +133,7 @@ bool Gui::route(const SDL_Event &event) {
           return;
         }
         r = c->find_focusable_component_at(p);
-        if (r && !dynamic_cast<Container *>(r)) set_role(focused, r);
+        set_role(focused, r && !dynamic_cast<Container *>(r) ? r : nullptr);
       };
       bool popup_hit = false;
       for (size_t i = popups.size(); i-- > 0;) {
@@ -141,8 +143,12 @@ bool Gui::route(const SDL_Event &event) {
           break;
         }
       }
-      if (!popup_hit)
-        if (auto *c = dynamic_cast<Container *>(root.get())) pick(c, point);
+      if (!popup_hit) {
+        if (auto *c = dynamic_cast<Container *>(root.get()))
+          pick(c, point);
+        else
+          set_role(focused, nullptr);
+      }
     }
   }
   // 9: motion goes to what is dragged first.

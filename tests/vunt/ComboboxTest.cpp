@@ -10,6 +10,7 @@
 #include "vunt/Label.h"
 #include "vunt/Popup.h"
 #include "vunt/Scroller.h"
+#include "vunt/TextField.h"
 #include "vunt_test_support.h"
 
 using namespace vunt;
@@ -106,6 +107,28 @@ TEST(Combobox, TheClickThatClosesThePopupDoesNotReopenIt) {
   f.frame();
   f.open();
   EXPECT_EQ(f.gui.popups.size(), 1u);
+}
+
+// Space and Return after a click on the box must not go on into the field typed in before.
+TEST(Combobox, AClickOnTheBoxTakesTheKeysFromATextField) {
+  BoxFixture f;
+  f.fill(3);
+  TextField *field = place<TextField>(*f.root, 20, 200, 150, 28);
+  int submits = 0;
+  field->on_submit = [&] { ++submits; };
+  f.click_at({30, 210});
+  f.send(text_input("a"));
+  ASSERT_EQ(field->text, "a");
+  f.open();
+  ASSERT_EQ(f.gui.popups.size(), 1u);
+  EXPECT_EQ(f.gui.focused, nullptr);
+  f.send(text_input(" "));
+  f.send(key(SDLK_RETURN));
+  f.click_at(f.entry_centre(1));
+  f.send(key(SDLK_RETURN));
+  EXPECT_EQ(field->text, "a");
+  EXPECT_EQ(submits, 0);
+  EXPECT_EQ(f.changes, std::vector<int32_t>{1});
 }
 
 TEST(Combobox, TwoColumnsOfFiveEntriesMakeThreeRows) {

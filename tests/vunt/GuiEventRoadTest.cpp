@@ -98,14 +98,42 @@ TEST(GuiEventRoad, DragMotionGoesToTheDraggedComponentAndRelativeModeKeepsHover)
   EXPECT_TRUE(f.send(motion(106, 106)));
 }
 
-TEST(GuiEventRoad, PressOnEmptySpaceKeepsFocus) {
-  GuiFixture f;
-  Probe *p = place(*f.root, 10, 10, 20, 20);
-  p->flags |= Component::FOCUSABLE;
-  f.send(button(true, 15, 15));
-  f.send(button(false, 15, 15));
-  f.send(button(true, 300, 250));
-  EXPECT_EQ(f.gui.focused, p);
+TEST(GuiEventRoad, ALeftPressMovesTheFocusToWhatItHitsOrClearsIt) {
+  struct Case {
+    const char *name;
+    vec2_t at;
+    Uint8 which;
+    int focused;  // 0 the first probe keeps it, 1 the second takes it, -1 none has it
+  } cases[] = {
+      {"another focusable component", {115, 15}, SDL_BUTTON_LEFT, 1},
+      {"empty space", {200, 250}, SDL_BUTTON_LEFT, -1},
+      {"a component that takes no focus", {215, 15}, SDL_BUTTON_LEFT, -1},
+      {"a container of no focusable child", {55, 105}, SDL_BUTTON_LEFT, -1},
+      {"a popup's empty part", {305, 205}, SDL_BUTTON_LEFT, -1},
+      {"the focused component itself", {15, 15}, SDL_BUTTON_LEFT, 0},
+      {"a right press", {115, 15}, SDL_BUTTON_RIGHT, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    GuiFixture f;
+    Probe *first = place(*f.root, 10, 10, 20, 20);
+    Probe *second = place(*f.root, 110, 10, 20, 20);
+    place(*f.root, 210, 10, 20, 20);
+    auto *box = place<Container>(*f.root, 50, 100, 30, 30);
+    place(*box, 2, 2, 10, 10);
+    f.popup(300, 200, 50, 50);
+    first->flags |= Component::FOCUSABLE | Component::KEYS_FIRST;
+    second->flags |= Component::FOCUSABLE;
+    f.send(button(true, 15, 15));
+    f.send(button(false, 15, 15));
+    ASSERT_EQ(f.gui.focused, first);
+    f.send(button(true, c.at.x, c.at.y, c.which));
+    Component *expected = c.focused == 0 ? first : c.focused == 1 ? second : nullptr;
+    EXPECT_EQ(f.gui.focused, expected);
+    // Keys then reach only what holds the focus.
+    f.send(key(SDLK_SPACE));
+    EXPECT_EQ(first->count("key"), c.focused == 0 ? 1 : 0);
+  }
 }
 
 TEST(GuiEventRoad, AClickAtANewPointDeliversMotionFirst) {
