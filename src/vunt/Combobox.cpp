@@ -277,6 +277,7 @@ std::unique_ptr<Popup> make_combobox_popup(Combobox &box) {
   auto popup = std::make_unique<Popup>(&box);
   popup->name = "ComboboxPopup";
   popup->placement = {0, 0, 0, 100, true};
+  popup->popup_flags |= Popup::NO_DIM;  // a list to pick from, not a modal step
   popup->set_roundness(1);
   popup->padded = false;
   auto *scroller = popup->emplace<Scroller>();

@@ -101,7 +101,7 @@ class Combobox : public Container {
   bool m_release_closes = false;  // the coming release belongs to the press that closed the popup
 };
 
-// The popup that lists the box's entries (not yet added to the Gui).
+// The popup that lists the box's entries (not yet added to the Gui); it does not dim the window.
 std::unique_ptr<Popup> make_combobox_popup(Combobox &box);
 
 }  // namespace vunt

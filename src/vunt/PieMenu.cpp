@@ -203,7 +203,7 @@ std::unique_ptr<Popup> make_pie_menu_popup(std::unique_ptr<PieMenu> menu) {
   popup->decoration = 0;
   popup->set_roundness(0);
   popup->padded = false;
-  popup->popup_flags |= Popup::CHILDREN_HIT_ONLY;
+  popup->popup_flags |= Popup::CHILDREN_HIT_ONLY | Popup::NO_DIM;  // a menu at the pointer, not modal
   popup->placement.pivot_x = popup->placement.pivot_y = 50;
   popup->add(std::move(menu));
   return popup;

@@ -75,8 +75,8 @@ class PieMenu : public Container {
   int hovered_slot = -1;
 };
 
-// A popup that hosts a pie menu the way its callers open it: no frame, hit only through the
-// menu, centred at the mouse (place it before adding).
+// A popup that hosts a pie menu the way its callers open it: no frame, no dimming, hit only
+// through the menu, centred at the mouse (place it before adding).
 std::unique_ptr<Popup> make_pie_menu_popup(std::unique_ptr<PieMenu> menu);
 
 }  // namespace vunt

@@ -1,6 +1,13 @@
-// Popups: placement against the window and anchors, clamping, closing order and hit tests.
+// Popups: placement against the window and anchors, clamping, closing order, hit tests, and
+// which of the toolkit's popups dim the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/vg/command.h"
+#include "vunt/Combobox.h"
+#include "vunt/Dialog.h"
+#include "vunt/PieMenu.h"
 #include "vunt/Popup.h"
 #include "vunt_test_support.h"
 
@@ -114,6 +121,40 @@ TEST(Popup, PlaceAtMouseTruncates) {
   place_at_mouse(pl, f.gui);
   EXPECT_EQ(pl.target_x, 99);
   EXPECT_EQ(pl.target_y, 50);
+}
+
+// Only the modal dialog dims what lies below it; a combo box's list and a pie menu do not.
+TEST(Popup, OfTheToolkitsPopupsOnlyTheDialogDimsTheWindow) {
+  struct Case {
+    const char *name;
+    std::function<std::unique_ptr<Popup>(Combobox &)> make;
+    bool dims;
+  };
+  const Case cases[] = {
+      {"combo box list", [](Combobox &box) { return make_combobox_popup(box); }, false},
+      {"pie menu", [](Combobox &) { return make_pie_menu_popup(std::make_unique<PieMenu>(4, 40, 130)); }, false},
+      {"dialog",
+       [](Combobox &) {
+         DialogSpec spec;
+         spec.message = "Delete?";
+         spec.button_count = 1;
+         return build_dialog(std::move(spec)).popup;
+       },
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetFixture f;
+    Combobox *box = place<Combobox>(*f.root, 20, 20, 120, 24);
+    box->add_item("Linear");
+    f.gui.add_popup(c.make(*box));
+    f.frame();
+    const std::vector<vg::Command> &below = f.commands(1, 0);
+    const bool dimmed = std::any_of(below.begin(), below.end(), [&](const vg::Command &cmd) {
+      return cmd.type == vg::CommandType::FillColor && cmd.color == f.theme().dim_color;
+    });
+    EXPECT_EQ(dimmed, c.dims);
+  }
 }
 
 }  // namespace
