@@ -21,15 +21,17 @@ BuiltDialog build_dialog(DialogSpec &&spec) {
   p.max_size_request.x = 560;
   const int count = std::clamp(spec.button_count, 0, 4);
   const bool field = spec.kind == DialogSpec::WITH_FIELD;
-  auto grid = std::make_unique<GridLayout>(1, field ? 4 : 3);
+  const bool has_title = !spec.title.empty();
+  auto grid = std::make_unique<GridLayout>(1, (has_title ? 1 : 0) + (field ? 3 : 2));
   grid->padding_top = grid->padding_right = grid->padding_bottom = grid->padding_left = 15;
   grid->row_gap = 12;
   grid->can_grow[0] = grid->can_shrink[0] = true;
-  grid->set_row_weight(0, 0);
+  if (has_title) grid->set_row_weight(0, 0);
   p.layout_object = std::move(grid);
 
   const bool icon_title = count_code_points(spec.title) == 1;
-  Label *title = p.emplace<Label>(std::move(spec.title));
+  auto title_label = std::make_unique<Label>(std::move(spec.title));
+  Label *title = title_label.get();
   title->wrap = true;
   if (icon_title) {
     title->set_text_size_index(4);
@@ -37,7 +39,10 @@ BuiltDialog build_dialog(DialogSpec &&spec) {
   } else {
     title->set_text_size_index(3);
   }
-  if (title->text().empty()) {
+  if (has_title) {
+    p.add(std::move(title_label));
+  } else {
+    // Hidden, and kept out of the grid: an empty line of text would still ask for its height.
     title->max_size_request.y = 0;
     title->flags &= uint8_t(~Component::VISIBLE);
   }
@@ -54,13 +59,16 @@ BuiltDialog build_dialog(DialogSpec &&spec) {
   row_grid->can_grow[0] = row_grid->can_shrink[0] = true;
   for (int i = 1; i <= count; ++i) row_grid->set_col_weight(i, 0);
   row->layout_object = std::move(row_grid);
-  row->emplace<Fill>();
+  // The spacer that pushes the buttons right: a track grows in proportion to its size, so it
+  // needs one to start from.
+  row->emplace<Fill>()->size_request.x = 1;
   out.parts.button_count = count;
   for (int i = 0; i < count; ++i) {
     Button *b = row->emplace<Button>(std::move(spec.buttons[i].icon), std::move(spec.buttons[i].label));
     b->min_size_request.x = 90;
     out.parts.buttons[i] = b;
   }
+  if (title_label) p.add(std::move(title_label));  // after the grid's cells
   out.parts.popup = &p;
   out.parts.title = title;
   out.parts.message = message;

@@ -95,4 +95,27 @@ TEST(Dialog, BuiltFirstShownLaterAndPlacedAgain) {
   EXPECT_LE(p->size.x, 560);
 }
 
+TEST(Dialog, LaysOutWithoutErrorsAndPushesItsButtonsRight) {
+  WidgetFixture f;
+  DialogSpec untitled;
+  untitled.message = "Delete?";
+  untitled.button_count = 1;
+  for (DialogSpec spec : {rename_spec(), untitled}) {
+    SCOPED_TRACE(spec.title.empty() ? "without a title" : "with a title and a field");
+    testing::internal::CaptureStdout();
+    DialogParts d = create_dialog(&f.gui, std::move(spec));
+    f.frame();
+    f.gui.request_relayout();
+    f.frame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("LayoutError"), std::string::npos) << out;
+    // The spacer takes the room the buttons leave; the last one ends at the row's right edge.
+    const Button *last = d.buttons[d.button_count - 1];
+    const Component *row = last->parent;
+    EXPECT_EQ(last->pos.x + last->size.x, row->size.x);
+    EXPECT_GT(row->size.x, 250);
+    d.popup->close();
+  }
+}
+
 }  // namespace
