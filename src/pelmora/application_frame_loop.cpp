@@ -187,8 +187,9 @@ bool Application::handle_event(SDL_Event &event) {
   // A receiver that throws must not end the frame, nor swallow a quit.
   try {
     if (user_input_visualizer != nullptr) user_input_visualizer->input_event(event);
+    // The window needs a new frame whoever takes the event.
+    if (is_redraw_event(event.type)) request_redraw();
     bool consumed = event_bus != nullptr && event_bus->input_event_before_ui(event);
-    if (!consumed && is_redraw_event(event.type)) request_redraw();
     if (!consumed && main_window) consumed = main_window->handle_event(event);
     if (!consumed && event_bus != nullptr) event_bus->input_event(event);
   } catch (const std::exception &e) {

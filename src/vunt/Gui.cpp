@@ -144,7 +144,7 @@ void Gui::tick_animators() {
 
 void Gui::set_root_size(vec2 s) {
   if (!root) return;
-  if (root->size != s) relayout_pending = true;
+  if (root->size != s) relayout_pending = redraw_pending = true;  // a new size is seen only when drawn
   root->size = root->size_request = root->min_size_request = root->max_size_request = s;
 }
 

@@ -116,7 +116,8 @@ int main(int argc, char **argv) {
         do {
           if (e.type == SDL_EVENT_QUIT) quit = true;
           else if (runner.wake_event != 0 && e.type == runner.wake_event) runner.drain();
-          else if (e.type == SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED) main.on_resize();
+          else if (e.type == SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED) main.on_resize();  // redraws too
+          else if (e.type == SDL_EVENT_WINDOW_EXPOSED) gui.request_redraw();
           else main.handle_event(e);
         } while (SDL_PollEvent(&e));
       }

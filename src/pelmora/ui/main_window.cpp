@@ -81,6 +81,7 @@ void MainWindow::on_resize() {
   const uint32_t flags = m_reset_flags ? m_reset_flags() : 0;
   m_gui->settings.reset_flags = flags;
   bgfx::reset(uint32_t(pw), uint32_t(ph), flags);
+  m_gui->request_redraw();  // the reset back buffer holds no frame
 }
 
 void MainWindow::set_ui_scale(float scale) {

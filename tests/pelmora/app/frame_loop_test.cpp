@@ -243,6 +243,24 @@ TEST_F(FrameLoopTest, ContinuousRenderingAsksForARedrawEveryPass) {
   }
 }
 
+// A resized or uncovered window needs a new frame even when a plugin before the UI takes the
+// event.
+TEST_F(FrameLoopTest, WindowEventsAskForAFrameWhoeverTakesThem) {
+  Recorder *before_ui = add("layer 1", 1, true, k_all_input);
+  subscribe();
+  for (Uint32 type : {SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED, SDL_EVENT_WINDOW_RESIZED, SDL_EVENT_WINDOW_EXPOSED}) {
+    for (const bool consumed : {false, true}) {
+      before_ui->consume = consumed;
+      app->render_frame();
+      ASSERT_FALSE(app->needs_redraw());
+      SDL_Event e{};
+      e.type = type;
+      app->handle_event(e);
+      EXPECT_TRUE(app->needs_redraw()) << "event " << type << (consumed ? ", taken by a plugin" : "");
+    }
+  }
+}
+
 TEST_F(FrameLoopTest, PluginTimeStepIsTheTimeSinceTheLastUpdateAtMostOneFramePeriod) {
   settle();
   Recorder *plugin = add("updates", 0, false, 0);

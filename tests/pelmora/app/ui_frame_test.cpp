@@ -1,6 +1,7 @@
 // The UI in the frame loop of a real Application (SDL's dummy driver, off screen): events the
 // UI consumes do not reach the second input layer, plugin updates wait while a keys-first
-// component holds the focus, and a frame draws the UI and ticks its animators.
+// component holds the focus, a frame draws the UI and ticks its animators, and a new window
+// size is drawn at once.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -129,6 +130,20 @@ TEST_F(UiFrameTest, AFrameDrawsTheUiAndItsRedrawRequestsWakeTheLoop) {
   app->render_frame();
   app->render_frame();
   EXPECT_EQ(steps, 2);
+}
+
+TEST_F(UiFrameTest, ANewWindowSizeIsDrawnAtTheNextFrame) {
+  app->render_frame();
+  ASSERT_FALSE(app->needs_redraw());
+  int w = 0, h = 0;
+  SDL_GetWindowSize(app->window, &w, &h);
+  SDL_SetWindowSize(app->window, w / 2, h / 2);
+  app->main_window->on_resize();
+  EXPECT_TRUE(app->needs_redraw());
+  app->render_frame();
+  EXPECT_FALSE(app->needs_redraw());
+  app->main_window->on_resize();  // the same size again: the back buffer is reset all the same
+  EXPECT_TRUE(app->needs_redraw());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The widget gallery in a real window under its own Xvfb, driven with xdotool: typing into a
 // text field, a slider dragged with the pointer hidden and unbounded (and put back on the
 // value), a combo box opened and chosen, a pie menu choice, a long list scrolled by the wheel,
-// and screenshots checked for the widgets' places and the theme's colours in both themes.
+// a resize drawn at once, and screenshots checked for the widgets' places and the theme's
+// colours in both themes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -83,6 +84,17 @@ class GalleryWindow : public testing::Test {
     }
     parse();
     return lines(prefix).size() >= count;
+  }
+  // Waits until the gallery has printed nothing for a second: its animations and the file
+  // browser's explorations are over.
+  void settle() {
+    for (size_t n = last_number();;) {
+      gallery->read_until("#" + std::to_string(n + 1) + "\n", std::chrono::seconds(1));
+      const size_t now = last_number();
+      if (now == n) break;
+      n = now;
+    }
+    parse();
   }
   size_t last_number() const {
     const std::string &out = gallery->output();
@@ -234,6 +246,17 @@ TEST_F(GalleryWindow, PieMenuChoice) {
   EXPECT_NEAR(pie.cx(), b.cx(), 12);  // centred at the mouse, placed in whole percent
   click_at(pie.cx() + 85, pie.cy());
   EXPECT_TRUE(wait_for("pie: Flag ")) << gallery->output();
+}
+
+// The gallery prints its layout when it draws: a new size is laid out and drawn at once, with
+// no input to wake it.
+TEST_F(GalleryWindow, AResizedWindowIsDrawnWithoutWaitingForInput) {
+  start();
+  x_tool({"mousemove", "1590", "1190"});  // the pointer far from the window: no hover to redraw
+  settle();
+  const size_t layouts = lines("layout done").size();
+  x_tool({"windowsize", window, "900", "600"});
+  EXPECT_TRUE(wait_for("layout done", layouts + 1)) << gallery->output();
 }
 
 TEST_F(GalleryWindow, ScrollingALongList) {
