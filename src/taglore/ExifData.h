@@ -4,9 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace taglore {
 
@@ -46,8 +46,8 @@ enum class MakerNoteKind : uint8_t { NONE = 0, NIKON = 1, CANON = 2 };
 
 // Bytes kept in the record's pool: an offset and a length.
 struct PoolSpan {
-  uint16_t offset = 0;
-  uint16_t length = 0;
+  uint32_t offset = 0;
+  uint32_t length = 0;
 };
 
 // One image of the file (an IFD with image data).
@@ -70,7 +70,6 @@ using LensNames = std::array<std::string, 8>;
 // Texts are kept as read, less what follows the first NUL and trailing blanks;
 // they are bytes from the file and need not be valid UTF-8.
 struct ExifData {
-  static constexpr size_t POOL_SIZE = 4095;
   static constexpr size_t MAX_IMAGES = 5;
 
   ByteOrder byte_order = ByteOrder::LITTLE_ENDIAN_II;
@@ -115,21 +114,23 @@ struct ExifData {
   Field<uint16_t> calibration_illuminant_2;
   Field<FixedArray<Rational, 4>> as_shot_neutral;
 
-  char pool[POOL_SIZE]{};
-  uint16_t pool_used = 0;
+  // The texts and byte fields, one after another; it grows with what is stored
+  // (a Nikon linearisation table alone can be several kilobytes).
+  std::vector<char> pool;
 
   std::string_view string(const Field<PoolSpan> &f) const {
-    return f.is_set ? std::string_view(pool + f.value.offset, f.value.length) : std::string_view();
+    return f.is_set ? std::string_view(pool.data() + f.value.offset, f.value.length) : std::string_view();
   }
   const uint8_t *bytes(const Field<PoolSpan> &f) const {
-    return reinterpret_cast<const uint8_t *>(pool + f.value.offset);
+    return reinterpret_cast<const uint8_t *>(pool.data() + f.value.offset);
   }
-  // Copies bytes into the pool; false (nothing stored) when they do not fit.
+  // Copies bytes into the pool; false (nothing stored) only when the pool would
+  // pass what a span can address.
   bool store(const void *data, size_t length, Field<PoolSpan> &out) {
-    if (length > POOL_SIZE - pool_used) return false;
-    if (length > 0) std::memcpy(pool + pool_used, data, length);
-    out.set(PoolSpan{pool_used, uint16_t(length)});
-    pool_used = uint16_t(pool_used + length);
+    if (length > UINT32_MAX - pool.size()) return false;
+    const uint32_t at = uint32_t(pool.size());
+    pool.insert(pool.end(), static_cast<const char *>(data), static_cast<const char *>(data) + length);
+    out.set(PoolSpan{at, uint32_t(length)});
     return true;
   }
   bool store(std::string_view text, Field<PoolSpan> &out) { return store(text.data(), text.size(), out); }

@@ -222,13 +222,13 @@ void IfdParser::store_text(const ByteReader &r, const Entry &e, Field<PoolSpan> 
   if (s == nullptr) return;
   size_t len = size_t(std::find(s, s + e.byte_length, '\0') - s);
   while (len > 0 && s[len - 1] == ' ') --len;
-  if (!d_.store(s, len, out)) warn("Internal error: no enough string space.");
+  if (!d_.store(s, len, out)) warn(fmt::format("tag {:#06x} left out: the record is full", e.tag));
 }
 
 void IfdParser::store_bytes(const ByteReader &r, const Entry &e, Field<PoolSpan> &out) {
   const uint8_t *p = r.at(e.value_offset, e.byte_length);
   if (p == nullptr) return;
-  if (!d_.store(p, size_t(e.byte_length), out)) warn("Internal error: no enough string space.");
+  if (!d_.store(p, size_t(e.byte_length), out)) warn(fmt::format("tag {:#06x} left out: the record is full", e.tag));
 }
 
 }  // namespace taglore

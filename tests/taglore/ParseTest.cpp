@@ -122,14 +122,27 @@ TEST(ParseBuffer, ReadsTheNikonMakerNoteAndBothImages) {
   EXPECT_TRUE(std::equal(table.begin(), table.end(), copy->bytes(copy->linearization_table)));
 }
 
-TEST(ParseBuffer, TableLargerThanThePoolIsDroppedWithAWarning) {
-  const std::vector<uint8_t> file = nef_like(std::vector<uint8_t>(5000, 9));
-  const ParseResult r = parse_buffer(file.data(), file.size());
-  ASSERT_TRUE(r.ok());
-  EXPECT_FALSE(r.data().linearization_table.is_set);
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0], "Internal error: no enough string space.");
-  EXPECT_EQ(r.data().string(r.data().make), "NIKON CORPORATION");  // the rest still fits
+TEST(ParseBuffer, TablesOfAnyLengthAreKeptWhole) {
+  // Real tables pass 4 KiB; one past what 16-bit offsets reach, too.
+  for (size_t length : {size_t(5000), size_t(70000)}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> table(length);
+    for (size_t i = 0; i < length; ++i) table[i] = uint8_t(i * 7 + i / 251);
+    const std::vector<uint8_t> file = nef_like(table);
+    std::optional<ExifData> copy;
+    {
+      const ParseResult r = parse_buffer(file.data(), file.size());
+      ASSERT_TRUE(r.ok());
+      EXPECT_TRUE(r.warnings.empty());
+      copy = r.data();
+    }
+    const ExifData &d = *copy;
+    ASSERT_TRUE(d.linearization_table.is_set);
+    ASSERT_EQ(d.linearization_table.value.length, length);
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), d.bytes(d.linearization_table)));
+    EXPECT_EQ(d.string(d.make), "NIKON CORPORATION");
+    EXPECT_EQ(d.string(d.model), "NIKON D850");
+  }
 }
 
 TEST(ParseBuffer, DamagedInput) {

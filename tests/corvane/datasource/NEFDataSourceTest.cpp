@@ -94,6 +94,10 @@ TEST_F(NEFDataSource, EverySyntheticVariantDecodesToLibRawsMosaic) {
       {"12-bit lossy, split row",
        [](NefParams &p) { p.kind = NefKind::LOSSY_INTERPOLATED, p.bits = 12, p.split_row = 10; }},
       {"seeds after 2112 bytes", [](NefParams &p) { p.long_table = true; }},
+      // Tables past 4 KiB, as later bodies write.
+      {"direct curve of 3000 values", [](NefParams &p) { p.kind = NefKind::LOSSY_DIRECT, p.bits = 12, p.curve_size = 3000; }},
+      {"seeds after 2112 bytes, 1500 curve values",
+       [](NefParams &p) { p.kind = NefKind::LOSSY_DIRECT, p.bits = 12, p.long_table = true, p.curve_size = 1500; }},
       {"version 0x49", [](NefParams &p) { p.long_table = true, p.version = {{0x49, 0x00}}; }},
       {"little-endian file", [](NefParams &p) { p.big_endian = p.maker_note_big_endian = false; }},
       {"little-endian maker note", [](NefParams &p) { p.maker_note_big_endian = false; }},
