@@ -100,10 +100,11 @@ struct ExifData {
   Field<PoolSpan> linearization_table;
   // Nikon 0x0084: shortest and longest focal length, widest aperture at each.
   Field<FixedArray<Rational, 4>> nikon_lens;
-  // Canon camera settings: the lens type number and the focal range in mm.
+  // Canon camera settings: the lens type number and the focal range in mm (the
+  // note's values over its focal units: compacts count in fractions of a mm).
   Field<uint16_t> canon_lens_type;
-  Field<uint16_t> canon_min_focal;
-  Field<uint16_t> canon_max_focal;
+  Field<Rational> canon_min_focal;
+  Field<Rational> canon_max_focal;
   Field<PoolSpan> canon_lens_model;  // Canon 0x0095
   // Set when the maker note's lens number stands for a known set of lenses.
   bool lens_id_candidates = false;

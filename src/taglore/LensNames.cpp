@@ -34,14 +34,27 @@ constexpr CanonLens k_canon_lenses[] = {
     {1, k_canon_1}, {2, k_canon_2}, {6, k_canon_6}, {45, k_canon_45}, {48, k_canon_48}, {137, k_canon_137},
 };
 
-std::string number(double v) { return fmt::format("{:g}", v); }
+// At most `decimals` decimals, none that are zero: "5.8", "17", "0.95".
+std::string number(double v, int decimals) {
+  std::string s = fmt::format("{:.{}f}", v, decimals);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s;
+}
 
 double ratio(const Rational &r) { return r.denominator ? double(r.numerator) / r.denominator : 0.0; }
 
-// "18-55mm f/3.5-5.6", or "50mm f/1.8" for a prime.
+// "18-55mm f/3.5-5.6", "5.8-17.4mm", or "50mm f/1.8" for a prime: focal lengths to a
+// tenth of a millimetre, apertures to a hundredth (f/0.95), as lens names give them.
 std::string range_name(double min_focal, double max_focal, double min_ap, double max_ap) {
-  std::string s = min_focal == max_focal ? number(min_focal) + "mm" : number(min_focal) + "-" + number(max_focal) + "mm";
-  if (min_ap > 0) s += " f/" + (max_ap > 0 && max_ap != min_ap ? number(min_ap) + "-" + number(max_ap) : number(min_ap));
+  const std::string lo = number(min_focal, 1), hi = number(max_focal, 1);
+  std::string s = lo == hi || max_focal <= 0 ? lo + "mm" : lo + "-" + hi + "mm";
+  if (min_ap > 0) {
+    const std::string wide = number(min_ap, 2), narrow = number(max_ap, 2);
+    s += " f/" + (max_ap > 0 && narrow != wide ? wide + "-" + narrow : wide);
+  }
   return s;
 }
 
@@ -73,8 +86,8 @@ LensNames ExifData::resolve_lens_name() const {
     if (ratio(v[0]) > 0) out[0] = range_name(ratio(v[0]), ratio(v[1]), ratio(v[2]), ratio(v[3]));
     return out;
   }
-  if (canon_min_focal.is_set && canon_min_focal.value > 0)
-    out[0] = range_name(canon_min_focal.value, canon_max_focal.value, 0, 0);
+  if (canon_min_focal.is_set && ratio(canon_min_focal.value) > 0)
+    out[0] = range_name(ratio(canon_min_focal.value), ratio(canon_max_focal.value), 0, 0);
   return out;
 }
 

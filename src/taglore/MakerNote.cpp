@@ -83,10 +83,10 @@ void IfdParser::canon_tag(const ByteReader &r, const Entry &e) {
   switch (e.tag) {
     case 0x0001: {  // camera settings: SHORTs, the lens at 22..25
       if (e.type != 3 || e.count < 26) break;
-      const uint16_t units = std::max<uint16_t>(1, *uint_value(r, e, 25));
+      const uint32_t units = std::max<uint32_t>(1, *uint_value(r, e, 25));
       d_.canon_lens_type.set(uint16_t(*uint_value(r, e, 22)));
-      d_.canon_max_focal.set(uint16_t(*uint_value(r, e, 23) / units));
-      d_.canon_min_focal.set(uint16_t(*uint_value(r, e, 24) / units));
+      d_.canon_max_focal.set(Rational{*uint_value(r, e, 23), units});
+      d_.canon_min_focal.set(Rational{*uint_value(r, e, 24), units});
       break;
     }
     case 0x0095:

@@ -42,7 +42,7 @@ std::vector<uint8_t> nikon_type3(std::initializer_list<std::pair<uint32_t, uint3
 // Canon notes count offsets from the file's TIFF header, so the note is built in
 // place: a builder lays the file out, the note's IFD then points at its own data.
 std::vector<uint8_t> canon_file(uint16_t lens_type, const char *canon_lens_model, uint16_t min_focal = 18,
-                                uint16_t max_focal = 55) {
+                                uint16_t max_focal = 55, uint16_t focal_units = 1) {
   std::vector<uint8_t> settings_values(2 * 26, 0);
   auto set = [&](int i, uint16_t v) {
     settings_values[size_t(2 * i)] = uint8_t(v);
@@ -52,7 +52,7 @@ std::vector<uint8_t> canon_file(uint16_t lens_type, const char *canon_lens_model
   set(22, lens_type);
   set(23, max_focal);
   set(24, min_focal);
-  set(25, 1);
+  set(25, focal_units);
   // First pass: where does the note land?
   const std::vector<uint8_t> placeholder(400, 0xA5);
   const std::vector<uint8_t> probe = with_maker_note(false, "Canon", placeholder);
@@ -83,8 +83,9 @@ TEST(MakerNote, CanonCameraSettingsAndLensModel) {
   const ExifData &d = r.data();
   EXPECT_EQ(d.maker_note_kind, MakerNoteKind::CANON);
   EXPECT_EQ(d.canon_lens_type.value, 45);
-  EXPECT_EQ(d.canon_min_focal.value, 18);
-  EXPECT_EQ(d.canon_max_focal.value, 55);
+  EXPECT_EQ(d.canon_min_focal.value.numerator, 18u);
+  EXPECT_EQ(d.canon_max_focal.value.numerator, 55u);
+  EXPECT_EQ(d.canon_max_focal.value.denominator, 1u);
   EXPECT_EQ(d.string(d.canon_lens_model), "EF-S18-55mm f/3.5-5.6");
   EXPECT_FALSE(d.lens_id_candidates);  // the note names the lens itself
   EXPECT_TRUE(r.warnings.empty());
@@ -152,6 +153,8 @@ TEST(ResolveLensName, SourcesInOrderOfTrust) {
        {"18-55mm f/3.5-5.6"}, false},
       {"Nikon prime", with_maker_note(false, "NIKON CORPORATION", nikon_type3({{50, 1}, {50, 1}, {18, 10}, {18, 10}})),
        {"50mm f/1.8"}, false},
+      {"Nikon compact zoom in tenths", with_maker_note(false, "NIKON CORPORATION", nikon_type3({{45, 10}, {1080, 100}, {95, 100}, {28, 10}})),
+       {"4.5-10.8mm f/0.95-2.8"}, false},
       {"Nikon without lens data", with_maker_note(false, "NIKON CORPORATION", nikon_type3({{0, 0}, {0, 0}, {0, 0}, {0, 0}})),
        {}, false},
       {"Canon lens model", canon_file(45, "EF-S18-55mm f/3.5-5.6"), {"EF-S18-55mm f/3.5-5.6"}, false},
@@ -162,6 +165,9 @@ TEST(ResolveLensName, SourcesInOrderOfTrust) {
         "Sigma 17-70mm f/2.8-4 DC Macro OS HSM", "Sigma 17-50mm f/2.8 OS HSM"},
        true},
       {"Canon unknown number: the focal range", canon_file(65535, nullptr, 10, 22), {"10-22mm"}, false},
+      {"Canon compact: tenths of a millimetre kept", canon_file(65535, nullptr, 5800, 17400, 1000), {"5.8-17.4mm"}, false},
+      {"Canon compact: a whole end stays whole", canon_file(65535, nullptr, 6000, 22500, 1000), {"6-22.5mm"}, false},
+      {"Canon compact prime in 1/32 mm", canon_file(65535, nullptr, 592, 592, 32), {"18.5mm"}, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

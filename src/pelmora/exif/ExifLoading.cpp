@@ -21,15 +21,16 @@ void store(ExifData &d, const char *text, taglore::Field<taglore::PoolSpan> &fie
   if (!s.empty()) d.store(s, field);
 }
 
-// A float as the rational a camera would have written.
+bool usable(float v) { return v > 0 && std::isfinite(v); }
+
+// A positive finite float as the rational a camera would have written.
 taglore::Rational rational(float v, bool exposure = false) {
-  if (!(v > 0) || !std::isfinite(v)) return {0, 1};
   if (exposure && v < 1) {
     const double inverse = 1.0 / v;
     if (std::fabs(inverse - std::round(inverse)) < 0.01 * inverse) return {1, uint32_t(std::lround(inverse))};
   }
   if (v < 4000) return {uint32_t(std::lround(double(v) * 100000.0)), 100000};
-  return {uint32_t(std::lround(v)), 1};
+  return {uint32_t(std::min(std::round(double(v)), 4294967295.0)), 1};
 }
 
 }  // namespace
@@ -49,10 +50,14 @@ corvane::Result<ExifData> load_exif_data__libraw(const void *data, size_t size) 
   store(d, in.other.artist, d.artist);
   store(d, in.lens.LensMake, d.lens_make);
   store(d, in.lens.Lens, d.lens_model);
-  if (in.other.iso_speed > 0) d.iso_speed.set(uint16_t(std::min(65535.0f, std::round(in.other.iso_speed))));
-  if (in.other.shutter > 0) d.exposure_time.set(rational(in.other.shutter, true));
-  if (in.other.aperture > 0) d.f_number.set(rational(in.other.aperture));
-  if (in.other.focal_len > 0) d.focal_length.set(rational(in.other.focal_len));
+  // Zero means "not recorded". LibRaw turns a file's zero APEX shutter speed and
+  // aperture (what cameras and converters write for "unknown") into exactly 1 s and
+  // f/1.0: together they are those placeholders, not a photo's settings.
+  const bool apex_placeholders = in.other.shutter == 1.0f && in.other.aperture == 1.0f;
+  if (usable(in.other.iso_speed)) d.iso_speed.set(uint16_t(std::min(65535.0f, std::round(in.other.iso_speed))));
+  if (usable(in.other.shutter) && !apex_placeholders) d.exposure_time.set(rational(in.other.shutter, true));
+  if (usable(in.other.aperture) && !apex_placeholders) d.f_number.set(rational(in.other.aperture));
+  if (usable(in.other.focal_len)) d.focal_length.set(rational(in.other.focal_len));
   if (in.other.timestamp > 0) {
     // LibRaw read the local time of the file through mktime; localtime gives it back.
     std::tm tm{};

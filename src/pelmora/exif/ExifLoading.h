@@ -17,8 +17,9 @@ taglore::ParseResult load_exif_data(const void *data, size_t size);
 
 // What LibRaw's identification finds: makers and model, ISO, exposure time,
 // f-number, focal length, capture time, artist, lens and orientation (as
-// rationals and texts of the record). An error (category "libraw") when LibRaw
-// does not know the file.
+// rationals and texts of the record). What the file leaves unrecorded (zeros, and
+// the 1 s at f/1.0 that LibRaw makes of zero APEX values) is absent. An error
+// (category "libraw") when LibRaw does not know the file.
 corvane::Result<ExifData> load_exif_data__libraw(const void *data, size_t size);
 
 // The photo's record: the EXIF library, else LibRaw, else, for a file that can

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "DngWriter.h"
 #include "LensFunFixture.h"
 #include "Scene.h"
+#include "support/samples.h"
 #include "pelmora/exif/ExifLoading.h"
 
 namespace pelmora {
@@ -67,22 +70,44 @@ TEST(ReadExifFile, EachFileGivesARecordUnlessItCannotBeOpened) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(LoadExifDataLibraw, RealCr2) {
-  const char *path = "/usr/share/doc/rawtran/IMG_5952.CR2";
+std::optional<std::vector<uint8_t>> read_file(const std::filesystem::path &path) {
   std::ifstream f(path, std::ios::binary);
-  if (!f) GTEST_SKIP() << "rawtran-doc is not installed";
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  corvane::Result<ExifData> r = load_exif_data__libraw(bytes.data(), bytes.size());
+  if (!f) return std::nullopt;
+  return std::vector<uint8_t>{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+double value(const taglore::Rational &r) { return double(r.numerator) / r.denominator; }
+
+TEST(LoadExifDataLibraw, RealCr2) {
+  const std::optional<std::vector<uint8_t>> bytes = read_file("/usr/share/doc/rawtran/IMG_5952.CR2");
+  if (!bytes) GTEST_SKIP() << "rawtran-doc is not installed";
+  corvane::Result<ExifData> r = load_exif_data__libraw(bytes->data(), bytes->size());
   ASSERT_TRUE(r.has_value()) << r.error();
   const ExifData &d = r.value();
   EXPECT_EQ(d.string(d.make), "Canon");
   EXPECT_EQ(d.iso_speed.value, 640);
   EXPECT_EQ(d.exposure_time.value.numerator, 1u);
   EXPECT_EQ(d.exposure_time.value.denominator, 400u);
-  EXPECT_NEAR(double(d.f_number.value.numerator) / d.f_number.value.denominator, 22.0, 1e-6);
-  EXPECT_NEAR(double(d.focal_length.value.numerator) / d.focal_length.value.denominator, 22.0, 1e-6);
+  EXPECT_NEAR(value(d.f_number.value), 22.0, 1e-6);
+  EXPECT_NEAR(value(d.focal_length.value), 22.0, 1e-6);
   EXPECT_EQ(d.best_date_time(), (DateTime{2009, 7, 21, 13, 3, 20}));
   EXPECT_EQ(d.largest_image_orientation(), 1);
+}
+
+// The DNG records ExposureTime, FNumber, FocalLength and ISO as 0 and the APEX
+// shutter speed and aperture as 0, which LibRaw reports as 1 s and f/1.0.
+TEST(LoadExifDataLibraw, UnrecordedSettingsAreAbsentNotOneSecondAtF1) {
+  const std::optional<std::vector<uint8_t>> bytes = read_file(pm_test::samples_dir() / "colorchart.dng");
+  if (!bytes) GTEST_SKIP() << "the sample colorchart.dng is not present";
+  corvane::Result<ExifData> r = load_exif_data__libraw(bytes->data(), bytes->size());
+  ASSERT_TRUE(r.has_value()) << r.error();
+  const ExifData &d = r.value();
+  EXPECT_EQ(d.string(d.make), "Canon");
+  EXPECT_FALSE(d.exposure_time.is_set);
+  EXPECT_FALSE(d.f_number.is_set);
+  EXPECT_FALSE(d.focal_length.is_set);
+  EXPECT_FALSE(d.iso_speed.is_set);
+  EXPECT_EQ(d.best_date_time(), DateTime{});
 }
 
 }  // namespace
