@@ -52,6 +52,11 @@ class IfdList {
     put32(v, f.value.denominator);
     tags.push_back({tag, RATIONAL, 1, std::move(v)});
   }
+  void rational(uint16_t tag, Rational r) {
+    Field<Rational> f;
+    f.set(r);
+    rational(tag, f);
+  }
   void undefined(uint16_t tag, std::string_view bytes) {
     tags.push_back({tag, UNDEFINED, uint32_t(bytes.size()), std::vector<uint8_t>(bytes.begin(), bytes.end())});
   }
@@ -87,6 +92,13 @@ class IfdList {
   std::vector<Tag> tags;
 };
 
+// The EXIF lens model, else the one name the maker note resolves to. Several
+// candidates for one lens number name no lens: better none than a guess.
+std::string exported_lens_model(const ExifData &exif) {
+  const LensNames names = exif.resolve_lens_name();
+  return names[1].empty() ? names[0] : std::string();
+}
+
 }  // namespace
 
 std::vector<uint8_t> write_exif_app1(const ExifData &exif, const App1Options &options) {
@@ -94,9 +106,15 @@ std::vector<uint8_t> write_exif_app1(const ExifData &exif, const App1Options &op
   ifd0.text(0x010F, exif.string(exif.make));
   ifd0.text(0x0110, exif.string(exif.model));
   ifd0.short_value(0x0112, 1);
+  // What a baseline EXIF reader requires: the resolution (72 dpi, no physical size is
+  // known) and, for YCbCr data, where chroma samples sit (centred, as JPEG puts them).
+  ifd0.rational(0x011A, Rational{72, 1});
+  ifd0.rational(0x011B, Rational{72, 1});
+  ifd0.short_value(0x0128, 2);  // inches
   ifd0.text(0x0131, options.software);
   ifd0.text(0x0132, exif.string(exif.date_time));
   ifd0.text(0x013B, exif.string(exif.artist));
+  ifd0.short_value(0x0213, 1);
 
   sub.rational(0x829A, exif.exposure_time);
   sub.rational(0x829D, exif.f_number);
@@ -104,11 +122,16 @@ std::vector<uint8_t> write_exif_app1(const ExifData &exif, const App1Options &op
   sub.undefined(0x9000, "0232");
   sub.text(0x9003, exif.string(exif.date_time_original));
   sub.text(0x9004, exif.string(exif.date_time_digitized));
+  // Y, Cb, Cr (1, 2, 3) or R, G, B (4, 5, 6), then "does not exist".
+  sub.undefined(0x9101, options.rgb_components ? std::string_view("\x04\x05\x06\x00", 4)
+                                               : std::string_view("\x01\x02\x03\x00", 4));
   sub.rational(0x920A, exif.focal_length);
+  sub.undefined(0xA000, "0100");
+  sub.short_value(0xA001, 1);  // sRGB: what the renderer puts out
   if (options.pixel_width) sub.long_value(0xA002, options.pixel_width);
   if (options.pixel_height) sub.long_value(0xA003, options.pixel_height);
   sub.text(0xA433, exif.string(exif.lens_make));
-  sub.text(0xA434, exif.string(exif.lens_model));
+  sub.text(0xA434, exported_lens_model(exif));
 
   ifd0.long_value(0x8769, 0);  // patched below, once the size of IFD0 is known
   const uint32_t sub_at = 8 + uint32_t(ifd0.size());
@@ -125,7 +148,7 @@ std::vector<uint8_t> write_exif_app1(const ExifData &exif, const App1Options &op
   sub.write(tiff, sub_at, 0);
   out.insert(out.end(), tiff.begin(), tiff.end());
   // Eleven texts of at most 1 KiB and a few numbers: far below one segment's limit.
-  static_assert(11 * (k_max_text + 14) + 16 * 12 + 64 < k_max_payload);
+  static_assert(11 * (k_max_text + 14) + 24 * 20 + 64 < k_max_payload);
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <turbojpeg.h>
@@ -95,6 +96,93 @@ TEST(WriteExifApp1, ExiftoolReadsBackTheValuesUpright) {
   EXPECT_EQ(j["ExifIFD:LensMake"], "Nikon");
   EXPECT_EQ(j["ExifIFD:LensModel"], "AF-S NIKKOR 24-70mm f/2.8E ED VR");
   EXPECT_EQ(j.find("File:Warning"), j.end()) << j["File:Warning"];
+}
+
+TEST(WriteExifApp1, ExiftoolValidatesItWithoutWarnings) {
+  if (!taglore_test::have_exiftool()) GTEST_SKIP() << "exiftool is not installed";
+  struct Case {
+    const char *name;
+    ExifData record;
+    bool rgb;
+    std::string components;  // as exiftool -n reports ComponentsConfiguration
+  };
+  const Case cases[] = {
+      {"a camera's record, YCbCr", record(), false, "1 2 3 0"},
+      {"an empty record", ExifData(), false, "1 2 3 0"},
+      {"RGB components", record(), true, "4 5 6 0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    App1Options options{"Pelmora", 16, 8};
+    options.rgb_components = c.rgb;
+    const std::string path = write_temp(insert_app1(small_jpeg(), write_exif_app1(c.record, options)));
+    const std::optional<std::vector<std::string>> warnings = taglore_test::exiftool_validate(path);
+    const std::optional<nlohmann::json> tool = taglore_test::exiftool_json(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(warnings.has_value());
+    EXPECT_EQ(*warnings, std::vector<std::string>());
+    ASSERT_TRUE(tool.has_value());
+    EXPECT_EQ((*tool)["ExifIFD:ColorSpace"], 1);  // sRGB
+    EXPECT_EQ((*tool)["ExifIFD:ComponentsConfiguration"], c.components);
+    EXPECT_EQ((*tool)["IFD0:ResolutionUnit"], 2);
+    EXPECT_EQ((*tool)["IFD0:XResolution"], 72);
+  }
+}
+
+// LensModel when the record has none of its own: the name the maker note resolves to.
+TEST(WriteExifApp1, LensModelIsTheResolvedNameWhenThereIsOnlyOne) {
+  struct Case {
+    const char *name;
+    void (*fill)(ExifData &);
+    const char *written;
+  };
+  const Case cases[] = {
+      {"the EXIF lens model", [](ExifData &d) { d.store("EF 50mm f/1.8 STM", d.lens_model); }, "EF 50mm f/1.8 STM"},
+      {"Canon's lens model", [](ExifData &d) { d.store("EF-S18-55mm f/3.5-5.6", d.canon_lens_model); },
+       "EF-S18-55mm f/3.5-5.6"},
+      {"a Canon number of one lens", [](ExifData &d) { d.canon_lens_type.set(45); }, "Canon EF-S 18-55mm f/3.5-5.6"},
+      {"a Canon number of several lenses: none", [](ExifData &d) { d.canon_lens_type.set(137); }, ""},
+      {"a compact's focal range",
+       [](ExifData &d) {
+         d.canon_lens_type.set(65535);
+         d.canon_min_focal.set({5800, 1000});
+         d.canon_max_focal.set({17400, 1000});
+       },
+       "5.8-17.4mm"},
+      {"nothing known", [](ExifData &) {}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExifData d;
+    c.fill(d);
+    const std::vector<uint8_t> jpeg = insert_app1(small_jpeg(), write_exif_app1(d));
+    const ParseResult r = parse_buffer(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.data().string(r.data().lens_model), c.written);
+  }
+}
+
+TEST(WriteExifApp1, ARealCr2sMakerNoteLensBecomesLensModel) {
+  const char *cr2 = "/usr/share/doc/rawtran/IMG_5952.CR2";
+  std::ifstream in(cr2, std::ios::binary);
+  if (!in) GTEST_SKIP() << "rawtran-doc is not installed";
+  if (!taglore_test::have_exiftool()) GTEST_SKIP() << "exiftool is not installed";
+  const std::vector<uint8_t> raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const ParseResult source = parse_buffer(raw.data(), raw.size());
+  ASSERT_TRUE(source.ok());
+  ASSERT_TRUE(source.data().string(source.data().lens_model).empty());  // only the maker note names it
+  const std::optional<nlohmann::json> original = taglore_test::exiftool_json(cr2);
+  ASSERT_TRUE(original.has_value());
+
+  const std::string path = write_temp(insert_app1(small_jpeg(), write_exif_app1(source.data(), {"Pelmora", 16, 8})));
+  const std::optional<nlohmann::json> tool = taglore_test::exiftool_json(path);
+  const std::optional<std::vector<std::string>> warnings = taglore_test::exiftool_validate(path);
+  std::remove(path.c_str());
+  ASSERT_TRUE(tool.has_value());
+  EXPECT_EQ((*tool)["ExifIFD:LensModel"], (*original)["Canon:LensModel"]);
+  EXPECT_EQ((*tool)["IFD0:Model"], (*original)["IFD0:Model"]);
+  ASSERT_TRUE(warnings.has_value());
+  EXPECT_EQ(*warnings, std::vector<std::string>());
 }
 
 TEST(WriteExifApp1, NeverMoreThanOneSegment) {

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 extern char **environ;
 
 namespace taglore_test {
@@ -48,6 +50,23 @@ std::optional<nlohmann::json> exiftool_json(const std::string &path) {
   nlohmann::json j = nlohmann::json::parse(*out, nullptr, false);
   if (!j.is_array() || j.empty()) return std::nullopt;
   return j[0];
+}
+
+std::optional<std::vector<std::string>> exiftool_validate(const std::string &path) {
+  std::optional<std::string> out = run({"exiftool", "-S", "-a", "-validate", "-warning", path});
+  if (!out) return std::nullopt;
+  // "Validate: OK" or "Validate: 7 Warnings", then one "Warning: ..." line each.
+  std::vector<std::string> warnings;
+  bool validated = false;
+  for (size_t at = 0; at < out->size();) {
+    const size_t end = std::min(out->find('\n', at), out->size());
+    const std::string line = out->substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("Validate:")) validated = true;
+    if (line.starts_with("Warning: ")) warnings.push_back(line.substr(9));
+  }
+  if (!validated) return std::nullopt;
+  return warnings;
 }
 
 }  // namespace taglore_test

@@ -14,6 +14,10 @@ namespace taglore_test {
 // missing or fails.
 std::optional<nlohmann::json> exiftool_json(const std::string &path);
 
+// The warnings of `exiftool -validate`, empty for a valid file. Nothing when
+// exiftool is missing or fails.
+std::optional<std::vector<std::string>> exiftool_validate(const std::string &path);
+
 bool have_exiftool();
 
 }  // namespace taglore_test
