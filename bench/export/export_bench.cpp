@@ -1,7 +1,8 @@
-// Exporting a 24 MP picture as JPEG quality 80: the whole export (read-back of the rendered
-// texture, EXIF, encode, atomic write, through the Exporter's jobs) beside encoding the same
-// pixels alone (goal: at most 1.5x), and the peak memory of a batch of six exports, each with
-// a texture of its own as a render makes one. The picture is a photograph from
+// The parts of exporting a 24 MP picture as JPEG quality 80, its render already done: the
+// read-back of the rendered texture, the encode on one thread and on the job system's workers,
+// the atomic write, and all of them through the Exporter's jobs; then the peak memory of a batch
+// of six exports, each with a texture of its own as a render makes one. The wait with the render
+// and its goal are export_render_bench's. The picture is a photograph from
 // lomiri-wallpapers-16.04 (4352 x 2448) tiled to 6000 x 4000, or a synthetic one without it.
 // PM_BENCH_SMALL=1 uses 600 x 400. Runs the GL back end through EGL.
 #include <benchmark/benchmark.h>
@@ -178,12 +179,14 @@ World &world() {
   return w;
 }
 
+// Arg 0: the bands one after another; 1: shared by the job system's workers, as an export does.
 void BM_EncodeAlone(benchmark::State &state) {
   World &w = world();
   if (!w.ok) return state.SkipWithError("no GL context");
+  const pelmora::ParallelFor parallel = state.range(0) ? pelmora::parallel_for_of(*w.js) : pelmora::ParallelFor();
   size_t bytes = 0;
   for (auto _ : state) {
-    corvane::Result<std::vector<uint8_t>> jpeg = pelmora::encode_jpeg_8bit(w.picture, 80);
+    corvane::Result<std::vector<uint8_t>> jpeg = pelmora::encode_jpeg_8bit(w.picture, 80, {}, parallel);
     if (!jpeg) return state.SkipWithError("encode failed");
     bytes = jpeg.value().size();
     benchmark::DoNotOptimize(jpeg.value().data());
@@ -191,23 +194,17 @@ void BM_EncodeAlone(benchmark::State &state) {
   state.counters["jpeg_MB"] = double(bytes) / 1e6;
   state.counters["MP"] = double(w.width) * w.height / 1e6;
 }
-BENCHMARK(BM_EncodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_EncodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// The parts of the whole export, each alone.
-// Arg 1: the read-back texture kept from the last export; 0: made anew each time.
 void BM_ReadBackAlone(benchmark::State &state) {
   World &w = world();
   if (!w.ok) return state.SkipWithError("no GL context");
-  Texture staging;
   for (auto _ : state) {
-    if (state.range(0) == 0) staging.destroy();
-    corvane::Result<pelmora::Image> image = pelmora::read_back_texture(*w.rendered, staging);
+    corvane::Result<pelmora::Image> image = pelmora::read_back_texture(*w.rendered);
     if (!image) return state.SkipWithError("read-back failed");
   }
-  staging.destroy();
-  bgfx::frame();
 }
-BENCHMARK(BM_ReadBackAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReadBackAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_WriteAlone(benchmark::State &state) {
   World &w = world();
@@ -221,7 +218,7 @@ void BM_WriteAlone(benchmark::State &state) {
 }
 BENCHMARK(BM_WriteAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Queue to file: read-back on the GPU thread, EXIF, encode and write on a worker.
+// Queue to file: read-back on the GPU thread, EXIF, encode and write on the workers.
 void BM_WholeExport(benchmark::State &state) {
   World &w = world();
   if (!w.ok) return state.SkipWithError("no GL context");

@@ -75,9 +75,7 @@ struct World {
       error = render.signal.get().error().to_string();
       return;
     }
-    corvane::gpu::Texture staging;
-    corvane::Result<pelmora::Image> image = pelmora::read_back_texture(*render.texture, staging);
-    staging.destroy();
+    corvane::Result<pelmora::Image> image = pelmora::read_back_texture(*render.texture);
     if (!image) {
       error = image.error().to_string();
       return;

@@ -8,8 +8,9 @@
 namespace pelmora {
 
 // The "Download RGBA data" step: the texture's valid region as an image of 8 or 16 bits per
-// channel. A render target is copied through `staging` (made or resized as needed); a texture
-// made for reading back is read directly. GPU thread.
-corvane::Result<Image> read_back_texture(const corvane::gpu::Texture &texture, corvane::gpu::Texture &staging);
+// channel, read straight from the texture (no copy on the GPU) into the image's block, which
+// holds the whole texture; what the render recorded before, in this frame too, is in it.
+// GPU thread; runs one frame.
+corvane::Result<Image> read_back_texture(const corvane::gpu::Texture &texture);
 
 }  // namespace pelmora

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "corvane/gpu/GpuShared.h"
 #include "pelmora/ExportEncoding.h"
 #include "pelmora/ExportReadBack.h"
 #include "pelmora/ExportPath.h"
@@ -49,6 +48,7 @@ struct EncodeRequest {
   int quality = 80;
   bool save_exif = true;
   std::string photo_name;  // for log lines
+  corvane::jrs::JobSystem *job_system = nullptr;  // whose workers share the encoding
 };
 
 // "JPEG Compress / EXIF": the APP1 payload when wanted and known, the JPEG, the file.
@@ -66,9 +66,11 @@ Job::Status compress_and_write(const EncodeRequest &request, const Image &image,
     options.software = "Pelmora";
     options.pixel_width = image.width;
     options.pixel_height = image.height;
+    options.rgb_components = image.bits != 8;  // the lossless 16-bit JPEG holds R, G, B
     app1 = taglore::write_exif_app1(**exif.value(), options);
   }
-  corvane::Result<std::vector<uint8_t>> jpeg = encode_export(image, request.quality, app1);
+  corvane::Result<std::vector<uint8_t>> jpeg =
+      encode_export(image, request.quality, app1, parallel_for_of(*request.job_system));
   if (!jpeg) {
     out.set_failed(std::move(jpeg.error()));
     return Job::Status::FAILED;
@@ -89,7 +91,6 @@ Job::Status compress_and_write(const EncodeRequest &request, const Image &image,
 
 struct StartRequest {
   std::shared_ptr<photo::Edit> edit;
-  std::shared_ptr<corvane::gpu::Texture> staging;
   uint8_t bits = 8;
   EncodeRequest encode;
 };
@@ -119,9 +120,8 @@ Job::Status start_export(const Exporter::Services &services, StartRequest &reque
   download->set_products(image);
   // The render's texture and engine frame are let go as soon as their pixels are read.
   download->set_task(
-      [render = std::move(render), staging = std::move(request.staging)](const Signal &, ResRef<Image> &out_image) mutable {
-        corvane::Result<Image> pixels = read_back_texture(*render.texture, *staging);
-        staging.reset();
+      [render = std::move(render)](const Signal &, ResRef<Image> &out_image) mutable {
+        corvane::Result<Image> pixels = read_back_texture(*render.texture);
         render = EditRenderHandle();
         if (!pixels) {
           out_image.set_failed(std::move(pixels.error()));
@@ -161,7 +161,6 @@ Exporter::~Exporter() {
   // Dropping the results is what cancels the exports that have not started.
   for (ExportRef &lane : m_lanes) lane.reset();
   m_pending.clear();
-  m_staging.reset();
 }
 
 ExportRef Exporter::refused(Path target, corvane::Error error) {
@@ -183,13 +182,12 @@ ExportRef Exporter::queue_export(const std::shared_ptr<photo::Edit> &edit, Path 
 
   StartRequest request;
   request.edit = edit;
-  if (!m_staging) m_staging = corvane::gpu::make_gpu_shared<corvane::gpu::Texture>(*js);
-  request.staging = m_staging;
   request.bits = export_output_bits(settings);
   request.encode.target = path;
   request.encode.quality = export_quality(settings);
   request.encode.save_exif = settings.save_exif;
   request.encode.photo_name = edit->path_utf8;
+  request.encode.job_system = js;
 
   // A free lane starts at once; else the export waits for the one queued last on its lane.
   uint32_t lane = m_next_lane;

@@ -75,9 +75,6 @@ class Exporter {
   // The result of the export queued last on each lane; the next one on that lane waits for it.
   ExportRef m_lanes[k_max_running];
   uint32_t m_next_lane = 0;
-  // The texture renders are copied into for reading, kept for the next export (one image's
-  // size: a new size replaces it).
-  std::shared_ptr<corvane::gpu::Texture> m_staging;
 };
 
 }  // namespace pelmora

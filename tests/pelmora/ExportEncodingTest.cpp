@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <vector>
 
+#include "corvane/jrs/JobSystem.h"
 #include "pelmora/ExportEncoding.h"
 #include "pelmora/ExportSettings.h"
 #include "JpegDecode.h"
@@ -22,6 +25,91 @@ Image flat_image(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
       p[0] = r, p[1] = g, p[2] = b, p[3] = 0;  // alpha is not part of the picture
     }
   return image;
+}
+
+// Every pixel different, so that a band out of place or a row too many shows.
+Image noisy_image(uint32_t w, uint32_t h) {
+  Image image = Image::allocate(w, h, 8);
+  std::mt19937 random(w * 31 + h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t *p = image.row(y) + 4 * x;
+      const uint32_t r = random();
+      p[0] = uint8_t(x + (r & 15)), p[1] = uint8_t(y * 3 + (r >> 4 & 15)), p[2] = uint8_t(r >> 8), p[3] = 255;
+    }
+  return image;
+}
+
+// TurboJPEG over the whole image at once: the pixels an export must decode to.
+std::vector<uint8_t> one_pass_jpeg(const Image &image, int quality) {
+  tjhandle tj = tjInitCompress();
+  unsigned char *out = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, image.row(0), int(image.width), int(image.row_stride), int(image.height), TJPF_RGBX, &out, &size,
+              TJSAMP_444, quality, TJFLAG_ACCURATEDCT);
+  std::vector<uint8_t> jpeg(out, out + size);
+  tjFree(out);
+  tjDestroy(tj);
+  return jpeg;
+}
+
+size_t count_markers(const std::vector<uint8_t> &jpeg, uint8_t first, uint8_t last) {
+  size_t n = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i) n += jpeg[i] == 0xFF && jpeg[i + 1] >= first && jpeg[i + 1] <= last;
+  return n;
+}
+
+TEST(EncodeJpeg8Bit, BandsDecodeToTheOnePassPixels) {
+  corvane::jrs::JobSystem js(4);
+  const pelmora::ParallelFor parallel = pelmora::parallel_for_of(js);
+  struct Case {
+    uint32_t width, height;
+    size_t restarts;  // markers between bands
+  };
+  const Case cases[] = {
+      {40, 24, 0},       // one band
+      {1000, 300, 2},    // two full bands and a short one
+      {333, 517, 4},     // neither side a multiple of 8: the last band has 5 rows
+      {300, 2100, 16},   // more than eight bands: the markers count round
+      {65500, 130, 2},   // the widest libjpeg takes: bands of 8 MCU rows keep the interval in 16 bits
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const Image image = noisy_image(c.width, c.height);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> expected = pm_test::decode_jpeg(one_pass_jpeg(image, 85), w, h);
+    ASSERT_FALSE(expected.empty());
+    for (bool in_parallel : {false, true}) {
+      SCOPED_TRACE(in_parallel ? "on the workers" : "on one thread");
+      corvane::Result<std::vector<uint8_t>> jpeg =
+          pelmora::encode_jpeg_8bit(image, 85, {}, in_parallel ? parallel : pelmora::ParallelFor());
+      ASSERT_TRUE(jpeg.has_value()) << jpeg.error();
+      EXPECT_EQ(count_markers(jpeg.value(), 0xD0, 0xD7), c.restarts);
+      EXPECT_EQ(count_markers(jpeg.value(), 0xDD, 0xDD), c.restarts ? 1u : 0u);
+      const std::vector<uint8_t> got = pm_test::decode_jpeg(jpeg.value(), w, h);
+      ASSERT_EQ(uint32_t(w), c.width);
+      ASSERT_EQ(uint32_t(h), c.height);
+      ASSERT_TRUE(got == expected);
+    }
+  }
+  js.shutdown();
+}
+
+TEST(EncodeJpeg8Bit, ReadsTheRowsWhereTheImageSaysTheyAre) {
+  // A region of a larger block, as a read-back of a texture's valid region gives it.
+  Image whole = noisy_image(96, 200);
+  const Image part_alone = [&] {
+    Image p = Image::allocate(40, 150, 8);
+    for (uint32_t y = 0; y < 150; ++y) std::memcpy(p.row(y), whole.row(y + 30) + 4 * 24, 40 * 4);
+    return p;
+  }();
+  whole.offset = whole.row_stride * 30 + 4 * 24;
+  whole.width = 40;
+  whole.height = 150;
+  corvane::Result<std::vector<uint8_t>> in_place = pelmora::encode_jpeg_8bit(whole, 90);
+  corvane::Result<std::vector<uint8_t>> copied = pelmora::encode_jpeg_8bit(part_alone, 90);
+  ASSERT_TRUE(in_place && copied);
+  EXPECT_EQ(in_place.value(), copied.value());
 }
 
 TEST(ExportSettings, QualityIsClampedAndBitDepthsOtherThan8Give16) {
@@ -85,7 +173,7 @@ TEST(EncodeJpeg8Bit, RefusesWhatAJpegCannotHold) {
 }
 
 TEST(EncodeExport, PutsTheExifSegmentAfterTheJfifSegment) {
-  const Image image = flat_image(16, 8, 1, 2, 3);
+  const Image image = flat_image(16, 300, 1, 2, 3);  // in bands: the segment is in the first one's headers
   std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   corvane::Result<std::vector<uint8_t>> plain = pelmora::encode_export(image, 90, {});
   corvane::Result<std::vector<uint8_t>> with = pelmora::encode_export(image, 90, payload);
@@ -102,6 +190,10 @@ TEST(EncodeExport, PutsTheExifSegmentAfterTheJfifSegment) {
   EXPECT_EQ(std::memcmp(j.data() + app0_end + 4, payload.data(), payload.size()), 0);
   int w = 0, h = 0;
   EXPECT_FALSE(pm_test::decode_jpeg(j, w, h).empty());
+  // More than a segment holds is refused, never dropped unnoticed.
+  const std::vector<uint8_t> huge(65534, 1);
+  EXPECT_TRUE(pelmora::encode_export(image, 90, huge).is_error());
+  EXPECT_TRUE(pelmora::encode_export(Image::allocate(8, 8, 16), 90, huge).is_error());
 }
 
 }  // namespace

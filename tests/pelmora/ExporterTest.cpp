@@ -262,6 +262,8 @@ TEST_F(ExporterTest, WritesTheTextureAsAJpegWithThePhotosExif) {
     EXPECT_DOUBLE_EQ((*tags)["ExifIFD:FNumber"].get<double>(), 2.8);
     EXPECT_EQ((*tags)["IFD0:Orientation"], 1);
     EXPECT_EQ((*tags)["ExifIFD:ExifImageWidth"], 64);
+    EXPECT_EQ((*tags)["ExifIFD:ComponentsConfiguration"], "1 2 3 0");  // Y, Cb, Cr
+    EXPECT_EQ(taglore_test::exiftool_validate(target.string()), std::vector<std::string>());
   }
 
   // A success is logged, never reported.
@@ -297,6 +299,8 @@ TEST_F(ExporterTest, SixteenBitsAreWrittenLosslesslyWithTheExif) {
     ASSERT_TRUE(tags.has_value());
     EXPECT_EQ((*tags)["IFD0:Model"], "PX-1");
     EXPECT_EQ((*tags)["IFD0:Orientation"], 1);
+    EXPECT_EQ((*tags)["ExifIFD:ComponentsConfiguration"], "4 5 6 0");  // R, G, B
+    EXPECT_EQ(taglore_test::exiftool_validate(target.string()), std::vector<std::string>());
   }
 }
 
@@ -309,8 +313,7 @@ TEST_F(ExporterTest, AReadBackSeesARenderRecordedInTheSameFrame) {
   bgfx::setViewFrameBuffer(20, fb.handle);
   bgfx::setViewClear(20, bgfx::CLEAR_COLOR, 0x11223344);
   bgfx::touch(20);
-  Texture staging;
-  corvane::Result<pelmora::Image> image = pelmora::read_back_texture(target, staging);
+  corvane::Result<pelmora::Image> image = pelmora::read_back_texture(target);
   ASSERT_TRUE(image.has_value()) << image.error();
   ASSERT_EQ(image.value().width, 8u);
   for (uint32_t y = 0; y < 4; ++y)

@@ -18,7 +18,8 @@ struct Image {
   uint32_t height = 0;
   uint8_t bits = 8;         // per channel: 8 or 16
   size_t row_stride = 0;    // bytes from one row to the next
-  std::unique_ptr<uint8_t, Release> pixels;  // RGBA, rows top first
+  size_t offset = 0;        // bytes from the block's start to the first pixel
+  std::unique_ptr<uint8_t, Release> pixels;  // the block: RGBA, rows top first
 
   Image() = default;
   Image(Image &&) noexcept = default;
@@ -38,8 +39,9 @@ struct Image {
     return image;
   }
 
+  // Of the rows, from the first pixel on.
   size_t byte_size() const { return row_stride * height; }
-  uint8_t *row(uint32_t y) const { return pixels.get() + size_t(y) * row_stride; }
+  uint8_t *row(uint32_t y) const { return pixels.get() + offset + size_t(y) * row_stride; }
 };
 
 }  // namespace pelmora

@@ -24,6 +24,7 @@
 #include "pelmora/photo/Photo.h"
 #include "pelmora/ExportReadBack.h"
 #include "support/log_capture.h"
+#include "support/samples.h"
 #include "taglore/Exiftool.h"
 #include "../JpegDecode.h"
 
@@ -89,7 +90,7 @@ double linear(uint8_t v) {
 }
 
 TEST_F(ApplicationExporterTest, ARealPhotoExportsItsFullResolutionRenderWithItsExif) {
-  const std::filesystem::path sample(PM_SOURCE_DIR "/../shared/samples/colorchart.dng");
+  const std::filesystem::path sample = pm_test::samples_dir() / "colorchart.dng";
   if (!std::filesystem::exists(sample)) GTEST_SKIP() << "sample colorchart.dng absent";
   auto photo = std::make_shared<photo::Photo>(sample);
   auto chart = std::make_shared<photo::Edit>(photo);
@@ -100,10 +101,8 @@ TEST_F(ApplicationExporterTest, ARealPhotoExportsItsFullResolutionRenderWithItsE
   ASSERT_TRUE(run_passes_until([&] { return render.signal.state() == corvane::jrs::ResourceState::READY; }));
   if (!app->engine->effects_renderer.initialized()) GTEST_SKIP() << "the effects renderer has no shaders here";
   ASSERT_TRUE(render.signal.get().has_value()) << render.signal.get().error();
-  corvane::gpu::Texture staging;
-  corvane::Result<Image> expected = read_back_texture(*render.texture, staging);
+  corvane::Result<Image> expected = read_back_texture(*render.texture);
   ASSERT_TRUE(expected.has_value()) << expected.error();
-  staging.destroy();
   render = EditRenderHandle();
 
   const std::filesystem::path target = root / "chart.jpg";
