@@ -1,16 +1,21 @@
-// The whole export of a 24 MP raw photo through a real Application: full-resolution render,
-// read-back, EXIF, JPEG quality 80 and atomic write, the photo's data frame kept decoded, beside
-// encoding the read-back pixels alone (goal: at most 1.5x) and the render alone. A synthetic 6000 x 4000 DNG;
-// PM_BENCH_SMALL=1 uses 600 x 400. SDL's dummy video driver, OpenGL through EGL.
+// What the user waits for when exporting a decoded 24 MP raw photo through a real Application:
+// from queue_export to the file written (full-resolution render, read-back, EXIF, JPEG quality
+// 80, atomic write), beside the full-resolution render alone and the encode of its pixels alone,
+// all three in each iteration so that they share the machine's load. Goal: the export at most
+// 1.1 x (render + encode). Each figure is the median over the iterations; "wait_ratio" is the
+// export's median over the sum of the other two. A synthetic 6000 x 4000 DNG, its data frame
+// kept decoded; PM_BENCH_SMALL=1 uses 600 x 400. SDL's dummy video driver, OpenGL through EGL.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DngWriter.h"
 #include "corvane/common/lma.h"
@@ -26,9 +31,21 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 bool small() {
   const char *v = std::getenv("PM_BENCH_SMALL");
   return v != nullptr && std::string(v) == "1";
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
 
 struct World {
@@ -38,7 +55,7 @@ struct World {
   std::unique_ptr<pelmora::Application> app;
   std::shared_ptr<pelmora::photo::Edit> edit;
   pelmora::EngineDataFrameHandle decoded;  // keeps the decoded photo between runs
-  pelmora::Image pixels;                   // the render read back, for the encode alone
+  corvane::gpu::Texture one_pixel;         // the render alone is waited for through it
   std::string error;
 
   World() {
@@ -68,21 +85,11 @@ struct World {
     edit = std::make_shared<pelmora::photo::Edit>(photo);
     photo->edits.push_back(edit);
     decoded = app->get_engine_data_frame(photo, {});
-    pelmora::EditRenderHandle render =
-        app->render_edit(edit, edit->adjustments, pelmora::photo::Intent::FULL_RESOLUTION, false, {});
-    run_until([&] { return render.signal.state() == corvane::jrs::ResourceState::READY; });
-    if (render.signal.get().is_error()) {
-      error = render.signal.get().error().to_string();
-      return;
-    }
-    corvane::Result<pelmora::Image> image = pelmora::read_back_texture(*render.texture);
-    if (!image) {
-      error = image.error().to_string();
-      return;
-    }
-    pixels = std::move(image.value());
+    // A first render decodes the photo; the data frame handle keeps it for every run.
+    if (render_alone() < 0) return;
   }
   ~World() {
+    one_pixel.destroy();
     if (edit) edit->photo->edits.clear();  // the photo and its edits hold each other
     edit.reset();
     decoded.reset();
@@ -90,6 +97,7 @@ struct World {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
+
   template <typename Pred>
   void run_until(Pred done) {
     while (!done()) {
@@ -100,6 +108,40 @@ struct World {
       SDL_PushEvent(&e);
     }
   }
+
+  // The full-resolution render as the export asks for it, until its pixels are drawn: its
+  // signal only says the render is recorded, so one pixel of it is read back, which waits
+  // for the graphics driver to finish the picture. Milliseconds, or -1 with `error` set.
+  double render_alone() {
+    const Clock::time_point start = Clock::now();
+    pelmora::EditRenderHandle render =
+        app->render_edit(edit, edit->adjustments, pelmora::photo::Intent::FULL_RESOLUTION, false, {});
+    run_until([&] { return render.signal.state() == corvane::jrs::ResourceState::READY; });
+    if (render.signal.get().is_error()) {
+      error = render.signal.get().error().to_string();
+      return -1;
+    }
+    one_pixel.allocate_2d(1, 1, false, render.texture->format, bgfx::TEXTURE_BLIT_DST | bgfx::TEXTURE_READ_BACK);
+    bgfx::blit(1, one_pixel.handle, 0, 0, render.texture->handle, 0, 0, 1, 1);
+    uint8_t pixel[8];
+    if (corvane::Result<void> read = one_pixel.read_back_now(pixel, sizeof pixel); !read) {
+      error = read.error().to_string();
+      return -1;
+    }
+    const double ms = ms_since(start);
+    if (last_pixels.width == 0) {
+      // The pixels the encode alone compresses: this render's, read back once.
+      corvane::Result<pelmora::Image> image = pelmora::read_back_texture(*render.texture);
+      if (!image) {
+        error = image.error().to_string();
+        return -1;
+      }
+      last_pixels = std::move(image.value());
+    }
+    return ms;
+  }
+
+  pelmora::Image last_pixels;
 };
 
 World &world() {
@@ -107,44 +149,51 @@ World &world() {
   return w;
 }
 
-void BM_EncodeRenderAlone(benchmark::State &state) {
-  World &w = world();
-  if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
-  for (auto _ : state) {
-    corvane::Result<std::vector<uint8_t>> jpeg = pelmora::encode_jpeg_8bit(w.pixels, 80);
-    if (!jpeg) return state.SkipWithError("encode failed");
-    benchmark::DoNotOptimize(jpeg.value().data());
-  }
-  state.counters["MP"] = double(w.pixels.width) * w.pixels.height / 1e6;
-}
-BENCHMARK(BM_EncodeRenderAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-// The full-resolution render alone, as the export asks for it: what the export adds is the rest.
-void BM_RenderAlone(benchmark::State &state) {
-  World &w = world();
-  if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
-  for (auto _ : state) {
-    pelmora::EditRenderHandle render =
-        w.app->render_edit(w.edit, w.edit->adjustments, pelmora::photo::Intent::FULL_RESOLUTION, false, {});
-    w.run_until([&] { return render.signal.state() == corvane::jrs::ResourceState::READY; });
-    if (render.signal.get().is_error()) return state.SkipWithError("render failed");
-    bgfx::frame();  // the recorded render runs
-  }
-}
-BENCHMARK(BM_RenderAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-void BM_WholeExportWithRender(benchmark::State &state) {
+void BM_ExportWait(benchmark::State &state) {
   World &w = world();
   if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
   pelmora::ExportSettings settings;
   settings.quality = 80;
+  std::vector<double> render_ms, encode_ms, export_ms;
   for (auto _ : state) {
-    pelmora::ExportRef ref = w.app->exporter->queue_export(w.edit, w.root / "whole.jpg", settings);
-    w.run_until([&] { return ref.state() == corvane::jrs::ResourceState::READY; });
-    if (ref.get().is_error()) return state.SkipWithError(ref.get().error().to_string().c_str());
-    w.app->exporter->collect_finished();
+    // The three in turn, the order reversed every other iteration: neither the render alone
+    // nor the export always runs right after the other.
+    const bool export_first = export_ms.size() % 2 == 1;
+    auto run_export = [&]() -> bool {
+      const Clock::time_point start = Clock::now();
+      pelmora::ExportRef ref = w.app->exporter->queue_export(w.edit, w.root / "whole.jpg", settings);
+      w.run_until([&] { return ref.state() == corvane::jrs::ResourceState::READY; });
+      export_ms.push_back(ms_since(start));
+      state.SetIterationTime(export_ms.back() / 1000.0);
+      if (ref.get().is_error()) {
+        w.error = ref.get().error().to_string();
+        return false;
+      }
+      w.app->exporter->collect_finished();
+      return true;
+    };
+    if (export_first && !run_export()) return state.SkipWithError(w.error.c_str());
+    const double render = w.render_alone();
+    if (render < 0) return state.SkipWithError(w.error.c_str());
+    render_ms.push_back(render);
+
+    const Clock::time_point start = Clock::now();
+    corvane::Result<std::vector<uint8_t>> jpeg =
+        pelmora::encode_jpeg_8bit(w.last_pixels, settings.quality, {}, pelmora::parallel_for_of(w.app->engine->job_system));
+    encode_ms.push_back(ms_since(start));
+    if (!jpeg) return state.SkipWithError("encode failed");
+    benchmark::DoNotOptimize(jpeg.value().data());
+    jpeg = std::vector<uint8_t>();
+
+    if (!export_first && !run_export()) return state.SkipWithError(w.error.c_str());
   }
+  const double render = median(render_ms), encode = median(encode_ms), whole = median(export_ms);
+  state.counters["render_ms"] = render;
+  state.counters["encode_ms"] = encode;
+  state.counters["export_ms"] = whole;
+  state.counters["wait_ratio"] = whole / (render + encode);
+  state.counters["MP"] = double(w.last_pixels.width) * w.last_pixels.height / 1e6;
 }
-BENCHMARK(BM_WholeExportWithRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ExportWait)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(small() ? 1 : 7);
 
 }  // namespace
