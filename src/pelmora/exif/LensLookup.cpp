@@ -1,15 +1,26 @@
 #include "pelmora/exif/LensLookup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
-#include <numeric>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "pelmora/exif/LensName.h"
 #include "taglore/MakerNames.h"
 
 namespace pelmora {
 namespace {
+
+constexpr int FOCAL_DIFFERS = 40, FOCAL_UNKNOWN = 20;
+constexpr int APERTURE_DIFFERS = 20, LONG_END_APERTURE_DIFFERS = 10, APERTURE_UNKNOWN = 5;
+constexpr int WORD_MISSING_FROM_LENS = 3, WORD_MISSING_FROM_RECORD = 1;
+constexpr int OTHER_MAKER = 30, NOT_THE_CAMERA_MAKER = 1;
+constexpr int SMALLER_CALIBRATION_SENSOR = 25;
+constexpr int MOUNT_DOES_NOT_FIT = 100;
+// As far as a calibration may come from a smaller sensor than the camera's.
+constexpr float CROP_TOLERANCE = 1.042f;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
@@ -22,26 +33,74 @@ std::string squeeze(std::string_view s) {
   return out;
 }
 
-bool drop_prefix(std::string &s, const std::string &prefix) {
-  if (prefix.empty() || !s.starts_with(prefix)) return false;
-  s.erase(0, prefix.size());
-  return true;
-}
-
 std::pair<std::string, std::string> camera_key(std::string_view maker, std::string_view model) {
   const auto [m, n] = taglore::normalize_maker(maker, model);
   return {squeeze(m), squeeze(n)};
 }
 
-// A lens name for comparison: without the lens maker's name in front.
-std::string lens_key(std::string_view name, const LensFunDatabase &db, const LensFunLens &lens) {
-  std::string s = squeeze(taglore::trim_trailing(name));
-  for (uint8_t i = 0; i < lens.maker_count; ++i) {
-    const std::string_view maker = db.makers[lens.makers[i]];
-    if (drop_prefix(s, squeeze(maker))) break;
-    if (drop_prefix(s, squeeze(taglore::normalize_maker(maker, "").first))) break;
+// The first word of the maker's usual name in lower case: "nikon" for "NIKON CORPORATION".
+std::string maker_key(std::string_view maker) {
+  std::string out;
+  for (char c : taglore::normalize_maker(maker, "").first) {
+    if (c == ' ' || c == ',' || c == '\t') {
+      if (!out.empty()) break;
+      continue;
+    }
+    out.push_back(lower(c));
   }
-  return s;
+  return out;
+}
+
+struct Tokens {
+  LensName name;                    // without makers' names
+  std::vector<std::string> makers;  // the makers' names it holds
+};
+
+Tokens tokens(std::string_view text, const std::unordered_set<std::string> &maker_words) {
+  Tokens t{parse_lens_name(text), {}};
+  std::erase_if(t.name.words, [&](const std::string &w) {
+    if (!maker_words.contains(w)) return false;
+    t.makers.push_back(w);
+    return true;
+  });
+  return t;
+}
+
+bool contains(const std::vector<std::string> &list, const std::string &s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+struct Score {
+  int distance = std::numeric_limits<int>::max();
+  int extra_words = 0;  // of the lens's name, not in the record's: the plainer name wins a tie
+  bool operator<(const Score &o) const {
+    return distance != o.distance ? distance < o.distance : extra_words < o.extra_words;
+  }
+};
+
+// The record's name against one spelling of the lens: ranges and words.
+Score name_score(const LensName &wanted, const LensName &spelling, const LensFunLens &lens) {
+  Score out{0, 0};
+  int &d = out.distance;
+  if (wanted.min_focal > 0) {
+    float lo = spelling.min_focal, hi = spelling.max_focal;
+    if (lo == 0) lo = lens.min_focal, hi = lens.max_focal;
+    if (lo == 0) d += FOCAL_UNKNOWN;
+    else if (!same_lens_value(wanted.min_focal, lo) || !same_lens_value(wanted.max_focal, hi)) d += FOCAL_DIFFERS;
+  }
+  if (wanted.min_aperture > 0) {
+    const bool named = spelling.min_aperture > 0;
+    const float lo = named ? spelling.min_aperture : lens.min_aperture;
+    if (lo == 0) d += APERTURE_UNKNOWN;
+    else if (!same_lens_value(wanted.min_aperture, lo)) d += APERTURE_DIFFERS;
+    else if (named && !same_lens_value(wanted.max_aperture, spelling.max_aperture)) d += LONG_END_APERTURE_DIFFERS;
+  }
+  for (const std::string &w : wanted.words)
+    if (!contains(spelling.words, w)) d += WORD_MISSING_FROM_LENS;
+  for (const std::string &w : spelling.words) out.extra_words += !contains(wanted.words, w);
+  // A name of ranges alone ("18-55mm f/3.5-5.6", made from a maker note) says nothing of the other words.
+  if (!wanted.words.empty()) d += out.extra_words * WORD_MISSING_FROM_RECORD;
+  return out;
 }
 
 bool mount_fits(const LensFunLens &lens, const LensFunMount *camera_mount, const LensFunMount **through) {
@@ -52,22 +111,17 @@ bool mount_fits(const LensFunLens &lens, const LensFunMount *camera_mount, const
   return false;
 }
 
-}  // namespace
-
-int edit_distance(std::string_view a, std::string_view b) {
-  std::vector<int> row(b.size() + 1);
-  std::iota(row.begin(), row.end(), 0);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = int(i);
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const int up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
+// Smaller is better: a calibration made on a sensor of the camera's size (within 1 %), then on
+// larger ones, the nearest first, then on a slightly smaller one, then the rest.
+float crop_order(const LensFunLens &lens, const LensFunCamera *camera) {
+  if (camera == nullptr || !(camera->crop_factor > 0) || !(lens.crop_factor > 0)) return 0;
+  const float ratio = lens.crop_factor / camera->crop_factor;
+  if (ratio >= 1 / 1.01f && ratio <= 1.01f) return 0;
+  if (ratio < 1) return 2 - ratio;
+  return ratio <= CROP_TOLERANCE ? 3 : 4;
 }
+
+}  // namespace
 
 LensLookup match_lens(const LensFunDatabase &db, const taglore::ExifData &exif) {
   LensLookup out;
@@ -90,9 +144,29 @@ LensLookup match_lens(const LensFunDatabase &db, const taglore::ExifData &exif) 
   for (const std::string &n : exif.resolve_lens_name())
     if (!squeeze(n).empty()) names.push_back(n);
 
-  std::vector<LensCandidate> all;
+  std::vector<std::string> maker_keys(db.makers.size());
+  std::unordered_set<std::string> maker_words;
+  for (size_t i = 0; i < db.makers.size(); ++i) {
+    maker_keys[i] = maker_key(db.makers[i]);
+    if (!maker_keys[i].empty()) maker_words.insert(maker_keys[i]);
+  }
+  std::vector<Tokens> wanted;
+  for (const std::string &n : names) wanted.push_back(tokens(taglore::trim_trailing(n), maker_words));
+  const std::string lens_make = maker_key(taglore::trim_trailing(exif.string(exif.lens_make)));
+  const std::string camera_maker =
+      out.camera ? maker_keys[out.camera->maker] : maker_key(taglore::trim_trailing(exif.string(exif.make)));
+
+  struct Ranked {
+    LensCandidate candidate;
+    int rank;
+    float crop;
+    int extra_words;
+  };
+  std::vector<Ranked> all;
+  std::vector<Tokens> spellings;
   for (const LensFunLens &lens : db.lenses) {
     LensCandidate c{&lens, lens.mount_count ? lens.mounts[0] : nullptr, false, 0};
+    int extra_words = 0;
     c.mount_matched = mount_fits(lens, out.mount, &c.mount);
     if (names.empty()) {
       // A fixed lens: only on a mount that no interchangeable system declares.
@@ -100,20 +174,44 @@ LensLookup match_lens(const LensFunDatabase &db, const taglore::ExifData &exif) 
       c.mount = out.mount;
       c.mount_matched = true;
     } else {
-      c.distance = std::numeric_limits<int>::max();
-      for (const std::string &name : names) {
-        const std::string wanted = lens_key(name, db, lens);
-        c.distance = std::min(c.distance, edit_distance(wanted, lens_key(lens.model, db, lens)));
-        for (std::string_view alt : lens.model_alternatives)
-          c.distance = std::min(c.distance, edit_distance(wanted, lens_key(alt, db, lens)));
+      spellings.clear();
+      spellings.push_back(tokens(lens.model, maker_words));
+      for (std::string_view alt : lens.model_alternatives) spellings.push_back(tokens(alt, maker_words));
+      std::vector<std::string> lens_makers;
+      for (uint8_t i = 0; i < lens.maker_count; ++i) lens_makers.push_back(maker_keys[lens.makers[i]]);
+      for (const Tokens &s : spellings) lens_makers.insert(lens_makers.end(), s.makers.begin(), s.makers.end());
+
+      Score best;
+      for (const Tokens &w : wanted) {
+        std::vector<std::string> named = w.makers;
+        if (!lens_make.empty()) named.push_back(lens_make);
+        int maker = 0;
+        if (!named.empty()) {
+          if (std::none_of(named.begin(), named.end(), [&](const std::string &m) { return contains(lens_makers, m); }))
+            maker = OTHER_MAKER;
+        } else if (!camera_maker.empty() && !contains(lens_makers, camera_maker)) {
+          maker = NOT_THE_CAMERA_MAKER;
+        }
+        for (const Tokens &s : spellings) {
+          Score score = name_score(w.name, s.name, lens);
+          score.distance += maker;
+          best = std::min(best, score);
+        }
       }
+      c.distance = best.distance;
+      extra_words = best.extra_words;
+      if (out.camera && out.camera->crop_factor > 0 && lens.crop_factor > out.camera->crop_factor * CROP_TOLERANCE)
+        c.distance += SMALLER_CALIBRATION_SENSOR;
     }
-    all.push_back(c);
+    all.push_back({c, c.distance + (c.mount_matched ? 0 : MOUNT_DOES_NOT_FIT), crop_order(lens, out.camera),
+                   extra_words});
   }
-  auto rank = [](const LensCandidate &c) { return c.distance + (c.mount_matched ? 0 : 100); };
+  std::stable_sort(all.begin(), all.end(), [](const Ranked &a, const Ranked &b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    return a.crop != b.crop ? a.crop < b.crop : a.extra_words < b.extra_words;
+  });
   const size_t n = std::min(all.size(), LensLookup::MAX_CANDIDATES);
-  std::stable_sort(all.begin(), all.end(), [&](const LensCandidate &a, const LensCandidate &b) { return rank(a) < rank(b); });
-  std::copy_n(all.begin(), n, out.candidates.begin());
+  for (size_t i = 0; i < n; ++i) out.candidates[i] = all[i].candidate;
   out.candidate_count = uint8_t(n);
   return out;
 }

@@ -4,55 +4,14 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
-#include <lensfun.h>
-
+#include "LensfunOracle.h"
 #include "pelmora/exif/LensCorrection.h"
 
 namespace pelmora {
 namespace {
 
-std::filesystem::path debian_database() {
-  for (const char *p : {PM_SOURCE_DIR "/res/pelmora/lensfun", "/usr/share/lensfun/version_1"})
-    if (std::filesystem::exists(std::filesystem::path(p) / "slr-canon.xml")) return p;
-  return {};
-}
-
-class LensfunOracle : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    folder = debian_database();
-    if (folder.empty()) return;
-    ours = new LensFunDatabase(std::move(load_lensfun_database(folder).value()));
-    theirs = new lfDatabase();
-    theirs->LoadDirectory(folder.c_str());
-  }
-  static void TearDownTestSuite() {
-    delete ours;
-    delete theirs;
-    ours = nullptr;
-    theirs = nullptr;
-  }
-  void SetUp() override {
-    if (folder.empty()) GTEST_SKIP() << "Debian's lensfun data is not installed";
-  }
-  static const LensFunLens *our_lens(const char *model) {
-    for (const LensFunLens &l : ours->lenses)
-      if (l.model == model) return &l;
-    return nullptr;
-  }
-  // The same model can be there twice, calibrated at two crop factors.
-  static const lfLens *their_lens(const LensFunLens &mine) {
-    for (const lfLens *const *l = theirs->GetLenses(); l && *l; ++l)
-      if (mine.model == (*l)->Model && mine.crop_factor == (*l)->CropFactor) return *l;
-    return nullptr;
-  }
-
-  static inline std::filesystem::path folder;
-  static inline LensFunDatabase *ours = nullptr;
-  static inline lfDatabase *theirs = nullptr;
-};
+using pm_test::LensfunOracle;
 
 double poly(const float *t, int n, double r) {
   double v = 0;

@@ -95,15 +95,8 @@ TEST(LoadLensfunDatabase, ErrorsAreReturnedNeverThrown) {
   for (const auto &d : {dir, empty, many}) std::filesystem::remove_all(d);
 }
 
-// Debian's lens data, as set-up copies it (or where the package installs it).
-std::filesystem::path debian_database() {
-  for (const char *p : {PM_SOURCE_DIR "/res/pelmora/lensfun", "/usr/share/lensfun/version_1"})
-    if (std::filesystem::exists(std::filesystem::path(p) / "slr-canon.xml")) return p;
-  return {};
-}
-
 TEST(LoadLensfunDatabase, DebiansDatabaseLoadsWhole) {
-  const std::filesystem::path folder = debian_database();
+  const std::filesystem::path folder = pm_test::debian_database();
   if (folder.empty()) GTEST_SKIP() << "Debian's lensfun data is not installed";
   pm_test::LogCapture log(log::pm());
   corvane::Result<LensFunDatabase> loaded = load_lensfun_database(folder);

@@ -1,4 +1,4 @@
-// A small lens database written into a scratch folder for the lens tests.
+// The lens tests' databases: a small one written into a scratch folder, and Debian's.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +15,13 @@ inline std::filesystem::path scratch_folder(const std::string &name) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+// Debian's lens data, as set-up copies it (or where the package installs it); empty when absent.
+inline std::filesystem::path debian_database() {
+  for (const char *p : {PM_SOURCE_DIR "/res/pelmora/lensfun", "/usr/share/lensfun/version_1"})
+    if (std::filesystem::exists(std::filesystem::path(p) / "slr-canon.xml")) return p;
+  return {};
 }
 
 inline void write_text(const std::filesystem::path &path, const std::string &text) { std::ofstream(path) << text; }
