@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
 
+#include "base/outside_text.h"
 #include "pelmora/logging.h"
 
 namespace pelmora {
@@ -79,26 +83,30 @@ corvane::Result<uint16_t> LensFunDatabase::maker_named(std::string_view name) {
 
 namespace {
 
-float number(const char *text, float fallback) {
-  if (text == nullptr) return fallback;
-  while (*text == ' ') ++text;
-  float v = fallback;
+// Calibrations and sizes are small numbers; larger ones would overflow the interpolation.
+constexpr float k_largest_value = 1e6f;
+
+enum class Need : uint8_t { ANY, POSITIVE };
+
+struct Number {
+  enum State : uint8_t { ABSENT, VALUE, REFUSED } state = ABSENT;
+  float value = 0;
+};
+
+// "1.5", " 1.5 ", "1.5e-3"; absent for no text; refused when it is no number (or more than
+// one), not finite or out of range.
+Number number(const char *text, Need need) {
+  if (text == nullptr) return {};
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+  if (*text == '\0') return {};
+  float v = 0;
   const char *end = text + std::strlen(text);
-  const auto [ptr, ec] = std::from_chars(text, end, v);
-  return ec == std::errc() ? v : fallback;
-}
-
-float attribute(const pugi::xml_node &n, const char *name, float fallback) {
-  const pugi::xml_attribute a = n.attribute(name);
-  return a ? number(a.value(), fallback) : fallback;
-}
-
-// "3:2" or "1.5".
-float aspect_ratio(const char *text) {
-  const char *colon = std::strchr(text, ':');
-  if (colon == nullptr) return number(text, 1.5f);
-  const float w = number(text, 0), h = number(colon + 1, 0);
-  return w > 0 && h > 0 ? std::max(w, h) / std::min(w, h) : 1.5f;
+  auto [rest, ec] = std::from_chars(text, end, v);
+  while (rest < end && std::strchr(" \t\n\r", *rest)) ++rest;
+  if (ec != std::errc() || rest != end || !std::isfinite(v) || std::fabs(v) > k_largest_value ||
+      (need == Need::POSITIVE && !(v > 0)))
+    return {Number::REFUSED, 0};
+  return {Number::VALUE, v};
 }
 
 std::string_view trimmed(const char *text) {
@@ -134,11 +142,32 @@ void range_from_name(std::string_view name, float &min_focal, float &max_focal, 
   }
 }
 
+// One file's text, for the line of a refused value.
+class SourceFile {
+ public:
+  SourceFile(std::filesystem::path path, const std::string &text) : m_path(std::move(path)) {
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') m_line_ends.push_back(ptrdiff_t(i));
+  }
+  const std::filesystem::path &path() const { return m_path; }
+  // 1-based; 0 when the parser kept no offset.
+  size_t line_of(const pugi::xml_node &n) const {
+    const ptrdiff_t at = n.offset_debug();
+    if (at < 0) return 0;
+    return size_t(std::lower_bound(m_line_ends.begin(), m_line_ends.end(), at) - m_line_ends.begin()) + 1;
+  }
+
+ private:
+  std::filesystem::path m_path;
+  std::vector<ptrdiff_t> m_line_ends;
+};
+
 class Loader {
  public:
   explicit Loader(LensFunDatabase &db) : db_(db) {}
 
-  corvane::Result<void> file(const pugi::xml_document &doc) {
+  corvane::Result<void> file(const pugi::xml_document &doc, const SourceFile &source) {
+    source_ = &source;
     const pugi::xml_node root = doc.child("lensdatabase");
     for (const pugi::xml_node &n : root.children()) {
       corvane::Result<void> r;
@@ -155,6 +184,40 @@ class Loader {
     for (const pugi::xml_node &c : n.children(name))
       if (!c.attribute("lang")) return c;
     return n.child(name);
+  }
+
+  // A value that is there but refused ("nan", "inf", "1e999", a crop factor of 0) is
+  // logged and leaves `out` as it was: one such value turned every frame black.
+  bool read(const pugi::xml_node &n, std::string_view attribute, const char *text, Need need, float &out) const {
+    const Number v = number(text, need);
+    if (v.state == Number::VALUE) out = v.value;
+    if (v.state != Number::REFUSED) return true;
+    log::pm().warn("Lens database {}:{}: <{}{}{}> \"{}\" is not a usable number; ignored",
+                   corvane::outside_text(source_->path().string()), source_->line_of(n), n.name(),
+                   attribute.empty() ? "" : " ", attribute, corvane::outside_text(text));
+    return false;
+  }
+  bool attribute(const pugi::xml_node &n, const char *name, Need need, float &out) const {
+    const pugi::xml_attribute a = n.attribute(name);
+    return !a || read(n, name, a.value(), need, out);
+  }
+  bool element(const pugi::xml_node &parent, const char *name, Need need, float &out) const {
+    const pugi::xml_node e = parent.child(name);
+    return !e || read(e, "", e.child_value(), need, out);
+  }
+
+  // "3:2" or "1.5".
+  void aspect_ratio(const pugi::xml_node &n, float &out) const {
+    const char *text = n.child_value();
+    const char *colon = std::strchr(text, ':');
+    if (colon == nullptr) {
+      read(n, "", text, Need::POSITIVE, out);
+      return;
+    }
+    const std::string width(text, colon);
+    float w = 0, h = 0;
+    if (read(n, "", width.c_str(), Need::POSITIVE, w) && read(n, "", colon + 1, Need::POSITIVE, h) && w > 0 && h > 0)
+      out = std::max(w, h) / std::min(w, h);
   }
 
   void mount(const pugi::xml_node &n) {
@@ -185,7 +248,7 @@ class Loader {
     c.maker = maker.value();
     names(n, c);
     if (const pugi::xml_node m = n.child("mount")) c.mount = db_.mount_named(trimmed(m.child_value()));
-    c.crop_factor = number(n.child_value("cropfactor"), 1.0f);
+    element(n, "cropfactor", Need::POSITIVE, c.crop_factor);
     db_.cameras.push_back(std::move(c));
     return {};
   }
@@ -203,57 +266,87 @@ class Loader {
       const LensFunMount *mount = db_.mount_named(trimmed(m.child_value()));
       if (l.mount_count < LensFunLens::MAX_MOUNTS && !l.has_mount(mount)) l.mounts[l.mount_count++] = mount;
     }
-    l.crop_factor = number(n.child_value("cropfactor"), 1.0f);
-    if (const pugi::xml_node a = n.child("aspect-ratio")) l.aspect_ratio = aspect_ratio(a.child_value());
+    element(n, "cropfactor", Need::POSITIVE, l.crop_factor);
+    if (const pugi::xml_node a = n.child("aspect-ratio")) aspect_ratio(a, l.aspect_ratio);
     if (const pugi::xml_node t = n.child("type")) l.type = db_.intern(trimmed(t.child_value()));
-    if (const pugi::xml_node f = n.child("focal")) {
-      l.min_focal = attribute(f, "min", attribute(f, "value", 0));
-      l.max_focal = attribute(f, "max", l.min_focal);
-    }
-    if (const pugi::xml_node a = n.child("aperture")) {
-      l.min_aperture = attribute(a, "min", attribute(a, "value", 0));
-      l.max_aperture = attribute(a, "max", l.min_aperture);
-    }
+    if (const pugi::xml_node f = n.child("focal")) range(f, l.min_focal, l.max_focal);
+    if (const pugi::xml_node a = n.child("aperture")) range(a, l.min_aperture, l.max_aperture);
     calibrations(n.child("calibration"), l);
     fill_ranges(l);
     db_.lenses.push_back(std::move(l));
     return {};
   }
 
-  static void calibrations(const pugi::xml_node &cal, LensFunLens &l) {
+  // <focal min="" max=""/> or <focal value=""/>; none of it when a value is refused.
+  void range(const pugi::xml_node &n, float &min, float &max) const {
+    float lo = 0, hi = 0;
+    if (!attribute(n, "value", Need::POSITIVE, lo) || !attribute(n, "min", Need::POSITIVE, lo)) return;
+    hi = lo;
+    if (!attribute(n, "max", Need::POSITIVE, hi)) return;
+    min = lo, max = hi;
+  }
+
+  // A later calibration of one kind at the same focal length (vignetting: the same focal
+  // length, aperture and distance) takes the earlier one's place, as the database's own
+  // library reads the files.
+  template <typename C, typename Same>
+  static void add(std::vector<C> &list, const C &c, Same same) {
+    for (C &old : list)
+      if (same(old, c)) {
+        old = c;
+        return;
+      }
+    list.push_back(c);
+  }
+
+  // An entry with a refused value is left out.
+  void calibrations(const pugi::xml_node &cal, LensFunLens &l) const {
     for (const pugi::xml_node &c : cal.children()) {
       const std::string_view kind = c.name(), model = c.attribute("model").value();
-      const float focal = attribute(c, "focal", 0);
+      float focal = 0;
+      if (!attribute(c, "focal", Need::POSITIVE, focal)) continue;
+      bool ok = true;
+      auto term = [&](const char *name, float fallback) {
+        float v = fallback;
+        ok = attribute(c, name, Need::ANY, v) && ok;
+        return v;
+      };
+      auto same_focal = [](const auto &a, const auto &b) { return a.focal == b.focal; };
       if (kind == "distortion") {
         DistortionCalibration d;
-        d.focal = focal;
-        if (model == "ptlens") d = {DistortionCalibration::PTLENS, focal, {attribute(c, "a", 0), attribute(c, "b", 0), attribute(c, "c", 0)}};
-        else if (model == "poly3") d = {DistortionCalibration::POLY3, focal, {attribute(c, "k1", 0), 0, 0}};
-        else if (model == "poly5") d = {DistortionCalibration::POLY5, focal, {attribute(c, "k1", 0), attribute(c, "k2", 0), 0}};
+        if (model == "ptlens") d = {DistortionCalibration::PTLENS, focal, {term("a", 0), term("b", 0), term("c", 0)}};
+        else if (model == "poly3") d = {DistortionCalibration::POLY3, focal, {term("k1", 0), 0, 0}};
+        else if (model == "poly5") d = {DistortionCalibration::POLY5, focal, {term("k1", 0), term("k2", 0), 0}};
         else continue;
-        l.distortion.push_back(d);
+        if (ok) add(l.distortion, d, same_focal);
       } else if (kind == "tca") {
         TcaCalibration t;
         t.focal = focal;
         if (model == "linear") {
           t.model = TcaCalibration::LINEAR;
-          t.terms[0] = attribute(c, "kr", 1);
-          t.terms[1] = attribute(c, "kb", 1);
+          t.terms[0] = term("kr", 1);
+          t.terms[1] = term("kb", 1);
         } else if (model == "poly3") {
           t.model = TcaCalibration::POLY3;
           const char *names[6] = {"vr", "vb", "cr", "cb", "br", "bb"};
-          for (int i = 0; i < 6; ++i) t.terms[i] = attribute(c, names[i], i < 2 ? 1.0f : 0.0f);
+          for (int i = 0; i < 6; ++i) t.terms[i] = term(names[i], i < 2 ? 1.0f : 0.0f);
         } else {
           continue;
         }
-        l.tca.push_back(t);
+        if (ok) add(l.tca, t, same_focal);
       } else if (kind == "vignetting") {
         if (model != "pa") continue;
-        l.vignetting.push_back({focal, attribute(c, "aperture", 0), attribute(c, "distance", 1000),
-                                {attribute(c, "k1", 0), attribute(c, "k2", 0), attribute(c, "k3", 0)}});
+        VignettingCalibration v{focal, 0, 1000, {term("k1", 0), term("k2", 0), term("k3", 0)}};
+        ok = attribute(c, "aperture", Need::POSITIVE, v.aperture) && ok;
+        ok = attribute(c, "distance", Need::POSITIVE, v.distance) && ok;
+        if (ok)
+          add(l.vignetting, v, [](const auto &a, const auto &b) {
+            return a.focal == b.focal && a.aperture == b.aperture && a.distance == b.distance;
+          });
       }
     }
   }
+
 
   // Ranges the file does not state: from the name, else from the calibrations.
   static void fill_ranges(LensFunLens &l) {
@@ -283,7 +376,15 @@ class Loader {
   }
 
   LensFunDatabase &db_;
+  const SourceFile *source_ = nullptr;
 };
+
+bool read_file(const std::filesystem::path &path, std::string &out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
 
 corvane::Error load_error(std::string reason) {
   return corvane::Error("lensfun", "Failed to load and parse LensFun database", 0, std::move(reason));
@@ -306,13 +407,16 @@ corvane::Result<LensFunDatabase> load_lensfun_database(const std::filesystem::pa
   LensFunDatabase db;
   Loader loader(db);
   for (const std::filesystem::path &file : files) {
+    std::string text;
+    if (!read_file(file, text)) return load_error(fmt::format("cannot read {}", corvane::outside_text(file.string())));
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_file(file.c_str());
+    const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (!parsed) {
-      log::lensfun().error("{}: {} at offset {}", file.string(), parsed.description(), parsed.offset);
+      log::lensfun().error("{}: {} at offset {}", corvane::outside_text(file.string()), parsed.description(),
+                           parsed.offset);
       return load_error(parsed.description());
     }
-    corvane::Result<void> r = loader.file(doc);
+    corvane::Result<void> r = loader.file(doc, SourceFile(file, text));
     if (!r) return std::move(r).error();
   }
   log::pm().info("Loaded Lensfun database with {} makers, {} mounts, {} cameras, {} lenses. Buffer usage: {} bytes.",

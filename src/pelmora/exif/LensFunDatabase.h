@@ -109,10 +109,15 @@ class LensFunDatabase {
 };
 
 // Every ".xml" file of `folder`, in sorted order, into one database; logs
-// "Loaded Lensfun database with ..." at info level. Errors (category
-// "lensfun", message "Failed to load and parse LensFun database"): a file that
-// does not parse (reason: the XML parser's description), a folder that is
-// missing, unreadable or holds no ".xml" file, more than 255 makers. Never throws.
+// "Loaded Lensfun database with ..." at info level. A number that is no
+// finite value of sensible size (or not positive where it must be) is
+// refused with a warning naming its file and line: a crop factor or range
+// keeps its default, a calibration holding it is left out. A later
+// calibration of one kind at the same settings replaces the earlier one.
+// Errors (category "lensfun", message "Failed to load and parse LensFun
+// database"): a file that does not parse (reason: the XML parser's
+// description) or cannot be read, a folder that is missing, unreadable or
+// holds no ".xml" file, more than 255 makers. Never throws.
 corvane::Result<LensFunDatabase> load_lensfun_database(const std::filesystem::path &folder = k_lensfun_folder);
 
 }  // namespace pelmora

@@ -1,4 +1,5 @@
-// Loading the lens database: order, undeclared mounts, errors, and Debian's whole database.
+// Loading the lens database: order, undeclared mounts, errors, refused values, repeated
+// calibrations, and Debian's whole database.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -95,6 +96,90 @@ TEST(LoadLensfunDatabase, ErrorsAreReturnedNeverThrown) {
   for (const auto &d : {dir, empty, many}) std::filesystem::remove_all(d);
 }
 
+// "nan" or "inf" in one calibration turned every frame black: such values are refused,
+// with the file and line, and the rest of the file is read.
+TEST(LoadLensfunDatabase, UnusableNumbersAreRefusedWithTheirFileAndLine) {
+  const auto dir = pm_test::scratch_folder("lensdb-nan");
+  pm_test::write_text(dir / "bad.xml", R"(<lensdatabase version="1">
+    <camera><maker>X</maker><model>Cam</model><mount>M</mount>
+        <cropfactor>nan</cropfactor></camera>
+    <lens><maker>X</maker><model>X 50mm f/1.8</model><mount>M</mount>
+        <cropfactor>1.5</cropfactor><aspect-ratio>inf:2</aspect-ratio><focal min="0" max="50"/>
+        <calibration>
+            <distortion model="poly3" focal="50" k1="nan"/>
+            <distortion model="ptlens" focal="35" a="0.01" b="-inf" c="0"/>
+            <distortion model="poly3" focal="70" k1="-0.01"/>
+            <tca model="poly3" focal="1e999" vr="1" vb="1"/>
+            <vignetting model="pa" focal="50" aperture="0" distance="10" k1="-0.3" k2="0" k3="0"/>
+            <vignetting model="pa" focal="50" aperture="2" distance="10" k1="-0.3" k2="0" k3="infinity"/>
+            <vignetting model="pa" focal="50" aperture="4" distance="10" k1="-0.2" k2="0" k3="0"/>
+            <vignetting model="pa" focal="50" aperture="8" distance="10" k1="0x1p3" k2="0" k3="0"/>
+        </calibration></lens>
+</lensdatabase>)");
+  pm_test::LogCapture log(log::pm());
+  corvane::Result<LensFunDatabase> loaded = load_lensfun_database(dir);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  const LensFunDatabase &db = loaded.value();
+  ASSERT_EQ(db.cameras.size(), 1u);
+  EXPECT_FLOAT_EQ(db.cameras[0].crop_factor, 1.0f);  // as if it were not there
+  ASSERT_EQ(db.lenses.size(), 1u);
+  const LensFunLens &lens = db.lenses[0];
+  EXPECT_FLOAT_EQ(lens.aspect_ratio, 1.5f);
+  EXPECT_FLOAT_EQ(lens.min_focal, 50);  // from the name
+  ASSERT_EQ(lens.num_distortion(), 1u);
+  EXPECT_FLOAT_EQ(lens.distortion[0].focal, 70);
+  EXPECT_EQ(lens.num_tca(), 0u);
+  ASSERT_EQ(lens.num_vignetting(), 1u);
+  EXPECT_FLOAT_EQ(lens.vignetting[0].aperture, 4);
+
+  const std::string file = (dir / "bad.xml").string();
+  const std::pair<int, const char *> refused[] = {
+      {3, "<cropfactor> \"nan\""},     {5, "<aspect-ratio> \"inf\""},       {5, "<focal min> \"0\""},
+      {7, "<distortion k1> \"nan\""},  {8, "<distortion b> \"-inf\""},      {10, "<tca focal> \"1e999\""},
+      {11, "<vignetting aperture> \"0\""}, {12, "<vignetting k3> \"infinity\""}, {14, "<vignetting k1> \"0x1p3\""},
+  };
+  const std::vector<std::string> warnings = log.texts(spdlog::level::warn);
+  ASSERT_EQ(warnings.size(), std::size(refused));
+  for (size_t i = 0; i < warnings.size(); ++i)
+    EXPECT_EQ(warnings[i], fmt::format("Lens database {}:{}: {} is not a usable number; ignored", file,
+                                       refused[i].first, refused[i].second));
+  std::filesystem::remove_all(dir);
+}
+
+// The database's own library reads a second calibration of one kind at the same settings
+// over the first; so do we, in the first one's place.
+TEST(LoadLensfunDatabase, ALaterCalibrationAtTheSameSettingsReplacesTheEarlier) {
+  const auto dir = pm_test::scratch_folder("lensdb-twice");
+  pm_test::write_text(dir / "twice.xml", R"(<lensdatabase version="1">
+    <lens><maker>X</maker><model>X 18-55mm f/3.5-5.6</model><mount>M</mount><calibration>
+        <distortion model="poly3" focal="18" k1="-0.01"/>
+        <distortion model="poly3" focal="24" k1="-0.02"/>
+        <distortion model="ptlens" focal="18" a="0.02" b="0" c="0"/>
+        <distortion model="poly3" focal="18.5" k1="-0.03"/>
+        <tca model="linear" focal="18" kr="1.001" kb="0.999"/>
+        <tca model="poly3" focal="18" vr="1.003" vb="0.997"/>
+        <vignetting model="pa" focal="18" aperture="4" distance="10" k1="-0.1" k2="0" k3="0"/>
+        <vignetting model="pa" focal="18" aperture="4" distance="1000" k1="-0.2" k2="0" k3="0"/>
+        <vignetting model="pa" focal="18" aperture="4" distance="10" k1="-0.3" k2="0" k3="0"/>
+    </calibration></lens>
+</lensdatabase>)");
+  corvane::Result<LensFunDatabase> loaded = load_lensfun_database(dir);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  const LensFunLens &lens = loaded.value().lenses.at(0);
+  ASSERT_EQ(lens.num_distortion(), 3u);
+  EXPECT_EQ(lens.distortion[0].model, DistortionCalibration::PTLENS);
+  EXPECT_FLOAT_EQ(lens.distortion[0].terms[0], 0.02f);
+  EXPECT_FLOAT_EQ(lens.distortion[1].focal, 24);
+  EXPECT_FLOAT_EQ(lens.distortion[2].focal, 18.5f);  // another focal length, however near
+  ASSERT_EQ(lens.num_tca(), 1u);
+  EXPECT_EQ(lens.tca[0].model, TcaCalibration::POLY3);
+  EXPECT_FLOAT_EQ(lens.tca[0].terms[0], 1.003f);
+  ASSERT_EQ(lens.num_vignetting(), 2u);
+  EXPECT_FLOAT_EQ(lens.vignetting[0].terms[0], -0.3f);
+  EXPECT_FLOAT_EQ(lens.vignetting[1].distance, 1000);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(LoadLensfunDatabase, DebiansDatabaseLoadsWhole) {
   const std::filesystem::path folder = pm_test::debian_database();
   if (folder.empty()) GTEST_SKIP() << "Debian's lensfun data is not installed";
@@ -135,6 +220,7 @@ TEST(LoadLensfunDatabase, DebiansDatabaseLoadsWhole) {
   EXPECT_EQ(lines[0], fmt::format("Loaded Lensfun database with {} makers, {} mounts, {} cameras, {} lenses. Buffer "
                                   "usage: {} bytes.",
                                   makers.size(), mounts.size(), cameras, lenses, db.buffer_usage()));
+  EXPECT_TRUE(log.texts(spdlog::level::warn).empty());  // every value of the real data is taken
 }
 
 }  // namespace
