@@ -74,6 +74,12 @@ float distortion_scale(const LensFunLens &lens, float camera_crop) {
   return lens.crop_factor / camera_crop * std::sqrt(lens.aspect_ratio * lens.aspect_ratio + 1.0f);
 }
 
+// From our half diagonal to the one between the outermost pixel centres.
+float pixel_centre_scale(int width, int height) {
+  if (width < 2 || height < 2) return 1.0f;
+  return float(std::hypot(double(width), double(height)) / std::hypot(double(width - 1), double(height - 1)));
+}
+
 }  // namespace
 
 std::optional<DistortionCalibration> interpolate_distortion(const LensFunLens &lens, float focal) {
@@ -155,8 +161,9 @@ void compute_lens_correction(const LensFunLens &lens, const LensCorrectionSettin
                              corvane::AdjustmentsModelData &adjustments) {
   adjustments.reset_groups(corvane::adjustment_groups::LENS_CORRECTIONS);
   const float camera_crop = settings.camera_crop_factor > 0 ? settings.camera_crop_factor : lens.crop_factor;
-  const float s_geometry = distortion_scale(lens, camera_crop);
-  const float s_vignetting = lens.crop_factor / camera_crop;
+  const float centres = pixel_centre_scale(settings.image_width, settings.image_height);
+  const float s_geometry = distortion_scale(lens, camera_crop) * centres;
+  const float s_vignetting = lens.crop_factor / camera_crop * centres;
   if (settings.distortion)
     if (auto d = interpolate_distortion(lens, settings.focal)) {
       const std::array<float, 5> t = distortion_terms(*d, s_geometry);

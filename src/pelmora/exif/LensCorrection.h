@@ -26,7 +26,11 @@
 // calibration aspect ratio a, vignetting from half that sensor's diagonal. The
 // terms are rescaled with r_calib = s * r: s = (crop_lens / crop_camera) *
 // sqrt(a^2 + 1) for distortion and TCA, s = crop_lens / crop_camera for
-// vignetting; a term of r^k is multiplied by s^k.
+// vignetting; a term of r^k is multiplied by s^k. The database's own library
+// spans the image from the outermost pixel centres, a half diagonal of
+// sqrt((W - 1)^2 + (H - 1)^2) / 2; with the image size known, s also holds
+// the ratio sqrt(W^2 + H^2) / sqrt((W - 1)^2 + (H - 1)^2), so that both move
+// every pixel alike.
 #pragma once
 
 #include <array>
@@ -65,6 +69,7 @@ struct LensCorrectionSettings {
   float f_number = 0;            // 0: the lens's widest aperture
   float distance = 3.0f;         // metres; 0 or less counts as far away
   bool distortion = true, vignetting = true, tca = true;
+  int image_width = 0, image_height = 0;  // of the full source image; 0: unknown
 };
 
 // Resets the lens-correction group of `adjustments` and fills the corrections

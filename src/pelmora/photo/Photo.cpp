@@ -323,6 +323,7 @@ void Photo::set_lens_correction(corvane::AdjustmentsModel &adjustments, const Le
   settings.distortion = distortion;
   settings.vignetting = vignetting;
   settings.tca = tca;
+  if (color_info) settings.image_width = color_info->width, settings.image_height = color_info->height;
   compute_lens_correction(*lens, settings, adjustments);
   adjustments.m_modified_groups |= k_lens_group;
   lens_choice.max_valid_r = adjustments.max_valid_r;
