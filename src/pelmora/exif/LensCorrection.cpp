@@ -1,6 +1,7 @@
 #include "pelmora/exif/LensCorrection.h"
 
 #include <cfloat>
+#include <initializer_list>
 #include <cmath>
 
 namespace pelmora {
@@ -157,9 +158,13 @@ float max_valid_radius(const std::array<float, 5> &t) {
   return 16.0f;
 }
 
-void compute_lens_correction(const LensFunLens &lens, const LensCorrectionSettings &settings,
+void compute_lens_correction(const LensFunLens &lens, const LensCorrectionSettings &given,
                              corvane::AdjustmentsModelData &adjustments) {
   adjustments.reset_groups(corvane::adjustment_groups::LENS_CORRECTIONS);
+  // A setting that is not finite counts as unknown: NaN would reach every term.
+  LensCorrectionSettings settings = given;
+  for (float *v : {&settings.camera_crop_factor, &settings.focal, &settings.f_number, &settings.distance})
+    if (!std::isfinite(*v)) *v = 0;
   const float camera_crop = settings.camera_crop_factor > 0 ? settings.camera_crop_factor : lens.crop_factor;
   const float centres = pixel_centre_scale(settings.image_width, settings.image_height);
   const float s_geometry = distortion_scale(lens, camera_crop) * centres;

@@ -63,6 +63,7 @@ std::array<float, 3> vignetting_terms(const VignettingCalibration &c, float s);
 // The first r (steps of 1/64 up to 16) at which D(r) * r stops growing, else 16.
 float max_valid_radius(const std::array<float, 5> &distortion);
 
+// A value that is not finite counts as 0.
 struct LensCorrectionSettings {
   float camera_crop_factor = 0;  // 0: the lens's own
   float focal = 0;               // 0: the lens's shortest calibrated focal length

@@ -1,5 +1,8 @@
 #include "pelmora/photo/LensChoice.h"
 
+#include <cmath>
+#include <limits>
+
 namespace pelmora::photo {
 
 std::string valid_utf8(std::string_view s) {
@@ -28,6 +31,8 @@ std::string valid_utf8(std::string_view s) {
   return out;
 }
 
+float lens_value(float value) { return std::isfinite(value) ? value : 0.0f; }
+
 nlohmann::json to_json(const LensChoice &c) {
   return {{"lens_maker", valid_utf8(c.lens_maker)},
           {"lens_model", valid_utf8(c.lens_model)},
@@ -47,7 +52,10 @@ void from_json(const nlohmann::json &o, LensChoice &c) {
     if (auto it = o.find(key); it != o.end() && it->is_string()) out = it->get<std::string>();
   };
   auto number = [&](const char *key, float &out) {
-    if (auto it = o.find(key); it != o.end() && it->is_number()) out = it->get<float>();
+    const auto it = o.find(key);
+    if (it == o.end() || !it->is_number()) return;
+    const double v = it->get<double>();
+    if (std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max())) out = float(v);
   };
   auto flag = [&](const char *key, bool &out) {
     if (auto it = o.find(key); it != o.end() && it->is_boolean()) out = it->get<bool>();

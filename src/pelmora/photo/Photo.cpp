@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -311,15 +312,19 @@ void Photo::set_lens_correction(corvane::AdjustmentsModel &adjustments, const Le
   lens_choice.distortion = distortion;
   lens_choice.vignetting = vignetting;
   lens_choice.tca = tca;
-  lens_choice.focal = focal;
-  lens_choice.f_number = f_number;
-  lens_choice.distance = distance;
-  lens_choice.crop_factor = camera ? camera->crop_factor : lens->crop_factor;
+  for (const auto &[name, value] : {std::pair{"focal length", focal}, {"f-number", f_number}, {"distance", distance}})
+    if (!std::isfinite(value))
+      log::pm().warn("Lens correction of {}: the {} {} is refused; it counts as unknown",
+                     corvane::outside_text(path.string()), name, value);
+  lens_choice.focal = lens_value(focal);
+  lens_choice.f_number = lens_value(f_number);
+  lens_choice.distance = lens_value(distance);
+  lens_choice.crop_factor = lens_value(camera ? camera->crop_factor : lens->crop_factor);
   LensCorrectionSettings settings;
   settings.camera_crop_factor = lens_choice.crop_factor;
-  settings.focal = focal;
-  settings.f_number = f_number;
-  settings.distance = distance;
+  settings.focal = lens_choice.focal;
+  settings.f_number = lens_choice.f_number;
+  settings.distance = lens_choice.distance;
   settings.distortion = distortion;
   settings.vignetting = vignetting;
   settings.tca = tca;

@@ -99,6 +99,27 @@ TEST(LensCorrectionTerms, ComputeFillsTheSwitchedOnCorrections) {
   EXPECT_EQ(uncalibrated.distortion.terms, neutral.distortion.terms);
 }
 
+TEST(LensCorrectionTerms, SettingsThatAreNotFiniteCountAsUnknown) {
+  const auto dir = pm_test::scratch_folder("lenscorr3");
+  pm_test::write_fixture_database(dir);
+  const LensFunDatabase db = std::move(load_lensfun_database(dir).value());
+  std::filesystem::remove_all(dir);
+  LensCorrectionSettings unknown;
+  unknown.camera_crop_factor = unknown.focal = unknown.f_number = unknown.distance = 0;
+  LensCorrectionSettings broken;
+  broken.camera_crop_factor = INFINITY;
+  broken.focal = NAN;
+  broken.f_number = -INFINITY;
+  broken.distance = NAN;
+  corvane::AdjustmentsModelData want, got;
+  compute_lens_correction(db.lenses[0], unknown, want);
+  compute_lens_correction(db.lenses[0], broken, got);
+  EXPECT_EQ(got.distortion.terms, want.distortion.terms);
+  EXPECT_EQ(got.tca.terms, want.tca.terms);
+  EXPECT_EQ(got.vignetting.terms, want.vignetting.terms);
+  EXPECT_EQ(got.max_valid_r, want.max_valid_r);
+}
+
 TEST(LensCorrectionTerms, MaxValidRadiusIsWhereTheMappingFoldsBack) {
   EXPECT_EQ(max_valid_radius({1, 0, 0, 0, 0}), 16.0f);
   // r (1 - 0.1 r^2) grows while 1 - 0.3 r^2 > 0: up to r = 1.826.

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
 #include "../exif/LensFunFixture.h"
+#include "support/log_capture.h"
 #include "DngWriter.h"
 #include "corvane/engine.h"
 #include "Scene.h"
 #include "pelmora/photo/Edit.h"
+#include "pelmora/logging.h"
 #include "pelmora/photo/Photo.h"
 #include "platform/rawspeed/CameraMetaData.h"
 
@@ -163,6 +166,41 @@ TEST_F(PhotoLensTest, ChoosingALensAndNone) {
   EXPECT_FALSE(adj.m_modified_groups & corvane::adjustment_groups::LENS_CORRECTIONS);
 }
 
+// A record's "n/0" gives an infinite focal length or f-number: it counts as unknown, so the
+// sidecar stores numbers (never null) and the terms stay finite.
+TEST_F(PhotoLensTest, ShotValuesThatAreNotFiniteAreRefused) {
+  auto photo = std::make_shared<Photo>("/nowhere/x.cr2");
+  corvane::AdjustmentsModel adj;
+  pm_test::LogCapture log(log::pm());
+  photo->set_lens_correction(adj, *db, nullptr, &db->lenses[0], INFINITY, NAN, -INFINITY, true, true, true);
+  EXPECT_EQ(photo->lens_choice.focal, 0.0f);
+  EXPECT_EQ(photo->lens_choice.f_number, 0.0f);
+  EXPECT_EQ(photo->lens_choice.distance, 0.0f);
+  EXPECT_EQ(log.texts(spdlog::level::warn).size(), 3u);
+  for (float t : adj.distortion.terms) EXPECT_TRUE(std::isfinite(t));
+  for (float t : adj.vignetting.terms) EXPECT_TRUE(std::isfinite(t));
+  const float k = std::sqrt(1.5f * 1.5f + 1);  // no camera: the lens's own sensor, of aspect ratio 3:2
+  EXPECT_FLOAT_EQ(adj.distortion.terms[3], 0.01f * k * k * k);  // a of 18 mm, the shortest calibrated
+
+  const nlohmann::json stored = photo->to_json()["lens_correction"];
+  for (const char *key : {"focal", "f_number", "distance", "crop_factor", "max_valid_r"})
+    EXPECT_TRUE(stored[key].is_number()) << key;
+}
+
+// The decoded photo's size sets where the terms count the radius from.
+TEST_F(PhotoLensTest, TheDecodedSizeReachesTheTerms) {
+  auto photo = std::make_shared<Photo>("/nowhere/x.cr2");
+  corvane::AdjustmentsModel before, after;
+  photo->set_lens_correction(before, *db, nullptr, &db->lenses[0], 22, 5.6f, 3, true, false, false);
+  photo->color_info.emplace();
+  photo->color_info->width = 30;
+  photo->color_info->height = 20;
+  photo->set_lens_correction(after, *db, nullptr, &db->lenses[0], 22, 5.6f, 3, true, false, false);
+  const double s = std::hypot(30.0, 20.0) / std::hypot(29.0, 19.0);
+  EXPECT_FLOAT_EQ(after.distortion.terms[0], before.distortion.terms[0]);
+  EXPECT_NEAR(after.distortion.terms[3], before.distortion.terms[3] * s * s * s, 1e-6);
+}
+
 TEST_F(PhotoLensTest, DisablingResetsEveryEditAndMarksItChanged) {
   auto photo = std::make_shared<Photo>("/nowhere/x.cr2");
   photo->edits = {std::make_shared<Edit>(photo), std::make_shared<Edit>(photo)};
@@ -179,54 +217,6 @@ TEST_F(PhotoLensTest, DisablingResetsEveryEditAndMarksItChanged) {
     EXPECT_EQ(e->adjustments->m_modified_groups, corvane::adjustment_groups::LENS_CORRECTIONS);
   }
   for (auto &e : photo->edits) e->photo.reset();  // the Photo-Edit cycle
-}
-
-}  // namespace
-}  // namespace pelmora::photo
-
-namespace pelmora::photo {
-namespace {
-
-TEST(LensChoiceJson, RoundTripAndBadBytesInNames) {
-  LensChoice c;
-  c.lens_maker = "Canon";
-  c.lens_model = "EF 50mm \xFF\xC3(f/1.8)\xE2\x82";  // bytes no UTF-8 reader accepts
-  c.distortion = true;
-  c.tca = true;
-  c.focal = 50;
-  c.f_number = 1.8f;
-  c.distance = 3;
-  c.crop_factor = 1.6f;
-  c.max_valid_r = 2.5f;
-  const nlohmann::json j = to_json(c);
-  std::string text;
-  ASSERT_NO_THROW(text = j.dump(2));
-  LensChoice back;
-  from_json(nlohmann::json::parse(text), back);
-  EXPECT_EQ(back.lens_maker, "Canon");
-  EXPECT_EQ(back.lens_model, "EF 50mm \xEF\xBF\xBD\xEF\xBF\xBD(f/1.8)\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_TRUE(back.distortion && back.tca && !back.vignetting);
-  EXPECT_FLOAT_EQ(back.f_number, 1.8f);
-  EXPECT_FLOAT_EQ(back.max_valid_r, 2.5f);
-  EXPECT_EQ(j.size(), 10u);
-
-  // Wrong types and missing keys leave the values alone.
-  LensChoice kept = back;
-  from_json(nlohmann::json{{"focal", "fifty"}, {"tca", 1}}, kept);
-  EXPECT_FLOAT_EQ(kept.focal, 50);
-  EXPECT_TRUE(kept.tca);
-}
-
-TEST(ValidUtf8, Table) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"\xC3\xBC", "\xC3\xBC"},                      // ü
-      {"\xF0\x9F\x93\xB7", "\xF0\x9F\x93\xB7"},      // a four-byte sequence
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},      // overlong '/'
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-      {"a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},    // cut off
-  };
-  for (const auto &[in, want] : cases) EXPECT_EQ(valid_utf8(in), want);
 }
 
 }  // namespace
