@@ -33,22 +33,27 @@ class BayerBilinear : public pm_test::PipelineTest {};
 
 TEST_F(BayerBilinear, MatchesReferenceOnEveryMemberAndVariant) {
   // Odd sizes exercise the border rule on both parities; samples reach above
-  // the clamp M so that the clamp shows.
+  // the clamp M so that the clamp shows. The second setting has its blacks
+  // above M (a white level of about 3056, so s = 6 and M = 1023).
+  struct Setting {
+    int lo, hi, shift;  // samples in [lo, hi]; shift 0 means k + 1
+    std::array<int, 4> black;  // the greens' differ, so each green takes its own
+  };
+  const Setting settings[] = {{0, 20000, 0, {512, 600, 700, 601}}, {1500, 4200, 6, {2056, 2060, 2050, 2057}}};
   const int w = 101, h = 98;
-  Buffer<uint16_t> raw(w, h);
-  pm_test::fill_random(raw, 7, 0, 20000);
-  // The greens' levels differ by one, so at red and blue sites their mean
-  // falls between whole units.
-  const std::array<int, 4> black = {512, 600, 700, 601};
-  for (const Member &m : members()) {
-    const int s = m.k + 1;  // any s of at least k; smaller s shifts less
-    Buffer<uint16_t> want = pm_test::bayer_reference(raw, w, h, m.dx, m.dy, m.k, s, black);
-    for (const auto &v : m.variants) {
-      SCOPED_TRACE(std::string(m.phase) + " k=" + std::to_string(m.k) + " " + v.name);
-      Buffer<uint16_t> out(w, h, 3);
-      ASSERT_EQ(v.fn(s, black[0], black[1], black[2], black[3], raw, out), 0);
-      EXPECT_EQ(pm_test::count_mismatches<uint16_t>(out, [&](int x, int y, int c) { return want(x, y, c); }, "out"),
-                0);
+  for (const Setting &g : settings) {
+    Buffer<uint16_t> raw(w, h);
+    pm_test::fill_random(raw, 7, g.lo, g.hi);
+    for (const Member &m : members()) {
+      const int s = g.shift ? g.shift : m.k + 1;  // any s of at least k; smaller s shifts less
+      Buffer<uint16_t> want = pm_test::bayer_reference(raw, w, h, m.dx, m.dy, m.k, s, g.black);
+      for (const auto &v : m.variants) {
+        SCOPED_TRACE(std::string(m.phase) + " k=" + std::to_string(m.k) + " s=" + std::to_string(s) + " " + v.name);
+        Buffer<uint16_t> out(w, h, 3);
+        ASSERT_EQ(v.fn(s, g.black[0], g.black[1], g.black[2], g.black[3], raw, out), 0);
+        EXPECT_EQ(
+            pm_test::count_mismatches<uint16_t>(out, [&](int x, int y, int c) { return want(x, y, c); }, "out"), 0);
+      }
     }
   }
 }
@@ -58,9 +63,12 @@ TEST_F(BayerBilinear, UniformMosaicGivesBlackSubtractedScaledValue) {
     uint16_t v, black, s;
     uint16_t want;
   };
-  // (v - b) * 2^s; below black gives 0, never a wrapped value; above M clamps.
+  // (v - b) * 2^s; below black gives 0, never a wrapped value; more than M
+  // above black clamps. A black above M (2056 with white 3056: M = 1023)
+  // still leaves the range above it.
   const Case cases[] = {{5000, 512, 2, (5000 - 512) * 4}, {300, 512, 2, 0}, {20000, 0, 2, 16383 * 4},
-                        {65535, 0, 0, 65535}, {1000, 1000, 4, 0}};
+                        {65535, 0, 0, 65535}, {1000, 1000, 4, 0}, {3000, 2056, 6, (3000 - 2056) << 6},
+                        {3056, 2056, 6, 1000 << 6}, {5000, 2056, 6, 1023 << 6}, {20000, 3000, 2, 16383 * 4}};
   for (const Case &c : cases)
     for (const Member &m : members()) {
       if (c.s < m.k) continue;

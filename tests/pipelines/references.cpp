@@ -32,40 +32,38 @@ Buffer<uint16_t> bayer_reference(const Buffer<uint16_t> &raw, int w, int h, int 
     if (y < 0) y += 2;
     if (y >= h) y -= 2;
   };
-  auto sample = [&](int x, int y) {
-    mirror(x, y);
-    return std::min<uint32_t>(raw(x, y), m);
-  };
   // The site's own level: the greens of red rows and of blue rows have their own.
   auto site_black = [&](int x, int y) {
     const int p = 2 * ((y + dy) & 1) + ((x + dx) & 1);
     return black[p == 0 ? 0 : p == 1 ? 1 : p == 2 ? 3 : 2];
+  };
+  // Black off first (never below 0), then the clamp to the range M above it.
+  auto sample = [&](int x, int y) {
+    mirror(x, y);
+    return std::min<uint32_t>(uint32_t(std::max(0, int(raw(x, y)) - site_black(x, y))), m);
   };
   Buffer<uint16_t> out(w, h, 3);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       const int own = bayer_site_colour(x, y, dx, dy);
       for (int c = 0; c < 3; c++) {
-        int64_t v4, b4;  // four times the bilinear estimate and four times its black level
+        int64_t v4;  // four times the bilinear estimate
         if (c == own) {
           v4 = 4 * int64_t(sample(x, y));
-          b4 = 4 * int64_t(site_black(x, y));
         } else {
-          int64_t sum = 0, bsum = 0, n = 0;
+          int64_t sum = 0, n = 0;
           for (int j = -1; j <= 1; j++)
             for (int i = -1; i <= 1; i++) {
               if ((i == 0 && j == 0) || bayer_site_colour(x + i, y + j, dx, dy) != c) continue;
               // Green at a red or blue site uses only the four direct neighbours.
               if (c == 1 && i != 0 && j != 0) continue;
               sum += sample(x + i, y + j);
-              bsum += site_black(x + i, y + j);
               n++;
             }
           v4 = sum * 4 / n;
-          b4 = bsum * 4 / n;
         }
-        // The black-subtracted estimate with k fractional bits, floored, never below 0.
-        const int64_t t = v4 > b4 ? ((v4 - b4) << k) / 4 : 0;
+        // The estimate with k fractional bits, floored.
+        const int64_t t = (v4 << k) / 4;
         out(x, y, c) = static_cast<uint16_t>(t << (s - k));
       }
     }

@@ -31,14 +31,22 @@ class BayerBilinear : public Generator<BayerBilinear> {
     const int dy = (phase == Phase::GBRG || phase == Phase::BGGR) ? 1 : 0;
     const int k = bits_extra;
 
-    // Largest sample that still fits 16 bits after the shift by s.
+    // Largest black-subtracted sample that still fits 16 bits after the shift by s.
     Expr s = bit_shift;
     Expr m = cast<uint16_t>(~(UInt(32).max() << (cast<uint32_t>(16) - cast<uint32_t>(s))));
+
+    // Each site's own black level: red, the green of red rows, the green of
+    // blue rows, blue. The black comes off before the clamp to m: m bounds the
+    // range above black, and a white level below m + black is legal (clamping
+    // the raw value first turned such a file black).
+    Expr p = 2 * ((y + dy) & 1) + ((x + dx) & 1);
+    Expr site_black = select(p == 0, black_levels_0, p == 1, black_levels_1, p == 2, black_levels_3, black_levels_2);
 
     // Outside the image, the nearest coordinate of the same parity (same colour).
     auto fold = [](Expr v, Expr n) { return max(v & 1, min(v, n - 2 + ((v ^ n) & 1))); };
     Func clamped{"clamped"};
-    clamped(x, y) = min(raw_buffer(fold(x, w), fold(y, h)), m);
+    Expr raw = raw_buffer(fold(x, w), fold(y, h));
+    clamped(x, y) = min(raw - min(raw, site_black), m);
 
     // All in 16 bits (twice the lanes of 32): with s >= k no sum below can
     // overflow, and each form equals floor(V / 2^(2 - k)) exactly.
@@ -58,33 +66,12 @@ class BayerBilinear : public Generator<BayerBilinear> {
     Expr cross = quad(W, E, N, S), diagonal = quad(NW, NE, SW, SE);
     Expr row = pair(W, E), column = pair(N, S);
 
-    Expr p = 2 * ((y + dy) & 1) + ((x + dx) & 1);
     Expr q_red = select(p == 0, own, p == 1, row, p == 2, column, diagonal);
     Expr q_green = select(p == 0 || p == 3, cross, own);
     Expr q_blue = select(p == 0, diagonal, p == 1, column, p == 2, row, own);
     Expr q = select(c == 0, q_red, c == 1, q_green, q_blue);
 
-    // Each site's own black level, in the units of q: red and blue planes
-    // read one colour only; green reads the greens of the red rows
-    // (black_levels_1) and of the blue rows (black_levels_3), at a red or
-    // blue site two of each, so the subtracted black is their mean, exact to
-    // the floor of q: with k = 0 a half unit borrows from the fraction
-    // that q dropped (the low two bits of the four-sample sum).
-    Expr g_red_row = black_levels_1, g_blue_row = black_levels_3;
-    Expr green_mean;
-    if (k == 2) {
-      green_mean = (g_red_row + g_blue_row) << 1;
-    } else if (k == 1) {
-      green_mean = g_red_row + g_blue_row;
-    } else {
-      Expr dropped = ((W & 3) + (E & 3) + (N & 3) + (S & 3)) & 3;
-      Expr half = (g_red_row ^ g_blue_row) & 1;
-      green_mean = avg2(g_red_row, g_blue_row) + select(dropped < 2, half, cast<uint16_t>(0));
-    }
-    Expr black_green = select(p == 1, g_red_row << k, p == 2, g_blue_row << k, green_mean);
-    Expr black_k = select(c == 0, black_levels_0 << k, c == 1, black_green, black_levels_2 << k);
-    Expr t = q - min(q, black_k);
-    output(x, y, c) = t << (s - cast<uint16_t>(k));
+    output(x, y, c) = q << (s - cast<uint16_t>(k));
 
     w.bind({clamped}, output.dim(0).extent());
     h.bind({clamped}, output.dim(1).extent());

@@ -1,7 +1,9 @@
 // Synthetic DNGs through both back-ends: the mosaic, the level-0 image and the colour record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "RawTestSupport.h"
 #include "base/log.h"
@@ -191,6 +193,62 @@ TEST_F(SyntheticDecode, UnequalBlacksPerPositionLandOnTheirOwnSites) {
       EXPECT_FLOAT_EQ(d.ds.color_info->expansion_factor,
                       float(std::pow(2.0, std::ceil(std::log2(16383.0 - 520)) - std::log2(16383.0 - 520))));
       EXPECT_TRUE(logged.contains(k.line));
+    }
+  }
+}
+
+// A black level above the range it leaves (2056 under a white of 3056: 1000 levels, which the
+// demosaic spreads over 16 bits with a shift of 6) is a legal file: the level-0 image equals
+// LibRaw's own bilinear demosaic of it, in every phase and through both back ends.
+TEST_F(SyntheticDecode, ABlackLevelAboveItsRangeDecodesAsLibRawsBilinearDemosaic) {
+  for (Cfa cfa : {Cfa::RGGB, Cfa::GRBG, Cfa::GBRG, Cfa::BGGR}) {
+    auto params = pm_test::standard_params(cfa);
+    params.black_level = 2056;
+    params.white_level = 3056;
+    const auto path = pm_test::write_dng(params, "high_black.dng");
+
+    auto ref = std::make_unique<LibRaw>();
+    ASSERT_EQ(ref->open_file(path.c_str()), 0);
+    ASSERT_EQ(ref->unpack(), 0);
+    auto &p = ref->imgdata.params;
+    p.output_bps = 16;
+    p.gamm[0] = p.gamm[1] = 1.0;
+    for (float &m : p.user_mul) m = 1.0f;
+    p.use_camera_wb = 0;
+    p.output_color = 0;
+    p.user_qual = 0;
+    p.no_auto_bright = 1;
+    p.adjust_maximum_thr = 0.0f;
+    ASSERT_EQ(ref->dcraw_process(), 0);
+    ASSERT_EQ(ref->imgdata.color.maximum, 1000u);
+    const int w = ref->imgdata.sizes.width, h = ref->imgdata.sizes.height;
+    ASSERT_EQ(w, 128);
+    // LibRaw spreads the 1000 levels over 65535, the demosaic over 1000 << 6.
+    const double gain = 65535.0 / 1000.0 / 64.0;
+
+    for (const char *force : {"libraw", "rawspeed"}) {
+      SCOPED_TRACE(::testing::Message() << force << " " << int(cfa));
+      Decoded d = decode(path, force);
+      ASSERT_TRUE(d.image.has_value()) << d.image.error();
+      const ImageU16 &image = d.image.value();
+      ASSERT_EQ(pm_test::width_of(image), w);
+      ASSERT_EQ(pm_test::height_of(image), h);
+      for (int c = 0; c < 3; ++c) {
+        double worst = 0, sum = 0, want_sum = 0;
+        // LibRaw fills its one-pixel border differently.
+        for (int y = 2; y < h - 2; ++y)
+          for (int x = 2; x < w - 2; ++x) {
+            const double got = pm_test::px(image, x, y, c) * gain, want = ref->imgdata.image[size_t(y) * w + x][c];
+            worst = std::max(worst, std::abs(got - want));
+            sum += got;
+            want_sum += want;
+          }
+        // The scene spans most of the range, so a black plane is far off.
+        EXPECT_GT(want_sum / double((w - 4) * (h - 4)), 5000.0) << "plane " << c;
+        EXPECT_NEAR(sum / want_sum, 1.0, 1e-3) << "plane " << c;
+        // LibRaw scales before it interpolates, the demosaic after: within a level of the sensor.
+        EXPECT_LT(worst, 65535.0 / 1000.0) << "plane " << c;
+      }
     }
   }
 }

@@ -40,7 +40,9 @@ TEST(DemosaicDriver, VariantFollowsTheWhitePointsHeadroom) {
   };
   const Case cases[] = {{512, 16383, "GRBG 2 bit extra", 2}, {0, 65535, "GRBG 0 bit extra", 0},
                         {512, 65535, "GRBG 0 bit extra", 0}, {0, 32767, "GRBG 1 bit extra", 1},
-                        {0, 4095, "GRBG 2 bit extra", 4}};
+                        {0, 4095, "GRBG 2 bit extra", 4},
+                        // A black above the 10-bit range it leaves: the shift is 6, the sample kept.
+                        {2056, 3056, "GRBG 2 bit extra", 6}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.white);
     pm_test::LogCapture cap(log::cv());

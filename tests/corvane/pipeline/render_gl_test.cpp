@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DngWriter.h"
 #include "RawRenderer.h"
+#include "Scene.h"
 #include "corvane/engine/EngineTestSupport.h"
 #include "corvane/pipeline/tiled_denoiser.h"
 
@@ -166,6 +168,47 @@ TEST(RenderGl, EveryOrientationTurnsThePictureAsExifDefines) {
       }
     EXPECT_LT(worst, 12.0);  // of 255: edges of blocks resample a little differently
   }
+}
+
+TEST(RenderGl, ABlackLevelAboveItsRangeRendersAsTheSameSceneOverAZeroBlack) {
+  // The same 1000 levels of one scene, over a black of 0 and of 2056: the demosaic subtracts
+  // the black before it bounds the range above it, so both show the same picture.
+  dngwrite::DngParams params;
+  params.width = 480;
+  params.height = 320;
+  params.white_level = 1000;
+  dngwrite::set_camera_colour(params);
+  const std::vector<uint16_t> scene = dngwrite::scene_mosaic(params);
+  std::vector<pm::RenderedImage> images;
+  for (const uint16_t black : {uint16_t(0), uint16_t(2056)}) {
+    SCOPED_TRACE(black);
+    params.black_level = black;
+    params.white_level = black + 1000u;
+    std::vector<uint16_t> mosaic = scene;
+    for (uint16_t &v : mosaic) v = uint16_t(v + black);
+    const auto path = engine_test::temp_dir() / ("black_" + std::to_string(black) + ".dng");
+    ASSERT_TRUE(dngwrite::write_file(path, dngwrite::write_dng(params, mosaic)));
+    pm::RawRenderer r(test_resources());
+    ASSERT_TRUE(r.graphics_ok());
+    if (!r.engine->effects_renderer.initialized()) GTEST_SKIP() << "the effects renderer has no shaders";
+    ASSERT_TRUE(r.open(path));
+    ASSERT_TRUE(r.render(corvane::AdjustmentsModel{}, 480, 320, 8));
+    corvane::Result<pm::RenderedImage> im = r.read_pixels();
+    ASSERT_TRUE(im);
+    images.push_back(std::move(im).value());
+  }
+  const pm::RenderedImage &zero = images[0], &high = images[1];
+  ASSERT_EQ(zero.pixels.size(), high.pixels.size());
+  double mean = 0;
+  int worst = 0;
+  for (size_t i = 0; i < zero.pixels.size(); ++i) {
+    if (i % 4 == 3) continue;
+    mean += zero.pixels[i];
+    worst = std::max(worst, std::abs(int(zero.pixels[i]) - int(high.pixels[i])));
+  }
+  mean /= double(zero.pixels.size()) * 0.75;
+  EXPECT_GT(mean, 40.0) << "the scene itself renders dark";
+  EXPECT_LE(worst, 1);
 }
 
 // Radial distortion of the renderer's convention: a corrected pixel p reads the source at
