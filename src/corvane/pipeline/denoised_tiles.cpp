@@ -18,7 +18,6 @@ using jrs::Job;
 using jrs::TypeSpec;
 using jrs::detail::Types;
 using jrs::detail::Uints;
-using TwoSignals = TypeSpec<Types<jrs::Signal, jrs::Signal>, Uints<0, 0>>;
 
 // The converter writes exactly the tile's rectangle, read from the same rectangle of the level.
 // A failed allocation or conversion fails `uploaded`: its pixels were never written.
@@ -44,24 +43,12 @@ Job::Status convert_and_flush(int (*converter)(halide_buffer_t *, halide_buffer_
 
 }  // namespace
 
-Job::Status convert_denoised_tile(const std::shared_ptr<TiledMultiscaleDenoiser> &denoiser,
+Job::Status convert_denoised_tile(const std::shared_ptr<TiledMultiscaleDenoiser> &denoiser, const DenoisedImage &level,
                                   const std::shared_ptr<gpu::Texture> &src_texture,
                                   SharedPerLOD_FastPipelineFrameState *record, int32_t x, int32_t y, int32_t w,
                                   int32_t h, Engine *engine, jrs::ResRef<jrs::Signal> &uploaded,
                                   uint32_t grid_generation, std::shared_ptr<const void> owner) {
   if (denoiser == nullptr || denoiser->is_retired()) return Job::Status::CANCELLED;
-  const int lod = record->lod;
-  if (lod >= denoiser->num_levels) return Job::Status::CANCELLED;
-  jrs::ResRef<DenoisedImage> result;
-  {
-    DenoiserLevel &level = denoiser->levels[size_t(lod)];
-    std::lock_guard lock(level.hold_mutex);
-    result = level.denoised_hold;
-  }
-  if (!result || result.state() != jrs::ResourceState::READY) return Job::Status::CANCELLED;
-  const Result<const DenoisedImage *> image = result.get();
-  if (!image) return Job::Status::CANCELLED;
-  const DenoisedImage &level = *image.value();
 
   // Counted on the GPU thread right after the rectangle is written; the owner keeps the record
   // alive until then, as the photo may be closed while the upload waits for its frame.
@@ -100,23 +87,28 @@ jrs::ResRef<jrs::Signal> create_denoised_src_texture_tile(const std::shared_ptr<
   if (op != jrs::AcquireOp::CREATED) return std::move(uploaded);
   tile.uploaded_ref = uploaded;
 
-  jrs::ResRef<jrs::Signal> denoised = tile__compute_denoised(denoiser, tile.lod, col, row, chain);
+  // The job holds the level image it reads: the denoiser lets go of a coarser level as soon
+  // as the finer one is done, which may be before this tile's turn.
+  jrs::ResRef<DenoisedImage> level_image;
+  jrs::ResRef<jrs::Signal> denoised = tile__compute_denoised(denoiser, tile.lod, col, row, chain, &level_image);
   const FastPipelinePrepareHandle::PerLod &entry = handle->per_lod[record->lod];
-  if (!denoised || !entry.src_texture_up_to_date || !entry.src_texture) {
+  if (!denoised || !level_image || !entry.src_texture_up_to_date || !entry.src_texture) {
     // A retired denoiser schedules nothing: the tile is not written this time.
     uploaded.set_failed(Error("pipeline", "denoised tile not scheduled"));
     return std::move(uploaded);
   }
   std::shared_ptr<Job> job = engine->job_system.create_job("convert_denoised_tile_to_YCoCg");
   job->description = handle->frame->name;
-  job->set_dependencies(entry.src_texture_up_to_date, denoised);
+  job->set_dependencies(entry.src_texture_up_to_date, denoised, level_image);
   job->set_products(uploaded);
   job->set_task(
       [handle, denoiser, texture = entry.src_texture, record, x = tile.x, y = tile.y, w = tile.w, h = tile.h, engine,
-       generation = record->grid_generation](const jrs::Signal &, const jrs::Signal &, jrs::ResRef<jrs::Signal> &out) {
-        return convert_denoised_tile(denoiser, texture, record, x, y, w, h, engine, out, generation, handle);
+       generation = record->grid_generation](const jrs::Signal &, const jrs::Signal &, const DenoisedImage &level,
+                                             jrs::ResRef<jrs::Signal> &out) {
+        return convert_denoised_tile(denoiser, level, texture, record, x, y, w, h, engine, out, generation, handle);
       },
-      TwoSignals{}, TypeSpec<Types<jrs::Signal>, Uints<0>>{});
+      TypeSpec<Types<jrs::Signal, jrs::Signal, DenoisedImage>, Uints<0, 0, 0>>{},
+      TypeSpec<Types<jrs::Signal>, Uints<0>>{});
   job->kind = Job::HALIDE;
   job->cost = k_tile_job_cost;
   job->set_fixed_priority(k_tile_job_priority);

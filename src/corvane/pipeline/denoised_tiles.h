@@ -49,12 +49,13 @@ jrs::ResRef<jrs::Signal> create_denoised_src_texture_tile(const std::shared_ptr<
                                                          const std::shared_ptr<TiledMultiscaleDenoiser> &denoiser,
                                                          int col, int row, Engine *engine);
 
-// The body of "convert_denoised_tile_to_YCoCg": converts the tile from the level's denoised
-// image and flushes it into the source texture, which then makes `uploaded` READY. The tile
-// counts into the record's grid only while it is still `grid_generation`. `owner` holds
-// `record` and is kept until the upload has counted the tile.
+// The body of "convert_denoised_tile_to_YCoCg": converts the tile from `level`, the level's
+// denoised image (which the job holds), and flushes it into the source texture, which then
+// makes `uploaded` READY; CANCELLED once the denoiser is retired. The tile counts into the
+// record's grid only while it is still `grid_generation`. `owner` holds `record` and is kept
+// until the upload has counted the tile.
 jrs::Job::Status convert_denoised_tile(const std::shared_ptr<TiledMultiscaleDenoiser> &denoiser,
-                                       const std::shared_ptr<gpu::Texture> &src_texture,
+                                       const DenoisedImage &level, const std::shared_ptr<gpu::Texture> &src_texture,
                                        SharedPerLOD_FastPipelineFrameState *record, int32_t x, int32_t y, int32_t w,
                                        int32_t h, Engine *engine, jrs::ResRef<jrs::Signal> &uploaded,
                                        uint32_t grid_generation, std::shared_ptr<const void> owner = nullptr);

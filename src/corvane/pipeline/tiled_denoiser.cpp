@@ -343,13 +343,15 @@ jrs::ResRef<jrs::Signal> tile__compute_filter_index(const std::shared_ptr<TiledM
 }
 
 jrs::ResRef<jrs::Signal> tile__compute_denoised(const std::shared_ptr<TiledMultiscaleDenoiser> &tmd, int lod, int tx,
-                                                int ty, const LodSpan &lods) {
+                                                int ty, const LodSpan &lods, jrs::ResRef<DenoisedImage> *level_image) {
   if (tmd->is_retired()) return {};
   DenoiserLevel &level = tmd->levels[size_t(lod)];
   ImageTileData &tile = level.grid.at(tx, ty);
   AcquireOp image_op = AcquireOp::LOCKED;
   jrs::ResRef<DenoisedImage> d = tmd->level_result(lod, image_op);
   if (!d) return {};
+  // Held while d is: the tile signals are renewed only when a new level image is made.
+  if (level_image) *level_image = d;
   auto [signal, op] = tile.denoised_signal.acquire(tmd->job_system, true);
   if (op != AcquireOp::CREATED) return std::move(signal);
 

@@ -120,11 +120,14 @@ class TiledMultiscaleDenoiser {
 
 // Declare the tile's job (and, recursively, those it depends on) unless it was
 // declared and its signal is alive. Empty when the denoiser is retired. `lods`
-// must reach level num_levels.
+// must reach level num_levels. `level_image`, when given, receives the level's
+// denoised image that the tile is written into: whoever reads the tile later
+// holds that, as the level's own hold is dropped once the finer level is done.
 jrs::ResRef<jrs::Signal> tile__compute_filter_index(const std::shared_ptr<TiledMultiscaleDenoiser> &tmd, int lod,
                                                     int tx, int ty, const LodSpan &lods);
 jrs::ResRef<jrs::Signal> tile__compute_denoised(const std::shared_ptr<TiledMultiscaleDenoiser> &tmd, int lod, int tx,
-                                                int ty, const LodSpan &lods);
+                                                int ty, const LodSpan &lods,
+                                                jrs::ResRef<DenoisedImage> *level_image = nullptr);
 
 // Where a tile job writes: a crop of the level image, or (with OpenCL) a buffer of its own copied in by flush.
 template <typename Image>

@@ -73,6 +73,11 @@ struct DenoisedPhoto {
     return std::dynamic_pointer_cast<cp::FastPipelinePrepareHandle>(h);
   }
   cp::SharedPerLOD_FastPipelineFrameState &lod0() { return data->shared_state->per_lod[0]; }
+  // Level 0's denoised image, as a tile conversion holds it.
+  corvane::jrs::ResRef<cp::DenoisedImage> level0_image() {
+    corvane::jrs::AcquireOp op = corvane::jrs::AcquireOp::LOCKED;
+    return msd->level_result(0, op);
+  }
 
   develop_test::Develop &d;
   std::shared_ptr<corvane::EngineDataFrame> data;
@@ -125,6 +130,48 @@ TEST(RenderGraph, ANonRealtimeRenderWaitsForItsTiles) {
   EXPECT_EQ(p.lod0().uploaded_tile_count.load(), 6u);
 }
 
+TEST(RenderGraph, ACoarserLevelsTilesAreConvertedAfterTheFinerLevelIsDenoised) {
+  // The view shows levels 0 to 2. Their conversions wait for the source uploads, which run on
+  // this thread's GPU passes only: held back until every level is denoised, when the
+  // denoiser has let go of the coarser levels, they still convert from the image they hold.
+  develop_test::Develop d;
+  engine_test::JobRecord record(d.js());
+  DenoisedPhoto p(d);
+  // A bank whose final-level noise is far enough below 0.05 for the denoiser's three levels.
+  pm::blade_synth::SynthParams params;
+  params.orientations = 2;
+  params.strengths = 1;
+  params.coherences = 1;
+  params.final_noise = 0.001f;
+  d.t.engine.apply_denoiser_settings(
+      *p.data, std::make_shared<corvane::BLADE::BLADE_Multiscale_FilterBank_Array>(pm::blade_synth::make_array(params)),
+      0.05f);
+  p.msd = d.t.engine.get_or_create_denoiser(*p.data, p.data->color_info.get().value(), 0.05f);
+  ASSERT_NE(p.msd, nullptr);
+  ASSERT_EQ(p.msd->num_levels, 3);
+  auto s = fresh(d.js(), "signal");
+  auto h = p.render(s, false, {});
+  const cp::DenoiserLevel &finest = p.msd->levels[0];
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (finest.denoised_tiles_done.load() < int32_t(finest.grid.tile_count())) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "level 0 not denoised";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(d.pump_until([&] { return s.state() == ResourceState::READY; }));
+  d.js().wait_until_idle();
+  EXPECT_TRUE(s.get().has_value());
+  const cp::SharedFastPipelineFrameState &S = *p.data->shared_state;
+  int tiles = 0;
+  for (int32_t l = 0; l < std::min<int32_t>(S.denoising_lod_count, 3); ++l) {
+    const auto &level = S.per_lod[size_t(l)];
+    tiles += int(level.grid_tile_count.load());
+    EXPECT_EQ(level.uploaded_tile_count.load(), level.grid_tile_count.load()) << "level " << l;
+  }
+  EXPECT_GT(tiles, 6);
+  EXPECT_EQ(record.count("convert_denoised_tile_to_YCoCg", Job::Status::SUCCESS), tiles);
+  EXPECT_EQ(record.count("convert_denoised_tile_to_YCoCg"), tiles);
+}
+
 TEST(RenderGraph, ATileOfAFormatWithoutConversionOrOfARetiredDenoiserFailsItsSignal) {
   develop_test::Develop d;
   DenoisedPhoto p(d);
@@ -137,9 +184,12 @@ TEST(RenderGraph, ATileOfAFormatWithoutConversionOrOfARetiredDenoiserFailsItsSig
 
   cp::SharedPerLOD_FastPipelineFrameState &lod0 = p.lod0();
   const uint32_t before = lod0.uploaded_tile_count.load();
+  const auto image = p.level0_image();
+  ASSERT_TRUE(image);
+  const cp::DenoisedImage &level = *image.get().value();
   lod0.gpu_memory_format = corvane::gpu::GPUPhotoMemoryFormat::sRGBa8;
   auto uploaded = fresh(d.js(), "uploaded");
-  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded,
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, level, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, uploaded,
                                       lod0.grid_generation),
             Job::Status::FAILED);
   ASSERT_EQ(uploaded.state(), ResourceState::READY);
@@ -148,7 +198,7 @@ TEST(RenderGraph, ATileOfAFormatWithoutConversionOrOfARetiredDenoiserFailsItsSig
 
   p.msd->retire();
   auto cancelled = fresh(d.js(), "uploaded");
-  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, cancelled,
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, level, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine, cancelled,
                                       lod0.grid_generation),
             Job::Status::CANCELLED);
   EXPECT_EQ(lod0.uploaded_tile_count.load(), before);
@@ -162,11 +212,14 @@ TEST(RenderGraph, OnlyAWrittenTileOfTheCurrentGridCountsAndAPendingUploadKeepsIt
   ASSERT_NE(fh, nullptr);
   cp::SharedPerLOD_FastPipelineFrameState &lod0 = p.lod0();
   const uint32_t before = lod0.uploaded_tile_count.load();
+  const auto image = p.level0_image();
+  ASSERT_TRUE(image);
+  const cp::DenoisedImage &level = *image.get().value();
 
   // A rectangle reaching past the 700-pixel level: the conversion fails, so nothing unwritten
   // is uploaded or counted.
   auto beyond = fresh(d.js(), "uploaded");
-  EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 650, 0, 100, 10, &d.t.engine, beyond,
+  EXPECT_EQ(cp::convert_denoised_tile(p.msd, level, fh->per_lod[0].src_texture, &lod0, 650, 0, 100, 10, &d.t.engine, beyond,
                                       lod0.grid_generation),
             Job::Status::FAILED);
   ASSERT_EQ(beyond.state(), ResourceState::READY);
@@ -179,8 +232,8 @@ TEST(RenderGraph, OnlyAWrittenTileOfTheCurrentGridCountsAndAPendingUploadKeepsIt
     SCOPED_TRACE(generation);
     const auto owner = std::make_shared<int>(0);
     auto uploaded = fresh(d.js(), "uploaded");
-    EXPECT_EQ(cp::convert_denoised_tile(p.msd, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10, &d.t.engine,
-                                        uploaded, generation, owner),
+    EXPECT_EQ(cp::convert_denoised_tile(p.msd, level, fh->per_lod[0].src_texture, &lod0, 0, 0, 10, 10,
+                                        &d.t.engine, uploaded, generation, owner),
               Job::Status::SUCCESS);
     EXPECT_GT(owner.use_count(), 1);
     ASSERT_TRUE(d.pump_until([&] { return uploaded.state() == ResourceState::READY; }));
