@@ -42,8 +42,10 @@ constexpr uint8_t k_render_prepare_flags = 0x0A;
 
 std::shared_ptr<corvane::EngineDataFrame> Application::get_or_create_engine_data_frame(
     const std::shared_ptr<photo::Photo> &photo) {
-  std::shared_ptr<corvane::EngineDataFrame> frame = photo->engine_data_frame.lock();
-  if (!frame) {
+  // Each weak reference below is read under the lock it is written under: another thread
+  // may be setting it.
+  std::shared_ptr<corvane::EngineDataFrame> frame;
+  {
     std::lock_guard<std::mutex> lock(photo->mutex);
     frame = photo->engine_data_frame.lock();
     if (!frame) {
@@ -103,8 +105,8 @@ EditPrepareHandle Application::prepare_edit(const std::shared_ptr<photo::Edit> &
   apply_edit_denoiser_settings(edit.get(), data.edf.get());
 
   photo::Edit::IntentCache &cache = edit->intent_cache(intent);
-  std::shared_ptr<corvane::EngineFrame> frame = cache.frame.lock();
-  if (!frame) {
+  std::shared_ptr<corvane::EngineFrame> frame;
+  {
     std::lock_guard<std::mutex> lock(cache.frame_mutex);
     frame = cache.frame.lock();
     if (!frame) {
@@ -131,8 +133,7 @@ EditRenderHandle Application::render_edit(const std::shared_ptr<photo::Edit> &ed
   if (restart) handle.restart_signal = make_signal<corvane::jrs::k_optional>(js, "restart_signal");
 
   photo::Edit::IntentCache &cache = edit->intent_cache(intent);
-  handle.texture = cache.texture.lock();
-  if (!handle.texture) {
+  {
     std::lock_guard<std::mutex> lock(cache.texture_mutex);
     handle.texture = cache.texture.lock();
     if (!handle.texture) {

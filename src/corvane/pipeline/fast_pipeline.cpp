@@ -1,6 +1,7 @@
 #include "corvane/pipeline/fast_pipeline.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "corvane/common/assert.h"
 #include "base/log.h"
@@ -57,7 +58,12 @@ std::shared_ptr<PipelinePrepareHandle> FastPipeline::prepare(const std::shared_p
         bool unused = false;
         handle->per_lod[level].gpu_memory = create_raw_image_gpu_memory(frame, chain[k], f, record, engine, unused);
       }
-      if (flags & PREPARE_SRC_TEXTURES) create_src_texture(handle, chain[k], f, s, record, engine);
+      if (flags & PREPARE_SRC_TEXTURES) {
+        // A new upload resets the level's tile records, which a render of another frame of
+        // the photo may be setting up at the same time.
+        std::lock_guard lock(s->render_mutex);
+        create_src_texture(handle, chain[k], f, s, record, engine);
+      }
     }
   }
   if (flags & PREPARE_MAP_GPU_MEMORY) {

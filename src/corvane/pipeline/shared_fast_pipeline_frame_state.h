@@ -40,7 +40,7 @@ struct SharedPerLOD_FastPipelineFrameState {
   uint16_t lod = 0;
   int32_t width = 0;  // as packed; written by the packing job, read by the upload
   int32_t height = 0;
-  std::mutex src_texture_mutex;  // creation of the shared source texture
+  std::mutex src_texture_mutex;  // guards src_texture, read and written
   std::weak_ptr<gpu::Texture> src_texture;
   jrs::ResSlot<jrs::Signal> src_texture_up_to_date;  // READY when the texture holds the level
   TileGrid<DenoisingTile> grid;  // set up and reset by renders
@@ -66,8 +66,9 @@ class SharedFastPipelineFrameState : public PipelineFrameState {
   SharedFastPipelineFrameState &operator=(const SharedFastPipelineFrameState &) = delete;
   ~SharedFastPipelineFrameState() override = default;  // members release in the order above
 
-  // Held while a render of any of the photo's frames builds its jobs, and while its drawing
-  // job lets go of the denoiser's level results: both read and reset the tile grids.
+  // Held while a render of any of the photo's frames builds its jobs, while a prepare makes
+  // their source textures and while a drawing job lets go of the denoiser's level results:
+  // all read and reset the tile grids.
   std::mutex render_mutex;
   // What the last render saw of the denoiser (the render keeps them).
   const BLADE::BLADE_Multiscale_FilterBank_Array *filter_bank_seen = nullptr;

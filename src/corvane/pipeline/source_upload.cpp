@@ -191,14 +191,12 @@ void create_src_texture(const std::shared_ptr<FastPipelinePrepareHandle> &handle
   FastPipelinePrepareHandle::PerLod &entry = handle->per_lod[record->lod];
   entry.src_texture_up_to_date = signal;
   if (!entry.src_texture) {
+    // Renders of other frames of the photo may set it meanwhile: even the read takes the lock.
+    std::lock_guard<std::mutex> lock(record->src_texture_mutex);
     entry.src_texture = record->src_texture.lock();
     if (!entry.src_texture) {
-      std::lock_guard<std::mutex> lock(record->src_texture_mutex);
-      entry.src_texture = record->src_texture.lock();
-      if (!entry.src_texture) {
-        entry.src_texture = gpu::make_gpu_shared<gpu::Texture>(engine->job_system);
-        record->src_texture = entry.src_texture;
-      }
+      entry.src_texture = gpu::make_gpu_shared<gpu::Texture>(engine->job_system);
+      record->src_texture = entry.src_texture;
     }
   }
   if (op == jrs::AcquireOp::LOCKED) return;

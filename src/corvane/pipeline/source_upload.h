@@ -54,7 +54,8 @@ jrs::ResRef<GpuMemory> create_gpu_memory_helper(const std::shared_ptr<EngineFram
                                                 bgfx::TextureFormat::Enum texture_format, uint64_t bytes_per_pixel,
                                                 Converter converter);
 // Afterwards the handle's entry of the level holds the shared source texture and its
-// up-to-date signal, and a job that makes the signal READY exists.
+// up-to-date signal, and a job that makes the signal READY exists. The caller holds
+// shared_state->render_mutex: a new upload resets the level's tile records.
 void create_src_texture(const std::shared_ptr<FastPipelinePrepareHandle> &handle, const LodRef &lod,
                         FastPipelineFrameState *frame_state, SharedFastPipelineFrameState *shared_state,
                         SharedPerLOD_FastPipelineFrameState *record, Engine *engine);
