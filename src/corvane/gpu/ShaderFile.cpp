@@ -1,12 +1,17 @@
 #include "corvane/gpu/ShaderFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/log.h"
+#include "base/outside_text.h"
 
 namespace corvane::gpu {
 namespace {
@@ -28,40 +33,68 @@ const char *folder_of(bgfx::RendererType::Enum type) {
   }
 }
 
-struct FileCloser {
-  void operator()(std::FILE *f) const { std::fclose(f); }
+Error load_error(std::errc code, std::string reason) {
+  Error e("filesystem", "could not load shader file", std::make_error_code(code));
+  e.reason = std::move(reason);
+  return e;
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
+// A regular file of at most k_max_shader_bytes, read whole. A folder, a FIFO or a device is
+// refused before any read (O_NONBLOCK: opening a FIFO does not wait for a writer).
 Result<std::string> read_file(const std::string &p) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(p.c_str(), "rb"));
-  if (!file) {
+  Fd file{::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (file.fd < 0) {
     Error e("filesystem", "could not load shader file", std::error_code(errno, std::generic_category()));
-    e.reason = p;
+    e.reason = outside_text(p);
     return e;
   }
-  long size = -1;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) {
+    Error e("filesystem", "could not load shader file", std::error_code(errno, std::generic_category()));
+    e.reason = outside_text(p);
+    return e;
+  }
+  if (S_ISDIR(st.st_mode)) return load_error(std::errc::is_a_directory, outside_text(p) + " is a folder");
+  if (!S_ISREG(st.st_mode)) return load_error(std::errc::invalid_argument, outside_text(p) + " is not a file");
   // An empty file is no shader either.
-  if (size <= 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-    Error e("filesystem", "could not load shader file", std::error_code(EIO, std::generic_category()));
-    e.reason = "file has size 0";
-    return e;
+  if (st.st_size <= 0) return load_error(std::errc::io_error, "file has size 0");
+  if (uint64_t(st.st_size) > k_max_shader_bytes)
+    return load_error(std::errc::file_too_large,
+                      fmt::format("{} has {} bytes, more than {}", outside_text(p), st.st_size, k_max_shader_bytes));
+  const size_t size = size_t(st.st_size);
+  log::cv().debug("Read file '{}' of size {}.", outside_text(p), size);
+  std::string bytes(size, '\0');
+  size_t read = 0;
+  while (read < size) {
+    const ssize_t n = ::read(file.fd, bytes.data() + read, size - read);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    read += size_t(n);
   }
-  log::cv().debug("Read file '{}' of size {}.", p, size);
-  std::string bytes(size_t(size), '\0');
-  const size_t read = std::fread(bytes.data(), 1, size_t(size), file.get());
-  if (read != size_t(size)) {
+  if (read != size) {
     // A truncated shader is not handed on.
-    log::cv().error("Reading file {} was not succesful.", p);
-    Error e("filesystem", "could not load shader file", std::error_code(EIO, std::generic_category()));
-    e.reason = fmt::format("short read: {} of {} bytes", read, size);
-    return e;
+    log::cv().error("Reading file {} was not succesful.", outside_text(p));
+    return load_error(std::errc::io_error, fmt::format("short read: {} of {} bytes", read, size));
   }
   return bytes;
 }
 
-// The name of a line `#include "name"` (blanks allowed around the parts), or empty.
-std::string_view include_name(std::string_view line) {
+// What a line is to the loader: no include of ours, the include of `name`, or a line that
+// starts as one (`#include "`) but is not one, which the shader compiler would only reject later.
+struct IncludeLine {
+  enum Kind { NONE, NAME, MALFORMED } kind = NONE;
+  std::string_view name;
+};
+
+// `#include "name"`, blanks allowed around the parts; other forms (`#include <x>`) are not ours.
+IncludeLine include_line(std::string_view line) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   size_t i = 0;
   while (i < line.size() && blank(line[i])) ++i;
@@ -73,22 +106,31 @@ std::string_view include_name(std::string_view line) {
   while (i < line.size() && blank(line[i])) ++i;
   if (i >= line.size() || line[i] != '"') return {};
   const size_t end = line.find('"', i + 1);
-  if (end == std::string_view::npos || end == i + 1) return {};
+  if (end == std::string_view::npos) return {IncludeLine::MALFORMED, line.substr(i + 1)};
   for (size_t j = end + 1; j < line.size(); ++j) {
-    if (!blank(line[j])) return {};
+    if (!blank(line[j])) return {IncludeLine::MALFORMED, line.substr(i + 1)};
   }
-  return line.substr(i + 1, end - i - 1);
+  return {IncludeLine::NAME, line.substr(i + 1, end - i - 1)};
 }
 
-Result<std::string> expand(const std::string &folder, const std::string &name, int depth) {
-  // Only names inside the folder: no path parts.
-  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "..") {
-    Error e("filesystem", "could not load shader file", std::make_error_code(std::errc::invalid_argument));
-    e.reason = fmt::format("include '{}' is not a file of the shader folder", name);
-    return e;
+// Only plain names of files inside the folder: no path parts, no folder itself, no NUL
+// (which would cut the path short at the folder).
+bool plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) ==
+                                                            std::string_view::npos;
+}
+
+Result<std::string> expand(const std::string &folder, const std::string &name, std::vector<std::string> &chain) {
+  if (!plain_file_name(name))
+    return load_error(std::errc::invalid_argument,
+                      fmt::format("include '{}' is not a file of the shader folder", outside_text(name)));
+  for (const std::string &open : chain) {
+    if (open == name)
+      return load_error(std::errc::too_many_links, fmt::format("'{}' includes itself", outside_text(name)));
   }
   Result<std::string> text = read_file(folder + "/" + name);
   if (!text) return text;
+  chain.push_back(name);
   std::string out;
   out.reserve(text.value().size());
   std::string_view rest = text.value();
@@ -96,22 +138,30 @@ Result<std::string> expand(const std::string &folder, const std::string &name, i
     const size_t nl = rest.find('\n');
     const std::string_view line = rest.substr(0, nl);
     rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    const std::string_view inc = include_name(line);
-    if (inc.empty()) {
+    const IncludeLine inc = include_line(line);
+    if (inc.kind == IncludeLine::NONE) {
       out.append(line);
       if (nl != std::string_view::npos) out.push_back('\n');
       continue;
     }
-    if (depth >= k_max_shader_include_depth) {
-      Error e("filesystem", "could not load shader file", std::make_error_code(std::errc::too_many_links));
-      e.reason = fmt::format("includes nested deeper than {} at '{}'", k_max_shader_include_depth, inc);
-      return e;
+    if (inc.kind == IncludeLine::MALFORMED)
+      return load_error(std::errc::invalid_argument,
+                        fmt::format("'{}' has an include line that is not #include \"name\": {}", outside_text(name),
+                                    outside_text(line)));
+    if (chain.size() > size_t(k_max_shader_include_depth)) {
+      return load_error(std::errc::too_many_links, fmt::format("includes nested deeper than {} at '{}'",
+                                                               k_max_shader_include_depth, outside_text(inc.name)));
     }
-    Result<std::string> body = expand(folder, std::string(inc), depth + 1);
+    Result<std::string> body = expand(folder, std::string(inc.name), chain);
     if (!body) return body;
+    // Each file is bounded, but one included many times over is not.
+    if (out.size() + body.value().size() > k_max_shader_bytes)
+      return load_error(std::errc::file_too_large,
+                        fmt::format("'{}' expands to more than {} bytes", outside_text(name), k_max_shader_bytes));
     out.append(body.value());
     if (out.empty() || out.back() != '\n') out.push_back('\n');
   }
+  chain.pop_back();
   return out;
 }
 
@@ -135,7 +185,8 @@ Result<std::string> load_shader_text(const char *name) {
   if (!path) return std::move(path).error();
   const std::string &p = path.value();
   const size_t slash = p.rfind('/');
-  return expand(p.substr(0, slash), p.substr(slash + 1), 0);
+  std::vector<std::string> chain;
+  return expand(p.substr(0, slash), p.substr(slash + 1), chain);
 }
 
 std::string insert_shader_lines(const std::string &text, const std::string &lines) {

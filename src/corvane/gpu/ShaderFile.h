@@ -1,6 +1,7 @@
 // corvane::gpu::load_shader_file: reads one shader resource for the graphics layer's renderer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/result.h"
@@ -19,10 +20,14 @@ Result<std::string> shader_path(const char *name);
 
 // Longest chain of nested `#include "name"` lines a shader may use.
 constexpr int k_max_shader_include_depth = 8;
+// Largest shader file, and largest text it may expand to.
+constexpr uint64_t k_max_shader_bytes = 16u << 20;
 
 // The text of a shader file with every line `#include "name"` replaced by that file of the
-// same folder, nested at most k_max_shader_include_depth deep. A missing, empty or short file,
-// an included one too, or a deeper chain is an Error of category "filesystem".
+// same folder, nested at most k_max_shader_include_depth deep. A missing, empty, short or
+// oversized file, one that is no regular file, an include of a name that is not a plain file
+// name of the folder, a line that starts as `#include "` but is no such include, a file that
+// includes itself or a deeper chain is an Error of category "filesystem", never an exception.
 Result<std::string> load_shader_text(const char *name);
 
 // The text with these lines (e.g. "#define X 1") put after its #version line.

@@ -1,9 +1,11 @@
 // Shader files with `#include` lines: texts spliced from the same folder, and the errors of
-// a missing or too deeply nested include.
+// a missing, malformed, recursive or too deeply nested include.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -70,21 +72,42 @@ TEST_F(ShaderFileTest, BrokenIncludesAreTheErrorOfAMissingShader) {
     chain["d" + std::to_string(i) + ".glsl"] = "#include \"d" + std::to_string(i + 1) + ".glsl\"\n";
   }
   chain["d" + std::to_string(corvane::gpu::k_max_shader_include_depth + 1) + ".glsl"] = "leaf\n";
+  // Made beside the files: a folder, a FIFO (opened by a plain fopen it would wait for a writer).
+  const auto folder = [](const fs::path &glsl) { fs::create_directory(glsl / "sub"); };
+  const auto fifo = [](const fs::path &glsl) { ASSERT_EQ(mkfifo((glsl / "pipe").c_str(), 0600), 0); };
+  const std::string big(1u << 20, 'x');
+  std::string bomb;
+  for (uint64_t i = 0; i <= corvane::gpu::k_max_shader_bytes / big.size(); ++i) bomb += "#include \"big.glsl\"\n";
   const struct {
     const char *name;
     Files files;
+    std::function<void(const fs::path &)> extra;
   } cases[] = {
       {"missing include", {{"top.bin", "a\n#include \"absent.glsl\"\n"}}},
       {"missing nested include", {{"top.bin", "#include \"mid.glsl\"\n"}, {"mid.glsl", "#include \"absent.glsl\"\n"}}},
       {"empty include", {{"top.bin", "#include \"empty.glsl\"\n"}, {"empty.glsl", ""}}},
       {"include of itself", {{"top.bin", "#include \"top.bin\"\n"}}},
+      {"two files including each other", {{"top.bin", "#include \"a.glsl\"\n"}, {"a.glsl", "#include \"top.bin\"\n"}}},
       {"include out of the folder", {{"top.bin", "#include \"../glsl/top.bin\"\n"}}},
+      {"include of the parent", {{"top.bin", "#include \"..\"\n"}}},
+      {"include of the folder itself", {{"top.bin", "#include \".\"\n"}}},
+      {"include of a folder in it", {{"top.bin", "#include \"sub\"\n"}}, folder},
+      {"include of a FIFO", {{"top.bin", "#include \"pipe\"\n"}}, fifo},
+      {"absolute include", {{"top.bin", "#include \"/etc/hostname\"\n"}}},
+      {"name starting with a NUL", {{"top.bin", std::string("#include \"\0top.bin\"\n", 20)}}},
+      {"name with a NUL inside", {{"top.bin", std::string("#include \"a\0.glsl\"\n", 19)}, {"a", "a\n"}}},
+      {"empty name", {{"top.bin", "#include \"\"\n"}}},
+      {"unterminated name", {{"top.bin", "#include \"a.glsl\n"}, {"a.glsl", "a\n"}}},
+      {"text after the name", {{"top.bin", "#include \"a.glsl\" b\n"}, {"a.glsl", "a\n"}}},
+      {"expansion past the size bound", {{"top.bin", bomb}, {"big.glsl", big}}},
       {"chain deeper than the bound", chain},
   };
   for (const auto &c : cases) {
     write(c.files);
+    if (c.extra) c.extra(dir_ / "glsl");
     const char *top = c.files.count("top.bin") ? "top.bin" : "deep.bin";
-    const corvane::Result<std::string> text = corvane::gpu::load_shader_text(top);
+    corvane::Result<std::string> text = corvane::Error();
+    ASSERT_NO_THROW(text = corvane::gpu::load_shader_text(top)) << c.name;
     ASSERT_TRUE(text.is_error()) << c.name;
     EXPECT_STREQ(text.error().category, missing_shader.error().category) << c.name;
     EXPECT_EQ(text.error().message, missing_shader.error().message) << c.name;
