@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/outside_text.h"
 #include "corvane/engine.h"
 #include "corvane/priority_indicator.h"
 #include "pelmora/logging.h"
@@ -94,11 +95,13 @@ bool ThumbnailProvider::ensure_open() {
   corvane::Result<std::shared_ptr<ThumbnailDatabase>> db = ThumbnailDatabase::open_shared(file, m_photo_count);
   if (!db) {
     // A cache that cannot be had is no error: thumbnails are then made every time.
-    log::thumbdb().warn("Thumbnail database {} disabled: {}", file.string(), db.error().to_string());
+    log::thumbdb().warn("Thumbnail database {} disabled: {}", corvane::outside_text(file.string()),
+                        db.error().to_string());
     return false;
   }
   m_db = std::move(db.value());
-  log::thumbdb().info("Opened thumbnail database {} with {} entries.", file.string(), m_db->entry_count());
+  log::thumbdb().info("Opened thumbnail database {} with {} entries.", corvane::outside_text(file.string()),
+                      m_db->entry_count());
   return true;
 }
 
@@ -138,8 +141,8 @@ void ThumbnailProvider::launch_load(const std::shared_ptr<photo::Photo> &photo,
   job->cost = 0.2f;
   job->set_priority_callback(photo::Photo::create_priority_indicator(photo, 0));
   job->set_pause_flag(&frame->paused, true);
-  // A hit takes no semaphore slot: published entries never change and the mapping never moves,
-  // so loads run side by side; only stores take "semaphore thumbdb".
+  // A hit takes no semaphore slot: published entries never change, so loads run side by side;
+  // only stores take "semaphore thumbdb".
   job->set_products(lod);
   // The task holds the photo weakly: a job must not keep its photo alive. Nor does it hold the
   // photo's token, which would keep a "semaphore photos" slot taken while it waits.
@@ -155,7 +158,8 @@ void ThumbnailProvider::launch_load(const std::shared_ptr<photo::Photo> &photo,
                                             : corvane::Result<void>(info.error());
         if (!copied) {
           // A damaged entry is a miss: the engine makes the level, which this job hands on.
-          log::thumbdb().warn("Thumbnail of {} not loaded: {}", key.name, copied.error().to_string());
+          log::thumbdb().warn("Thumbnail of {} not loaded: {}", corvane::outside_text(key.name),
+                              copied.error().to_string());
           std::shared_ptr<photo::Photo> p = weak_photo.lock();
           engine->create_lod_job(frame, out, k_level,
                                  p ? p->get_semaphore_token(engine)
@@ -198,7 +202,7 @@ void ThumbnailProvider::launch_store(corvane::Engine *engine, const std::shared_
   job->set_products(offset);
   job->set_task(
       [db, key = std::move(key)](const LodValue &level, const corvane::ds::ColorInfo &info,
-                                        corvane::jrs::ResRef<int64_t> &out) -> Status {
+                                 corvane::jrs::ResRef<int64_t> &out) -> Status {
         StoredThumbnail t;
         t.width = level->image.dim[0].extent;
         t.height = level->image.dim[1].extent;
@@ -207,7 +211,8 @@ void ThumbnailProvider::launch_store(corvane::Engine *engine, const std::shared_
         corvane::Result<void> copied = to_interleaved(level->image, t.pixels);
         corvane::Result<uint64_t> stored = copied ? db->store(key, t) : corvane::Result<uint64_t>(copied.error());
         if (!stored) {
-          log::thumbdb().warn("Thumbnail of {} not stored: {}", key.name, stored.error().to_string());
+          log::thumbdb().warn("Thumbnail of {} not stored: {}", corvane::outside_text(key.name),
+                              stored.error().to_string());
           out.set_failed(stored.error());
           return Status::FAILED;
         }

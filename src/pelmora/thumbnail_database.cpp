@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -17,7 +18,7 @@
 namespace pelmora {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the file is little-endian and mapped as it is");
+static_assert(std::endian::native == std::endian::little, "the file is little-endian and read as it is");
 
 constexpr char k_magic[8] = {'P', 'M', 'T', 'H', 'U', 'M', 'B', '1'};
 constexpr uint32_t k_version = 1;
@@ -27,7 +28,6 @@ constexpr uint16_t k_codec_raw = 0;             // interleaved 16-bit samples
 constexpr uint16_t k_codec_ljpeg = 1;
 constexpr uint32_t k_min_capacity = 64;
 constexpr uint32_t k_max_capacity = 1u << 24;
-constexpr size_t k_min_growth = size_t(16) << 20;
 
 struct Header {
   char magic[8];
@@ -91,14 +91,41 @@ T read_at(const uint8_t *base, uint64_t offset) {
   return v;
 }
 
-// The structure of the entry at `offset`, all of it inside [0, end).
-corvane::Result<EntryHeader> check_entry(const uint8_t *base, uint64_t end, uint64_t offset, bool check_crc) {
+// False when the file ends before `size` bytes from `offset`, or on an error.
+bool read_exact(int fd, void *out, size_t size, uint64_t offset) {
+  auto *p = static_cast<uint8_t *>(out);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, p, size, off_t(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    size -= size_t(got);
+    offset += uint64_t(got);
+  }
+  return true;
+}
+
+corvane::Result<void> write_all(int fd, const void *data, size_t size, uint64_t offset) {
+  const auto *p = static_cast<const uint8_t *>(data);
+  while (size > 0) {
+    const ssize_t put = ::pwrite(fd, p, size, off_t(offset));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return system_error("cannot write the thumbnail database");
+    if (put == 0) return corvane::Error("thumbdb", "cannot write the thumbnail database: nothing written");
+    p += put;
+    size -= size_t(put);
+    offset += uint64_t(put);
+  }
+  return {};
+}
+
+// The structure of an entry that may take `room` bytes, from its first k_name_offset bytes.
+corvane::Result<EntryHeader> check_entry(const uint8_t *prefix, uint64_t room) {
   auto bad = [](const char *what) { return corvane::Error("thumbdb", what); };
-  if (offset < sizeof(Header) || offset % 8 || offset > end || end - offset < k_name_offset)
-    return bad("entry outside the file");
-  const EntryHeader e = read_at<EntryHeader>(base, offset);
+  if (room < k_name_offset) return bad("entry outside the file");
+  const EntryHeader e = read_at<EntryHeader>(prefix, 0);
   if (e.magic != k_entry_magic) return bad("not an entry");
-  if (e.entry_size % 8 || e.entry_size > end - offset || e.name_len == 0) return bad("entry outside the file");
+  if (e.entry_size % 8 || e.entry_size > room || e.name_len == 0) return bad("entry outside the file");
   const uint64_t payload_offset = align8(k_name_offset + e.name_len);
   if (payload_offset > e.entry_size || e.payload_size > e.entry_size - payload_offset)
     return bad("entry parts outside the entry");
@@ -108,11 +135,19 @@ corvane::Result<EntryHeader> check_entry(const uint8_t *base, uint64_t end, uint
   } else if (e.codec != k_codec_ljpeg) {
     return bad("entry of an unknown codec");
   }
-  std::span<const uint8_t, sizeof(StoredColorInfo)> color(base + offset + k_color_offset, sizeof(StoredColorInfo));
+  std::span<const uint8_t, sizeof(StoredColorInfo)> color(prefix + k_color_offset, sizeof(StoredColorInfo));
   corvane::Result<corvane::ds::ColorInfo> info = load_color_info(color);
   if (!info) return std::move(info.error());
-  if (check_crc && entry_crc(base + offset, e.entry_size) != e.crc) return bad("entry CRC does not match");
   return e;
+}
+
+bool same_key(const ThumbnailKey &key, uint64_t source_size, int64_t source_mtime, uint32_t producer_version) {
+  return source_size == key.source_size && source_mtime == key.source_mtime && producer_version == key.producer_version;
+}
+
+// Where a compaction writes the new file before it takes the database's name.
+std::filesystem::path compaction_path(const std::filesystem::path &file) {
+  return file.parent_path() / ("." + file.filename().string() + ".compacting");
 }
 
 // The databases open in this process by canonical path. An entry stays until its database is
@@ -136,32 +171,44 @@ corvane::Result<ThumbnailKey> thumbnail_key_of(const std::filesystem::path &file
   ThumbnailKey key;
   key.name = file.filename().u8string().size() ? std::string(reinterpret_cast<const char *>(file.filename().u8string().c_str())) : "";
   key.source_size = std::filesystem::file_size(file, ec);
-  if (ec) return corvane::Error("thumbdb", "cannot read the size of " + file.string(), ec);
+  if (ec) return corvane::Error("thumbdb", "cannot read the size of the photo", ec);
   key.source_mtime = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
-  if (ec) return corvane::Error("thumbdb", "cannot read the time of " + file.string(), ec);
+  if (ec) return corvane::Error("thumbdb", "cannot read the time of the photo", ec);
   key.producer_version = producer_version;
   return key;
 }
 
+ThumbnailDatabase::File::~File() { ::close(fd); }  // also lets go of the lock
+
 corvane::Result<std::unique_ptr<ThumbnailDatabase>> ThumbnailDatabase::open(const std::filesystem::path &file,
                                                                             uint32_t photo_count) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return system_error("cannot open the thumbnail database");
-  std::unique_ptr<ThumbnailDatabase> db(new ThumbnailDatabase(file, fd));
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return corvane::Error("thumbdb", "the thumbnail database is in use by another process");
-    return system_error("cannot lock the thumbnail database");
+  // A compaction puts a new file in place under the lock of the old one: a lock taken on a
+  // file that no longer has the name is taken again on the one that has it.
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return system_error("cannot open the thumbnail database");
+    auto held = std::make_shared<const File>(fd);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return corvane::Error("thumbdb", "the thumbnail database is in use by another process");
+      return system_error("cannot lock the thumbnail database");
+    }
+    struct stat locked {}, named {};
+    if (fstat(fd, &locked) != 0) return system_error("cannot read the size of the thumbnail database");
+    if (::stat(file.c_str(), &named) != 0 || named.st_dev != locked.st_dev || named.st_ino != locked.st_ino) {
+      if (attempt < 16) continue;
+      return corvane::Error("thumbdb", "the thumbnail database keeps being replaced");
+    }
+
+    std::unique_ptr<ThumbnailDatabase> db(new ThumbnailDatabase(file, std::move(held)));
+    std::lock_guard<std::mutex> store_lock(db->m_store_mutex);
+    std::lock_guard<std::mutex> lock(db->m_mutex);
+    ::unlink(compaction_path(file).c_str());  // left by a compaction that was cut off
+    if (!db->read_index(uint64_t(locked.st_size))) {
+      corvane::Result<void> created = db->create(std::clamp(photo_count, k_min_capacity, k_max_capacity));
+      if (!created) return std::move(created.error());
+    }
+    return db;
   }
-  corvane::Result<std::unique_ptr<GrowableMapping>> map = GrowableMapping::map(fd);
-  if (!map) return std::move(map.error());
-  db->m_map = std::move(map.value());
-  if (!db->read_index()) {
-    db->m_index.clear();
-    corvane::Result<void> created =
-        db->create(std::clamp(photo_count, k_min_capacity, k_max_capacity));
-    if (!created) return std::move(created.error());
-  }
-  return db;
 }
 
 corvane::Result<std::shared_ptr<ThumbnailDatabase>> ThumbnailDatabase::open_shared(const std::filesystem::path &file,
@@ -189,135 +236,212 @@ corvane::Result<std::shared_ptr<ThumbnailDatabase>> ThumbnailDatabase::open_shar
   return shared;
 }
 
-ThumbnailDatabase::~ThumbnailDatabase() {
-  m_map.reset();
-  ::close(m_fd);  // also lets go of the lock
+ThumbnailDatabase::~ThumbnailDatabase() = default;
+
+corvane::Result<void> ThumbnailDatabase::write_field(uint64_t offset, const void *value, size_t size) {
+  return write_all(m_file->fd, value, size, offset);
 }
 
 corvane::Result<void> ThumbnailDatabase::create(uint32_t capacity) {
-  uint8_t *base = m_map->data();
-  // Written behind a header that does not yet hold, so a crash here leaves a file made anew.
-  if (m_map->size() >= sizeof(Header)) std::memset(base, 0, sizeof(Header));
-  const size_t end = sizeof(Header) + table_bytes(capacity);
-  corvane::Result<void> grown = m_map->grow(std::max(end, size_t(1) << 20));
-  if (!grown) return grown;
-  base = m_map->data();
-  std::memset(base, 0, m_map->size());
-  TableHeader t{k_table_magic, capacity, 0, 0, 0};
-  std::memcpy(base + sizeof(Header), &t, sizeof t);
+  m_index.clear();
+  m_live_bytes = 0;
+  m_tables = 0;
+  m_table_bytes = 0;
+  m_data_end = 0;
+  m_cut_seen = UINT64_MAX;
+  const int fd = m_file->fd;
+  // Emptied first and the header written last, so a crash here leaves a file made anew.
+  if (ftruncate(fd, 0) != 0) return system_error("cannot empty the thumbnail database");
+  std::vector<uint8_t> table(table_bytes(capacity), 0);
+  const TableHeader t{k_table_magic, capacity, 0, 0, 0};
+  std::memcpy(table.data(), &t, sizeof t);
+  corvane::Result<void> written = write_all(fd, table.data(), table.size(), sizeof(Header));
+  if (!written) return written;
   Header h{};
+  std::memcpy(h.magic, k_magic, sizeof k_magic);
   h.version = k_version;
   h.header_size = sizeof(Header);
-  h.data_end = end;
+  h.data_end = sizeof(Header) + table.size();
   h.first_table = sizeof(Header);
   h.table_capacity = capacity;
-  std::memcpy(base, &h, sizeof h);
-  std::memcpy(base, k_magic, sizeof k_magic);
+  written = write_all(fd, &h, sizeof h, 0);
+  if (!written) return written;
+  m_data_end = h.data_end;
+  m_table_capacity = capacity;
   m_last_table = sizeof(Header);
+  m_last_table_capacity = capacity;
+  m_last_table_used = 0;
   m_tables = 1;
+  m_table_bytes = table.size();
   return {};
 }
 
-bool ThumbnailDatabase::read_index() {
-  uint8_t *base = m_map->data();
-  const uint64_t size = m_map->size();
-  if (size < sizeof(Header)) return false;
-  Header h = read_at<Header>(base, 0);
+bool ThumbnailDatabase::read_index(uint64_t file_size) {
+  m_index.clear();
+  m_live_bytes = 0;
+  m_tables = 0;
+  m_table_bytes = 0;
+  m_cut_seen = UINT64_MAX;
+  const int fd = m_file->fd;
+  Header h{};
+  if (file_size < sizeof h || !read_exact(fd, &h, sizeof h, 0)) return false;
   if (std::memcmp(h.magic, k_magic, sizeof k_magic) != 0 || h.version != k_version || h.header_size != sizeof(Header))
     return false;
   if (h.data_end % 8 || h.data_end < sizeof(Header)) return false;
   // A file cut short keeps what lies before the cut; appends go on from there.
-  if (h.data_end > size) {
-    h.data_end = size & ~uint64_t(7);
-    std::memcpy(base + offsetof(Header, data_end), &h.data_end, sizeof h.data_end);
+  if (h.data_end > file_size) {
+    h.data_end = file_size & ~uint64_t(7);
+    (void)write_field(offsetof(Header, data_end), &h.data_end, sizeof h.data_end);
   }
   const uint64_t end = h.data_end;
+  m_data_end = end;
 
   uint64_t table = h.first_table, previous = 0;
-  m_tables = 0;
+  std::vector<uint64_t> slots;
+  uint8_t prefix[k_name_offset];
   while (table != 0) {
     bool ok = table >= sizeof(Header) && table % 8 == 0 && table <= end && end - table >= sizeof(TableHeader);
     TableHeader t{};
     if (ok) {
-      t = read_at<TableHeader>(base, table);
-      ok = t.magic == k_table_magic && t.capacity >= 1 && t.capacity <= k_max_capacity &&
-           table_bytes(t.capacity) <= end - table;
+      ok = read_exact(fd, &t, sizeof t, table) && t.magic == k_table_magic && t.capacity >= 1 &&
+           t.capacity <= k_max_capacity && table_bytes(t.capacity) <= end - table;
+    }
+    if (ok) {
+      slots.resize(t.capacity);
+      ok = read_exact(fd, slots.data(), slots.size() * 8, table + sizeof(TableHeader));
     }
     if (!ok) {
       if (previous == 0) return false;
       // A table whose write was torn: the chain ends before it.
-      TableHeader p = read_at<TableHeader>(base, previous);
-      p.next_table = 0;
-      std::memcpy(base + previous, &p, sizeof p);
+      const uint64_t none = 0;
+      (void)write_field(previous + offsetof(TableHeader, next_table), &none, sizeof none);
       break;
     }
     uint32_t used = 0;
     for (uint32_t i = 0; i < t.capacity; ++i) {
-      const uint64_t offset = read_at<uint64_t>(base, table + sizeof(TableHeader) + uint64_t(i) * 8);
+      const uint64_t offset = slots[i];
       if (offset == 0) continue;
       used = i + 1;
-      corvane::Result<EntryHeader> e = check_entry(base, end, offset, false);
+      if (offset < sizeof(Header) || offset % 8 || offset > end || end - offset < k_name_offset ||
+          !read_exact(fd, prefix, sizeof prefix, offset))
+        continue;
+      corvane::Result<EntryHeader> e = check_entry(prefix, end - offset);
       if (!e) continue;
-      std::string name(reinterpret_cast<const char *>(base + offset + k_name_offset), e.value().name_len);
-      m_index[std::move(name)] = {offset, e.value().source_size, e.value().source_mtime, e.value().producer_version};
+      std::string name(e.value().name_len, '\0');
+      if (!read_exact(fd, name.data(), name.size(), offset + k_name_offset)) continue;
+      const EntryHeader &entry = e.value();
+      Indexed &slot = m_index[std::move(name)];
+      m_live_bytes -= slot.entry_size;  // a later entry of the same name replaces it
+      slot = {offset, entry.entry_size, entry.source_size, entry.source_mtime, entry.producer_version};
+      m_live_bytes += entry.entry_size;
     }
     // A slot written before its count was: the count follows the slots.
     if (used != t.used) {
       t.used = used;
-      std::memcpy(base + table, &t, sizeof t);
+      (void)write_field(table + offsetof(TableHeader, used), &t.used, sizeof t.used);
     }
+    // A file made anew or compacted takes the first table's size again.
+    if (previous == 0) m_table_capacity = t.capacity;
     ++m_tables;
+    m_table_bytes += table_bytes(t.capacity);
     m_last_table = table;
+    m_last_table_capacity = t.capacity;
+    m_last_table_used = t.used;
     previous = table;
     // Tables are appended, so a link backwards is damage (and would loop).
     if (t.next_table != 0 && t.next_table <= table) {
       t.next_table = 0;
-      std::memcpy(base + table, &t, sizeof t);
+      (void)write_field(table + offsetof(TableHeader, next_table), &t.next_table, sizeof t.next_table);
     }
     table = t.next_table;
   }
   return m_tables > 0;
 }
 
+corvane::Result<void> ThumbnailDatabase::check_size_for_store() {
+  struct stat st {};
+  if (fstat(m_file->fd, &st) != 0) return system_error("cannot read the size of the thumbnail database");
+  if (uint64_t(st.st_size) >= m_data_end) return {};
+  const uint32_t capacity = std::clamp(m_table_capacity, k_min_capacity, k_max_capacity);
+  if (read_index(uint64_t(st.st_size))) return {};
+  return create(capacity);
+}
+
+corvane::Result<void> ThumbnailDatabase::check_size_for_load() {
+  struct stat st {};
+  if (fstat(m_file->fd, &st) != 0) return system_error("cannot read the size of the thumbnail database");
+  const uint64_t size = uint64_t(st.st_size);
+  if (size >= m_data_end || size >= m_cut_seen) return {};
+  m_cut_seen = size;
+  for (auto it = m_index.begin(); it != m_index.end();) {
+    if (it->second.offset + it->second.entry_size > size) {
+      m_live_bytes -= it->second.entry_size;
+      it = m_index.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return {};
+}
+
+void ThumbnailDatabase::forget(const std::string &name, uint64_t offset) {
+  auto it = m_index.find(name);
+  if (it == m_index.end() || it->second.offset != offset) return;
+  m_live_bytes -= it->second.entry_size;
+  m_index.erase(it);
+}
+
+uint64_t ThumbnailDatabase::dead_bytes() const {
+  const uint64_t used = sizeof(Header) + m_table_bytes + m_live_bytes;
+  return m_data_end > used ? m_data_end - used : 0;
+}
+
 bool ThumbnailDatabase::contains(const ThumbnailKey &key) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_index.find(key.name);
-  return it != m_index.end() && it->second.source_size == key.source_size &&
-         it->second.source_mtime == key.source_mtime && it->second.producer_version == key.producer_version;
+  return it != m_index.end() &&
+         same_key(key, it->second.source_size, it->second.source_mtime, it->second.producer_version);
 }
 
 corvane::Result<StoredThumbnail> ThumbnailDatabase::load(const ThumbnailKey &key) {
-  uint64_t offset = 0, end = 0;
+  Indexed found{};
+  std::shared_ptr<const File> file;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    corvane::Result<void> sized = check_size_for_load();
+    if (!sized) return std::move(sized.error());
     auto it = m_index.find(key.name);
-    if (it == m_index.end() || it->second.source_size != key.source_size ||
-        it->second.source_mtime != key.source_mtime || it->second.producer_version != key.producer_version)
-      return corvane::Error("thumbdb", "no entry for " + key.name);
-    offset = it->second.offset;
-    end = read_at<Header>(m_map->data(), 0).data_end;
+    if (it == m_index.end() ||
+        !same_key(key, it->second.source_size, it->second.source_mtime, it->second.producer_version))
+      return corvane::Error("thumbdb", "no entry for the photo");
+    found = it->second;
+    file = m_file;
   }
-  // Entries never change once published and the base never moves: read without the lock.
-  const uint8_t *base = m_map->data();
   auto fail = [&](corvane::Error error) -> corvane::Result<StoredThumbnail> {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_index.find(key.name);
-    if (it != m_index.end() && it->second.offset == offset) m_index.erase(it);
+    if (file == m_file) forget(key.name, found.offset);
     return error;
   };
-  corvane::Result<EntryHeader> checked = check_entry(base, end, offset, true);
+  // Published entries never change, and a compaction leaves the file it replaces as it was:
+  // read without the lock. A file cut short since gives a short read, never a fault.
+  const std::unique_ptr<uint8_t[]> entry = std::make_unique_for_overwrite<uint8_t[]>(found.entry_size);
+  if (!read_exact(file->fd, entry.get(), found.entry_size, found.offset))
+    return fail(corvane::Error("thumbdb", "entry cut off by the end of the file"));
+  corvane::Result<EntryHeader> checked = check_entry(entry.get(), found.entry_size);
   if (!checked) return fail(std::move(checked.error()));
   const EntryHeader &e = checked.value();
-  if (std::string_view(reinterpret_cast<const char *>(base + offset + k_name_offset), e.name_len) != key.name)
+  if (e.entry_size != found.entry_size || entry_crc(entry.get(), found.entry_size) != e.crc)
+    return fail(corvane::Error("thumbdb", "entry CRC does not match"));
+  if (std::string_view(reinterpret_cast<const char *>(entry.get() + k_name_offset), e.name_len) != key.name)
     return fail(corvane::Error("thumbdb", "entry of another file"));
 
   StoredThumbnail out;
   out.width = e.width;
   out.height = e.height;
   out.scale = e.scale;
-  std::memcpy(out.color_info.data(), base + offset + k_color_offset, out.color_info.size());
+  std::memcpy(out.color_info.data(), entry.get() + k_color_offset, out.color_info.size());
   out.pixels.resize(size_t(e.width) * size_t(e.height) * 3);
-  const uint8_t *payload = base + offset + align8(k_name_offset + e.name_len);
+  const uint8_t *payload = entry.get() + align8(k_name_offset + e.name_len);
   if (e.codec == k_codec_raw) {
     std::memcpy(out.pixels.data(), payload, e.payload_size);
     return out;
@@ -332,19 +456,97 @@ corvane::Result<StoredThumbnail> ThumbnailDatabase::load(const ThumbnailKey &key
   return out;
 }
 
-corvane::Result<uint64_t> ThumbnailDatabase::append(std::span<const uint8_t> block) {
-  uint8_t *base = m_map->data();
-  Header h = read_at<Header>(base, 0);
-  const uint64_t offset = h.data_end;
-  if (offset + block.size() > m_map->size()) {
-    corvane::Result<void> grown =
-        m_map->grow(std::max({size_t(offset + block.size()), m_map->size() * 2, k_min_growth}));
-    if (!grown) return std::move(grown.error());
+bool ThumbnailDatabase::compact() {
+  struct Live {
+    std::string name;
+    Indexed at;
+  };
+  std::vector<Live> live;
+  std::shared_ptr<const File> old;
+  uint32_t capacity = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto &[name, at] : m_index) live.push_back({name, at});
+    old = m_file;
+    capacity = std::clamp(std::max(m_table_capacity, uint32_t(std::min<size_t>(live.size(), k_max_capacity))),
+                          k_min_capacity, k_max_capacity);
   }
-  std::memcpy(base + offset, block.data(), block.size());
-  h.data_end = offset + block.size();
-  std::memcpy(base + offsetof(Header, data_end), &h.data_end, sizeof h.data_end);
-  return offset;
+  if (live.size() > capacity) return false;
+  // In file order, so that equal databases compact to equal files.
+  std::sort(live.begin(), live.end(), [](const Live &a, const Live &b) { return a.at.offset < b.at.offset; });
+
+  const std::filesystem::path temp = compaction_path(m_path);
+  const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  auto next = std::make_shared<const File>(fd);
+  auto abandon = [&] {
+    ::unlink(temp.c_str());
+    return false;
+  };
+  // Locked before it takes the name, so that no other process finds it unlocked.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return abandon();
+
+  // Loads go on beside the copy: they read the old file, which nobody changes meanwhile.
+  std::vector<uint64_t> slots(capacity, 0);
+  std::vector<uint8_t> entry;
+  uint64_t end = sizeof(Header) + table_bytes(capacity);
+  uint32_t used = 0;
+  for (Live &l : live) {
+    entry.resize(l.at.entry_size);
+    // An entry that no longer holds is left behind: it would fail its load anyway.
+    if (!read_exact(old->fd, entry.data(), entry.size(), l.at.offset)) {
+      l.at.offset = 0;
+      continue;
+    }
+    corvane::Result<EntryHeader> e = check_entry(entry.data(), entry.size());
+    if (!e || entry_crc(entry.data(), entry.size()) != e.value().crc) {
+      l.at.offset = 0;
+      continue;
+    }
+    if (!write_all(fd, entry.data(), entry.size(), end)) return abandon();
+    l.at.offset = end;
+    slots[used++] = end;
+    end += entry.size();
+  }
+  std::vector<uint8_t> table(table_bytes(capacity), 0);
+  const TableHeader t{k_table_magic, capacity, used, 0, 0};
+  std::memcpy(table.data(), &t, sizeof t);
+  std::memcpy(table.data() + sizeof t, slots.data(), slots.size() * 8);
+  Header h{};
+  std::memcpy(h.magic, k_magic, sizeof k_magic);
+  h.version = k_version;
+  h.header_size = sizeof(Header);
+  h.data_end = end;
+  h.first_table = sizeof(Header);
+  h.table_capacity = capacity;
+  if (!write_all(fd, table.data(), table.size(), sizeof(Header)) || !write_all(fd, &h, sizeof h, 0)) return abandon();
+  // On disk before it replaces the old file, so that a power cut leaves one or the other.
+  if (fdatasync(fd) != 0) return abandon();
+
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (::rename(temp.c_str(), m_path.c_str()) != 0) return abandon();
+  m_file = std::move(next);
+  m_live_bytes = 0;
+  for (const Live &l : live) {
+    auto it = m_index.find(l.name);
+    // Forgotten by a load meanwhile, or left behind above.
+    if (it == m_index.end()) continue;
+    if (l.at.offset == 0) {
+      m_index.erase(it);
+      continue;
+    }
+    it->second.offset = l.at.offset;
+    m_live_bytes += it->second.entry_size;
+  }
+  m_data_end = end;
+  m_cut_seen = UINT64_MAX;
+  m_table_capacity = capacity;
+  m_last_table = sizeof(Header);
+  m_last_table_capacity = capacity;
+  m_last_table_used = used;
+  m_tables = 1;
+  m_table_bytes = table.size();
+  return true;
 }
 
 corvane::Result<uint64_t> ThumbnailDatabase::store(const ThumbnailKey &key, const StoredThumbnail &t) {
@@ -389,28 +591,61 @@ corvane::Result<uint64_t> ThumbnailDatabase::store(const ThumbnailKey &key, cons
   const uint32_t crc = entry_crc(entry.data(), entry.size());
   std::memcpy(entry.data() + k_crc_offset, &crc, sizeof crc);
 
-  std::lock_guard<std::mutex> lock(m_mutex);
-  corvane::Result<uint64_t> offset = append(entry);
-  if (!offset) return offset;
-  uint8_t *base = m_map->data();
-  TableHeader table = read_at<TableHeader>(base, m_last_table);
-  if (table.used >= table.capacity) {
-    // A full table: the next one is written whole before the old one links to it.
-    std::vector<uint8_t> block(table_bytes(table.capacity), 0);
-    const TableHeader fresh{k_table_magic, table.capacity, 0, 0, 0};
-    std::memcpy(block.data(), &fresh, sizeof fresh);
-    corvane::Result<uint64_t> next = append(block);
-    if (!next) return next;
-    table.next_table = next.value();
-    std::memcpy(base + m_last_table + offsetof(TableHeader, next_table), &table.next_table, 8);
-    m_last_table = next.value();
-    ++m_tables;
-    table = fresh;
+  std::lock_guard<std::mutex> store_lock(m_store_mutex);
+  bool compact_first = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    corvane::Result<void> sized = check_size_for_store();
+    if (!sized) return std::move(sized.error());
+    compact_first = !m_compaction_failed && dead_bytes() > m_live_bytes;
   }
-  std::memcpy(base + m_last_table + sizeof(TableHeader) + uint64_t(table.used) * 8, &offset.value(), 8);
-  ++table.used;
-  std::memcpy(base + m_last_table + offsetof(TableHeader, used), &table.used, 4);
-  m_index[key.name] = {offset.value(), key.source_size, key.source_mtime, key.producer_version};
+  if (compact_first && !compact()) m_compaction_failed = true;
+
+  const int fd = m_file->fd;
+  // The part of a block that did get written (the disk filled up) is given back.
+  auto give_back = [fd](uint64_t offset) { (void)!ftruncate(fd, off_t(offset)); };
+  // The entry goes past the data end, where nothing reads, so loads go on meanwhile.
+  const uint64_t offset = m_data_end;
+  corvane::Result<void> written = write_all(fd, entry.data(), entry.size(), offset);
+  if (!written) {
+    give_back(offset);
+    return std::move(written.error());
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto move_data_end = [&](uint64_t end) {
+    corvane::Result<void> moved = write_field(offsetof(Header, data_end), &end, sizeof end);
+    if (moved) m_data_end = end;
+    return moved;
+  };
+  if (written = move_data_end(offset + entry.size()); !written) return std::move(written.error());
+  if (m_last_table_used >= m_last_table_capacity) {
+    // A full table: the next one is written whole before the old one links to it.
+    const uint64_t table = m_data_end;
+    std::vector<uint8_t> block(table_bytes(m_last_table_capacity), 0);
+    const TableHeader fresh{k_table_magic, m_last_table_capacity, 0, 0, 0};
+    std::memcpy(block.data(), &fresh, sizeof fresh);
+    if (written = write_all(fd, block.data(), block.size(), table); !written) {
+      give_back(table);
+      return std::move(written.error());
+    }
+    if (written = move_data_end(table + block.size()); !written) return std::move(written.error());
+    if (written = write_field(m_last_table + offsetof(TableHeader, next_table), &table, sizeof table); !written)
+      return std::move(written.error());
+    m_last_table = table;
+    m_last_table_used = 0;
+    m_table_bytes += block.size();
+    ++m_tables;
+  }
+  const uint64_t slot_at = m_last_table + sizeof(TableHeader) + uint64_t(m_last_table_used) * 8;
+  if (written = write_field(slot_at, &offset, sizeof offset); !written) return std::move(written.error());
+  ++m_last_table_used;
+  if (written = write_field(m_last_table + offsetof(TableHeader, used), &m_last_table_used, sizeof m_last_table_used);
+      !written)
+    return std::move(written.error());
+  Indexed &slot = m_index[key.name];
+  m_live_bytes -= slot.entry_size;
+  slot = {offset, uint32_t(entry_size), key.source_size, key.source_mtime, key.producer_version};
+  m_live_bytes += entry_size;
   return offset;
 }
 

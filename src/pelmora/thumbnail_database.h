@@ -1,5 +1,5 @@
-// pelmora::ThumbnailDatabase: one folder's "pelmora.thumb_db", a memory-mapped file of chained
-// entry tables holding each photo's level-3 image (lossless JPEG) with its colour information.
+// pelmora::ThumbnailDatabase: one folder's "pelmora.thumb_db", a file of chained entry tables
+// holding each photo's level-3 image (lossless JPEG) with its colour information.
 //
 // File (little-endian, every block 8-byte aligned): a 64-byte header {"PMTHUMB1", version,
 // header size, data end, first table, table capacity, flags}; tables {"TBL1", capacity,
@@ -8,6 +8,9 @@
 // the whole entry, the 184 ColorInfo bytes, the file name, the payload}. Entries are only
 // appended: an entry is written whole before its slot, so a crash leaves either an entry that
 // nothing reaches or a slot whose entry fails its checks, and either is a miss.
+//
+// The file is read and written through pread and pwrite, never mapped: another program may cut
+// it short at any time, and touching a mapped page past the end of a file ends the process.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "pelmora/growable_mapping.h"
 #include "pelmora/stored_color_info.h"
 
 namespace pelmora {
@@ -70,6 +72,8 @@ class ThumbnailDatabase {
   // and beside a store: only the index lookup takes the mutex.
   corvane::Result<StoredThumbnail> load(const ThumbnailKey &key);
   // Appends an entry and publishes it; returns its offset. `pixels` as in StoredThumbnail.
+  // When the bytes no entry reaches outweigh the live entries, the live entries are first
+  // moved into a new file put in place of this one.
   corvane::Result<uint64_t> store(const ThumbnailKey &key, const StoredThumbnail &thumbnail);
 
   size_t entry_count() const;
@@ -77,26 +81,57 @@ class ThumbnailDatabase {
   const std::filesystem::path &path() const { return m_path; }
 
  private:
+  // One open file of the database, holding the lock. A load keeps the one it reads from, so
+  // that a compaction can put a new file in place while loads still read the old one.
+  struct File {
+    explicit File(int fd_) : fd(fd_) {}
+    ~File();
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    int fd;
+  };
   struct Indexed {
     uint64_t offset;
+    uint32_t entry_size;
     uint64_t source_size;
     int64_t source_mtime;
     uint32_t producer_version;
   };
 
-  ThumbnailDatabase(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+  ThumbnailDatabase(std::filesystem::path path, std::shared_ptr<const File> file)
+      : m_path(std::move(path)), m_file(std::move(file)) {}
+  // The rest of these run with m_mutex held, those that write with m_store_mutex too.
   corvane::Result<void> create(uint32_t capacity);
-  // False when the header or the table chain does not hold.
-  bool read_index();
-  corvane::Result<uint64_t> append(std::span<const uint8_t> block);
+  // Reads the index of the file's first `file_size` bytes; false when the header or the
+  // table chain does not hold.
+  bool read_index(uint64_t file_size);
+  // Since the last look another program may have cut the file short: nothing past the cut
+  // may be read. A store reads the index again (or makes the file anew), a load only drops
+  // the entries past the cut.
+  corvane::Result<void> check_size_for_store();
+  corvane::Result<void> check_size_for_load();
+  corvane::Result<void> write_field(uint64_t offset, const void *value, size_t size);
+  void forget(const std::string &name, uint64_t offset);
+  uint64_t dead_bytes() const;
+  // Moves the live entries into a new file put in place of this one (m_store_mutex held,
+  // m_mutex not); false when that could not be done, and this file stays.
+  bool compact();
 
-  std::filesystem::path m_path;
-  int m_fd;
-  std::unique_ptr<GrowableMapping> m_map;
-  mutable std::mutex m_mutex;  // the index, appends and the tables
+  const std::filesystem::path m_path;
+  std::mutex m_store_mutex;  // stores and compaction, one at a time
+  mutable std::mutex m_mutex;  // everything below
+  std::shared_ptr<const File> m_file;
   std::unordered_map<std::string, Indexed> m_index;
+  uint64_t m_data_end = 0;  // as the header holds it
+  uint64_t m_cut_seen = UINT64_MAX;  // the file size a load last found short of m_data_end
+  uint32_t m_table_capacity = 0;  // the header's: the first table's slots
   uint64_t m_last_table = 0;
+  uint32_t m_last_table_capacity = 0;
+  uint32_t m_last_table_used = 0;
   size_t m_tables = 0;
+  uint64_t m_table_bytes = 0;
+  uint64_t m_live_bytes = 0;  // of the indexed entries
+  bool m_compaction_failed = false;  // not tried again while this database is open
 };
 
 }  // namespace pelmora

@@ -54,6 +54,17 @@ class ThumbdbLog : public spdlog::sinks::base_sink<std::mutex> {
   std::vector<std::string> m_lines;
 };
 
+// The samples of a level, channel by channel.
+std::vector<uint16_t> planar_samples(const corvane::EngineDataFrameLOD &lod) {
+  std::vector<uint16_t> out;
+  for (int c = 0; c < 3; ++c)
+    for (int y = 0; y < lod.image.dim[1].extent; ++y)
+      for (int x = 0; x < lod.image.dim[0].extent; ++x)
+        out.push_back(reinterpret_cast<const uint16_t *>(
+            lod.image.host)[x + y * lod.image.dim[1].stride + c * lod.image.dim[2].stride]);
+  return out;
+}
+
 struct ProviderFixture : testing::Test {
   // Test folders are kept between runs: start without a database.
   ProviderFixture() { std::filesystem::remove(folder / pelmora::k_thumbnail_database_name); }
@@ -107,11 +118,7 @@ TEST_F(ProviderFixture, AHitPublishesLevelAndColourWithoutDecodingTheRawOrASemap
     decoded_scale = lod.scale;
     ASSERT_TRUE(eventually([&] { return frame->color_info.state() == ResourceState::READY; }));
     decoded_color = *frame->color_info.get().value();
-    for (int c = 0; c < 3; ++c)
-      for (int y = 0; y < lod.image.dim[1].extent; ++y)
-        for (int x = 0; x < lod.image.dim[0].extent; ++x)
-          decoded_pixels.push_back(reinterpret_cast<const uint16_t *>(
-              lod.image.host)[x + y * lod.image.dim[1].stride + c * lod.image.dim[2].stride]);
+    decoded_pixels = planar_samples(lod);
   }
   ASSERT_TRUE(std::filesystem::exists(folder / pelmora::k_thumbnail_database_name));
 
@@ -153,13 +160,7 @@ TEST_F(ProviderFixture, AHitPublishesLevelAndColourWithoutDecodingTheRawOrASemap
   const corvane::EngineDataFrameLOD &lod = **level.get().value();
   EXPECT_EQ(lod.level, 3);
   EXPECT_EQ(std::memcmp(&lod.scale, &decoded_scale, 4), 0);
-  std::vector<uint16_t> loaded;
-  for (int c = 0; c < 3; ++c)
-    for (int y = 0; y < lod.image.dim[1].extent; ++y)
-      for (int x = 0; x < lod.image.dim[0].extent; ++x)
-        loaded.push_back(reinterpret_cast<const uint16_t *>(
-            lod.image.host)[x + y * lod.image.dim[1].stride + c * lod.image.dim[2].stride]);
-  EXPECT_TRUE(loaded == decoded_pixels);
+  EXPECT_TRUE(planar_samples(lod) == decoded_pixels);
   ASSERT_EQ(frame->color_info.state(), ResourceState::READY);
   EXPECT_TRUE(pelmora::store_color_info(*frame->color_info.get().value()) == pelmora::store_color_info(decoded_color));
 }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +74,19 @@ void expect_same(const StoredThumbnail &a, const StoredThumbnail &b) {
 std::vector<uint8_t> read_file(const std::filesystem::path &p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void write_file(const std::filesystem::path &p, const std::vector<uint8_t> &bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// `size` bytes that differ from those of another seed all along.
+std::vector<uint8_t> photo_bytes(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t &b : bytes) b = uint8_t(rng());
+  return bytes;
 }
 
 TEST(StoredColorInfo, ZeroesWhatIsNotInUseAndRefusesImpossibleCounts) {
@@ -171,20 +186,34 @@ TEST(ThumbnailDatabase, ChangedFileOrProducerIsAMiss) {
   expect_same(db.value()->load(time).value(), thumbnail(9, 5, 2));
 }
 
-// Loads take no lock while they read, beside stores that append, grow the file and chain tables.
+// Loads take no lock while they read, beside stores that append, grow the file, chain tables
+// and, as photos keep changing, compact the file.
 TEST(ThumbnailDatabase, LoadsRunBesideConcurrentStoresAndTheFileStaysValid) {
   const auto file = temp_dir() / pelmora::k_thumbnail_database_name;
-  constexpr int stored_before = 20, writers = 4, per_writer = 60, readers = 4;
+  constexpr int stored_before = 20, writers = 4, per_writer = 60, readers = 4, changing = 5, changes = 120;
   constexpr int total = stored_before + writers * per_writer;
+  auto changed = [](int photo, int version) {
+    ThumbnailKey k = key(10000 + photo);
+    k.source_mtime += version;
+    return k;
+  };
   std::vector<StoredThumbnail> expected;
   for (int i = 0; i < total; ++i) expected.push_back(thumbnail(64, 48, uint32_t(i)));
+  uint64_t per_entry = 0;
   {
     auto db = ThumbnailDatabase::open(file, 1);
     ASSERT_TRUE(db.has_value());
     ThumbnailDatabase &d = *db.value();
     for (int i = 0; i < stored_before; ++i) ASSERT_TRUE(d.store(key(i), expected[size_t(i)]).has_value());
+    per_entry = std::filesystem::file_size(file) / stored_before;
     std::atomic<int> writers_done{0}, failures{0};
     std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+      for (int version = 0; version < changes; ++version)
+        for (int photo = 0; photo < changing; ++photo)
+          if (!d.store(changed(photo, version), expected[size_t(photo)])) ++failures;
+      ++writers_done;
+    });
     for (int w = 0; w < writers; ++w)
       threads.emplace_back([&, w] {
         for (int k = 0; k < per_writer; ++k) {
@@ -195,7 +224,7 @@ TEST(ThumbnailDatabase, LoadsRunBesideConcurrentStoresAndTheFileStaysValid) {
       });
     for (int r = 0; r < readers; ++r)
       threads.emplace_back([&, r] {
-        for (int round = 0; writers_done.load() < writers || round < 2; ++round)
+        for (int round = 0; writers_done.load() < writers + 1 || round < 2; ++round)
           for (int i = 0; i < stored_before; ++i) {
             corvane::Result<StoredThumbnail> t = d.load(key((i + r) % stored_before));
             if (!t || t.value().pixels != expected[size_t((i + r) % stored_before)].pixels) ++failures;
@@ -203,15 +232,24 @@ TEST(ThumbnailDatabase, LoadsRunBesideConcurrentStoresAndTheFileStaysValid) {
       });
     for (std::thread &t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(d.entry_count(), size_t(total));
+    EXPECT_EQ(d.entry_count(), size_t(total + changing));
   }
+  // 600 entries of the changing photos were stored, 5 of them live: at most as many dead
+  // entries as live ones remain, and the one being stored.
+  EXPECT_LT(std::filesystem::file_size(file), uint64_t(2 * (total + changing) + 1) * per_entry);
   auto db = ThumbnailDatabase::open(file, 1);
   ASSERT_TRUE(db.has_value());
-  EXPECT_EQ(db.value()->entry_count(), size_t(total));
+  EXPECT_EQ(db.value()->entry_count(), size_t(total + changing));
   for (int i = 0; i < total; ++i) {
     corvane::Result<StoredThumbnail> loaded = db.value()->load(key(i));
     ASSERT_TRUE(loaded.has_value()) << i;
     expect_same(loaded.value(), expected[size_t(i)]);
+  }
+  for (int photo = 0; photo < changing; ++photo) {
+    EXPECT_FALSE(db.value()->contains(changed(photo, changes - 2)));
+    corvane::Result<StoredThumbnail> loaded = db.value()->load(changed(photo, changes - 1));
+    ASSERT_TRUE(loaded.has_value()) << photo;
+    expect_same(loaded.value(), expected[size_t(photo)]);
   }
 }
 
@@ -357,6 +395,200 @@ TEST(ThumbnailDatabase, AStoreKilledMidwayLeavesEveryCompletedEntry) {
     ASSERT_TRUE(loaded.has_value()) << k;
     expect_same(loaded.value(), thumbnail(64, 48, uint32_t(k)));
   }
+}
+
+// Another program cuts the file short while it is open: whatever the next operation, nothing
+// reads past the end, the entries past the cut are gone and those before it stay.
+TEST(ThumbnailDatabase, AFileCutShortWhileOpenLosesOnlyWhatLayPastTheCut) {
+  const auto file = temp_dir() / pelmora::k_thumbnail_database_name;
+  constexpr int n = 80;  // two tables
+  struct Case {
+    const char *name;
+    int cut_inside;  // the entry the cut falls into; -1: inside the header, n: the second table
+    bool store_first;
+  };
+  const Case cases[] = {{"inside the last entry, then a load", n - 1, false},
+                        {"inside the last entry, then a store", n - 1, true},
+                        {"inside an entry of the first table, then a load", 30, false},
+                        {"inside an entry of the first table, then a store", 30, true},
+                        {"inside the second table, then a store", n, true},
+                        {"inside the header, then a load", -1, false},
+                        {"inside the header, then a store", -1, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    auto db = ThumbnailDatabase::open(file, 1);
+    ASSERT_TRUE(db.has_value());
+    std::vector<uint64_t> offsets;
+    for (int i = 0; i < n; ++i) offsets.push_back(db.value()->store(key(i), thumbnail(24, 16, uint32_t(i))).value());
+    // The second table is appended right behind entry 64, the first entry it holds.
+    const uint64_t cut = c.cut_inside < 0 ? 40 : c.cut_inside == n ? offsets[65] - 16 : offsets[size_t(c.cut_inside)] + 100;
+    const int kept = c.cut_inside < 0 ? 0 : c.cut_inside == n ? 64 : c.cut_inside;
+    ASSERT_EQ(::truncate(file.c_str(), off_t(cut)), 0);
+
+    if (c.store_first) {
+      ASSERT_TRUE(db.value()->store(key(1000), thumbnail(24, 16, 1000)).has_value());
+    }
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      corvane::Result<StoredThumbnail> loaded = db.value()->load(key(i));
+      ASSERT_EQ(loaded.has_value(), i < kept);
+      if (loaded) expect_same(loaded.value(), thumbnail(24, 16, uint32_t(i)));
+    }
+    for (int i = kept; i < n; ++i) EXPECT_FALSE(db.value()->contains(key(i))) << i;
+    // Stores go on, and the file holds what it was given when opened again.
+    ASSERT_TRUE(db.value()->store(key(2000), thumbnail(24, 16, 2000)).has_value());
+    db.value().reset();
+    auto again = ThumbnailDatabase::open(file, 1);
+    ASSERT_TRUE(again.has_value());
+    expect_same(again.value()->load(key(2000)).value(), thumbnail(24, 16, 2000));
+    if (c.store_first) expect_same(again.value()->load(key(1000)).value(), thumbnail(24, 16, 1000));
+    if (kept > 0) expect_same(again.value()->load(key(kept - 1)).value(), thumbnail(24, 16, uint32_t(kept - 1)));
+  }
+}
+
+// Loads under way while the file is cut again and again: each one either has its entry or
+// misses, and none reads past the end.
+TEST(ThumbnailDatabase, LoadsBesideAFileBeingCutMissInsteadOfFaulting) {
+  const auto file = temp_dir() / pelmora::k_thumbnail_database_name;
+  constexpr int n = 40;
+  auto db = ThumbnailDatabase::open(file, 1);
+  ASSERT_TRUE(db.has_value());
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(db.value()->store(key(i), thumbnail(64, 48, uint32_t(i))).has_value());
+  const uint64_t full = std::filesystem::file_size(file);
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0}, loads{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r)
+    readers.emplace_back([&, r] {
+      while (!done.load())
+        for (int i = 0; i < n; ++i) {
+          corvane::Result<StoredThumbnail> t = db.value()->load(key((i + r) % n));
+          if (t && t.value().pixels != thumbnail(64, 48, uint32_t((i + r) % n)).pixels) ++wrong;
+          ++loads;
+        }
+    });
+  for (uint64_t cut : {full * 7 / 8, full * 3 / 4, full / 2, full / 4, uint64_t(100), uint64_t(0)}) {
+    const int before = loads.load();
+    while (loads.load() < before + 20) std::this_thread::yield();
+    ASSERT_EQ(::truncate(file.c_str(), off_t(cut)), 0);
+  }
+  done = true;
+  for (std::thread &t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(db.value()->entry_count(), 0u);
+  ASSERT_TRUE(db.value()->store(key(1), thumbnail(64, 48, 1)).has_value());
+  expect_same(db.value()->load(key(1)).value(), thumbnail(64, 48, 1));
+}
+
+TEST(ThumbnailDatabase, ReplacedEntriesAreCompactedAwayOnceTheyOutweighTheLiveOnes) {
+  const auto dir = temp_dir();
+  const auto file = dir / pelmora::k_thumbnail_database_name;
+  constexpr int live = 8;
+  auto db = ThumbnailDatabase::open(file, 1);
+  ASSERT_TRUE(db.has_value());
+  // Entries of one size: names of one length, pixels of one seed.
+  for (int i = 0; i < live; ++i) ASSERT_TRUE(db.value()->store(key(i), thumbnail(64, 48, 7)).has_value());
+  const uint64_t filled = std::filesystem::file_size(file);
+  ASSERT_TRUE(db.value()->store(key(0), thumbnail(64, 48, 7)).has_value());
+  const uint64_t entry = std::filesystem::file_size(file) - filled;
+
+  // The first photo changes again and again. While replaced entries weigh less than the live
+  // ones the file only grows; then it is compacted down to the live entries.
+  uint64_t largest = 0, previous = filled + entry;
+  int shrank = 0;
+  for (int version = 2; version < 60; ++version) {
+    ThumbnailKey changed = key(0);
+    changed.source_mtime += version;
+    ASSERT_TRUE(db.value()->store(changed, thumbnail(64, 48, uint32_t(version))).has_value());
+    const uint64_t size = std::filesystem::file_size(file);
+    if (version <= live) {
+      EXPECT_GT(size, previous) << version;
+    }
+    if (size < previous) ++shrank;
+    largest = std::max(largest, size);
+    previous = size;
+  }
+  EXPECT_GE(shrank, 3);
+  // Never more than the live entries, as much again and the entry being stored.
+  EXPECT_LE(largest, filled + uint64_t(live + 2) * entry);
+  EXPECT_FALSE(std::filesystem::exists(dir / ".pelmora.thumb_db.compacting"));
+
+  ThumbnailKey last = key(0);
+  last.source_mtime += 59;
+  auto check = [&](ThumbnailDatabase &d) {
+    EXPECT_EQ(d.entry_count(), size_t(live));
+    expect_same(d.load(last).value(), thumbnail(64, 48, 59));
+    for (int i = 1; i < live; ++i) expect_same(d.load(key(i)).value(), thumbnail(64, 48, 7));
+  };
+  check(*db.value());
+  // The file that took the name is the one held: another process is refused it.
+  {
+    test_support::ChildHolding child([&] { return ThumbnailDatabase::open(file, 1).has_value(); });
+    EXPECT_FALSE(child.holding());
+  }
+  db.value().reset();
+  auto again = ThumbnailDatabase::open(file, 1);
+  ASSERT_TRUE(again.has_value());
+  check(*again.value());
+  again.value().reset();
+
+  // A compaction cut off before it took the name leaves its file, which the next open removes.
+  write_file(dir / ".pelmora.thumb_db.compacting", photo_bytes(5000, 1));
+  EXPECT_TRUE(ThumbnailDatabase::open(file, 1).has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir / ".pelmora.thumb_db.compacting"));
+}
+
+// The disk fills up (a file size limit stands in for it): stores go on until the last entry
+// that fits, then fail as errors, and the file stays valid.
+TEST(ThumbnailDatabase, ANearlyFullDiskTakesStoresUntilItIsFull) {
+  const auto dir = temp_dir();
+  const auto file = dir / pelmora::k_thumbnail_database_name;
+  // Entries of one size (names of one length, one image), each a good part of a step of growth.
+  const StoredThumbnail t = thumbnail(320, 240, 7);
+  uint64_t entry = 0;
+  {
+    auto probe = ThumbnailDatabase::open(dir / "probe", 1);
+    ASSERT_TRUE(probe.has_value());
+    const uint64_t first = probe.value()->store(key(0), t).value();
+    entry = probe.value()->store(key(1), t).value() - first;
+  }
+  auto db = ThumbnailDatabase::open(file, 1);
+  ASSERT_TRUE(db.has_value());
+  const uint64_t empty = std::filesystem::file_size(file);
+  constexpr int room = 5;
+  {
+    struct FileSizeLimit {
+      rlimit old{};
+      void (*old_handler)(int) = nullptr;
+      explicit FileSizeLimit(uint64_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        old_handler = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        const rlimit limit{rlim_t(bytes), old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, old_handler);
+      }
+    } limit(empty + entry * room + entry / 2);
+    for (int i = 0; i < room; ++i) ASSERT_TRUE(db.value()->store(key(i), t).has_value()) << i;
+    for (int i = room; i < room + 2; ++i) {
+      corvane::Result<uint64_t> full = db.value()->store(key(i), t);
+      ASSERT_FALSE(full.has_value());
+      EXPECT_EQ(full.error().system_error, std::errc::file_too_large);
+    }
+    // What the failed stores wrote is given back.
+    EXPECT_EQ(std::filesystem::file_size(file), empty + entry * room);
+    for (int i = 0; i < room; ++i) EXPECT_TRUE(db.value()->load(key(i)).has_value()) << i;
+    EXPECT_FALSE(db.value()->contains(key(room)));
+  }
+  ASSERT_TRUE(db.value()->store(key(9), t).has_value());
+  db.value().reset();
+  auto again = ThumbnailDatabase::open(file, 1);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again.value()->entry_count(), size_t(room + 1));
+  expect_same(again.value()->load(key(9)).value(), t);
 }
 
 }  // namespace
