@@ -121,7 +121,8 @@ corvane::LodRef ThumbnailProvider::get_thumbnail(const std::shared_ptr<photo::Ph
     m_engine->create_lod_job(frame, ref, k_level, std::move(token));
     return std::move(ref);
   }
-  corvane::Result<ThumbnailKey> key = thumbnail_key_of(photo->path, k_producer_version);
+  // Only the metadata here, on the asking thread: the load job reads the content check.
+  corvane::Result<ThumbnailKey> key = thumbnail_metadata_key_of(photo->path, k_producer_version);
   if (key && m_db->contains(key.value())) {
     launch_load(photo, frame, ref, std::move(key.value()));
     return std::move(ref);
@@ -148,8 +149,11 @@ void ThumbnailProvider::launch_load(const std::shared_ptr<photo::Photo> &photo,
   // photo's token, which would keep a "semaphore photos" slot taken while it waits.
   job->set_task(
       [engine = m_engine, db = m_db, semaphore = m_semaphore, weak_photo = std::weak_ptr<photo::Photo>(photo), frame,
-       key = std::move(key)](corvane::LodRef &out) -> Status {
-        corvane::Result<StoredThumbnail> stored = db->load(key);
+       file = photo->path, key = std::move(key)](corvane::LodRef &out) -> Status {
+        ThumbnailKey checked = key;
+        corvane::Result<void> content = read_content_check(file, checked);
+        corvane::Result<StoredThumbnail> stored =
+            content ? db->load(checked) : corvane::Result<StoredThumbnail>(content.error());
         corvane::Result<corvane::ds::ColorInfo> info =
             stored ? load_color_info(stored.value().color_info) : corvane::Result<corvane::ds::ColorInfo>(stored.error());
         auto level = std::make_unique<corvane::EngineDataFrameLOD>();
@@ -157,9 +161,10 @@ void ThumbnailProvider::launch_load(const std::shared_ptr<photo::Photo> &photo,
                                                                stored.value().height, level->image)
                                             : corvane::Result<void>(info.error());
         if (!copied) {
-          // A damaged entry is a miss: the engine makes the level, which this job hands on.
-          log::thumbdb().warn("Thumbnail of {} not loaded: {}", corvane::outside_text(key.name),
-                              copied.error().to_string());
+          // A stale or damaged entry is a miss: the engine makes the level, which this job hands on.
+          log::thumbdb().log(copied.error().code == k_thumbnail_stale ? spdlog::level::info : spdlog::level::warn,
+                             "Thumbnail of {} not loaded: {}", corvane::outside_text(key.name),
+                             copied.error().to_string());
           std::shared_ptr<photo::Photo> p = weak_photo.lock();
           engine->create_lod_job(frame, out, k_level,
                                  p ? p->get_semaphore_token(engine)
@@ -201,18 +206,25 @@ void ThumbnailProvider::launch_store(corvane::Engine *engine, const std::shared_
   job->set_dependencies(lod, frame->color_info);
   job->set_products(offset);
   job->set_task(
-      [db, key = std::move(key)](const LodValue &level, const corvane::ds::ColorInfo &info,
-                                 corvane::jrs::ResRef<int64_t> &out) -> Status {
+      [db, file = photo->path, key = std::move(key)](const LodValue &level, const corvane::ds::ColorInfo &info,
+                                                     corvane::jrs::ResRef<int64_t> &out) -> Status {
+        // Stored under the key the photo has now, content check included. A photo whose size
+        // or time changed since it was asked for may have given either version's level.
+        corvane::Result<ThumbnailKey> now = thumbnail_key_of(file, key.producer_version);
+        if (now && (now.value().source_size != key.source_size || now.value().source_mtime != key.source_mtime))
+          now = corvane::Error("thumbdb", "the photo changed while its thumbnail was made", k_thumbnail_stale);
         StoredThumbnail t;
         t.width = level->image.dim[0].extent;
         t.height = level->image.dim[1].extent;
         t.scale = level->scale;
         t.color_info = store_color_info(info);
-        corvane::Result<void> copied = to_interleaved(level->image, t.pixels);
-        corvane::Result<uint64_t> stored = copied ? db->store(key, t) : corvane::Result<uint64_t>(copied.error());
+        corvane::Result<void> copied = now ? to_interleaved(level->image, t.pixels) : corvane::Result<void>(now.error());
+        corvane::Result<uint64_t> stored = copied ? db->store(now.value(), t) : corvane::Result<uint64_t>(copied.error());
         if (!stored) {
-          log::thumbdb().warn("Thumbnail of {} not stored: {}", corvane::outside_text(key.name),
-                              stored.error().to_string());
+          // A photo that changed is no fault: its next request stores it.
+          log::thumbdb().log(stored.error().code == k_thumbnail_stale ? spdlog::level::info : spdlog::level::warn,
+                             "Thumbnail of {} not stored: {}", corvane::outside_text(key.name),
+                             stored.error().to_string());
           out.set_failed(stored.error());
           return Status::FAILED;
         }

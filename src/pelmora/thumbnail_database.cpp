@@ -28,6 +28,8 @@ constexpr uint16_t k_codec_raw = 0;             // interleaved 16-bit samples
 constexpr uint16_t k_codec_ljpeg = 1;
 constexpr uint32_t k_min_capacity = 64;
 constexpr uint32_t k_max_capacity = 1u << 24;
+// The content check covers this much of each end of a photo.
+constexpr size_t k_content_span = size_t(64) << 10;
 
 struct Header {
   char magic[8];
@@ -62,8 +64,8 @@ struct EntryHeader {
   int32_t height;
   float scale;
   uint32_t payload_size;
-  uint32_t crc;  // of the whole entry but this field
-  uint32_t reserved;
+  uint32_t crc;            // of the whole entry but this field
+  uint32_t content_check;  // 0 in files written before there was one
 };
 static_assert(sizeof(EntryHeader) == 56);
 constexpr size_t k_crc_offset = offsetof(EntryHeader, crc);
@@ -141,7 +143,7 @@ corvane::Result<EntryHeader> check_entry(const uint8_t *prefix, uint64_t room) {
   return e;
 }
 
-bool same_key(const ThumbnailKey &key, uint64_t source_size, int64_t source_mtime, uint32_t producer_version) {
+bool same_metadata(const ThumbnailKey &key, uint64_t source_size, int64_t source_mtime, uint32_t producer_version) {
   return source_size == key.source_size && source_mtime == key.source_mtime && producer_version == key.producer_version;
 }
 
@@ -166,7 +168,7 @@ OpenDatabases &open_databases() {
 
 }  // namespace
 
-corvane::Result<ThumbnailKey> thumbnail_key_of(const std::filesystem::path &file, uint32_t producer_version) {
+corvane::Result<ThumbnailKey> thumbnail_metadata_key_of(const std::filesystem::path &file, uint32_t producer_version) {
   std::error_code ec;
   ThumbnailKey key;
   key.name = file.filename().u8string().size() ? std::string(reinterpret_cast<const char *>(file.filename().u8string().c_str())) : "";
@@ -175,6 +177,33 @@ corvane::Result<ThumbnailKey> thumbnail_key_of(const std::filesystem::path &file
   key.source_mtime = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
   if (ec) return corvane::Error("thumbdb", "cannot read the time of the photo", ec);
   key.producer_version = producer_version;
+  return key;
+}
+
+corvane::Result<void> read_content_check(const std::filesystem::path &file, ThumbnailKey &key) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return system_error("cannot open the photo");
+  struct stat st {};
+  const bool sized = fstat(fd, &st) == 0;
+  const uint64_t size = sized ? uint64_t(st.st_size) : 0;
+  // The whole of a small file, else its first and last k_content_span bytes.
+  std::vector<uint8_t> ends(std::min<uint64_t>(size, 2 * k_content_span));
+  const size_t head = std::min(ends.size(), k_content_span);
+  const bool whole = sized && size == key.source_size && read_exact(fd, ends.data(), head, 0) &&
+                    read_exact(fd, ends.data() + head, ends.size() - head, size - (ends.size() - head));
+  ::close(fd);
+  if (!sized) return corvane::Error("thumbdb", "cannot read the size of the photo");
+  if (!whole) return corvane::Error("thumbdb", "the photo changed since its size was read", k_thumbnail_stale);
+  const uint32_t crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), ends.data(), uInt(ends.size())));
+  key.content_check = crc != 0 ? crc : 1;
+  return {};
+}
+
+corvane::Result<ThumbnailKey> thumbnail_key_of(const std::filesystem::path &file, uint32_t producer_version) {
+  corvane::Result<ThumbnailKey> key = thumbnail_metadata_key_of(file, producer_version);
+  if (!key) return key;
+  corvane::Result<void> checked = read_content_check(file, key.value());
+  if (!checked) return std::move(checked.error());
   return key;
 }
 
@@ -332,7 +361,8 @@ bool ThumbnailDatabase::read_index(uint64_t file_size) {
       const EntryHeader &entry = e.value();
       Indexed &slot = m_index[std::move(name)];
       m_live_bytes -= slot.entry_size;  // a later entry of the same name replaces it
-      slot = {offset, entry.entry_size, entry.source_size, entry.source_mtime, entry.producer_version};
+      slot = {offset, entry.entry_size, entry.content_check, entry.source_size, entry.source_mtime,
+              entry.producer_version};
       m_live_bytes += entry.entry_size;
     }
     // A slot written before its count was: the count follows the slots.
@@ -399,11 +429,12 @@ uint64_t ThumbnailDatabase::dead_bytes() const {
 bool ThumbnailDatabase::contains(const ThumbnailKey &key) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_index.find(key.name);
-  return it != m_index.end() &&
-         same_key(key, it->second.source_size, it->second.source_mtime, it->second.producer_version);
+  return it != m_index.end() && it->second.content_check != 0 &&
+         same_metadata(key, it->second.source_size, it->second.source_mtime, it->second.producer_version);
 }
 
 corvane::Result<StoredThumbnail> ThumbnailDatabase::load(const ThumbnailKey &key) {
+  if (key.content_check == 0) return corvane::Error("thumbdb", "a key without its content check");
   Indexed found{};
   std::shared_ptr<const File> file;
   {
@@ -412,8 +443,13 @@ corvane::Result<StoredThumbnail> ThumbnailDatabase::load(const ThumbnailKey &key
     if (!sized) return std::move(sized.error());
     auto it = m_index.find(key.name);
     if (it == m_index.end() ||
-        !same_key(key, it->second.source_size, it->second.source_mtime, it->second.producer_version))
+        !same_metadata(key, it->second.source_size, it->second.source_mtime, it->second.producer_version))
       return corvane::Error("thumbdb", "no entry for the photo");
+    if (it->second.content_check != key.content_check) {
+      forget(key.name, it->second.offset);
+      return corvane::Error("thumbdb", "the entry was made of another photo of this name, size and time",
+                            k_thumbnail_stale);
+    }
     found = it->second;
     file = m_file;
   }
@@ -432,7 +468,8 @@ corvane::Result<StoredThumbnail> ThumbnailDatabase::load(const ThumbnailKey &key
   const EntryHeader &e = checked.value();
   if (e.entry_size != found.entry_size || entry_crc(entry.get(), found.entry_size) != e.crc)
     return fail(corvane::Error("thumbdb", "entry CRC does not match"));
-  if (std::string_view(reinterpret_cast<const char *>(entry.get() + k_name_offset), e.name_len) != key.name)
+  if (std::string_view(reinterpret_cast<const char *>(entry.get() + k_name_offset), e.name_len) != key.name ||
+      e.content_check != key.content_check)
     return fail(corvane::Error("thumbdb", "entry of another file"));
 
   StoredThumbnail out;
@@ -551,6 +588,7 @@ bool ThumbnailDatabase::compact() {
 
 corvane::Result<uint64_t> ThumbnailDatabase::store(const ThumbnailKey &key, const StoredThumbnail &t) {
   if (key.name.empty() || key.name.size() > 65535) return corvane::Error("thumbdb", "file name of impossible length");
+  if (key.content_check == 0) return corvane::Error("thumbdb", "a key without its content check");
   if (t.width < 1 || t.height < 1 || t.width > 65535 || t.height > 65535 ||
       t.pixels.size() != size_t(t.width) * size_t(t.height) * 3)
     return corvane::Error("thumbdb", "thumbnail of an impossible size");
@@ -584,6 +622,7 @@ corvane::Result<uint64_t> ThumbnailDatabase::store(const ThumbnailKey &key, cons
   e.height = t.height;
   e.scale = t.scale;
   e.payload_size = uint32_t(payload.size());
+  e.content_check = key.content_check;
   std::memcpy(entry.data(), &e, sizeof e);
   std::memcpy(entry.data() + k_color_offset, t.color_info.data(), t.color_info.size());
   std::memcpy(entry.data() + k_name_offset, key.name.data(), key.name.size());
@@ -644,7 +683,7 @@ corvane::Result<uint64_t> ThumbnailDatabase::store(const ThumbnailKey &key, cons
     return std::move(written.error());
   Indexed &slot = m_index[key.name];
   m_live_bytes -= slot.entry_size;
-  slot = {offset, uint32_t(entry_size), key.source_size, key.source_mtime, key.producer_version};
+  slot = {offset, uint32_t(entry_size), key.content_check, key.source_size, key.source_mtime, key.producer_version};
   m_live_bytes += entry_size;
   return offset;
 }

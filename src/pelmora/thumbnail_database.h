@@ -5,9 +5,10 @@
 // header size, data end, first table, table capacity, flags}; tables {"TBL1", capacity,
 // used, next table, slots of entry offsets}; entries {"ENT1", entry size, source size and
 // time, producer version, name length, codec, width, height, scale, payload size, CRC-32 of
-// the whole entry, the 184 ColorInfo bytes, the file name, the payload}. Entries are only
-// appended: an entry is written whole before its slot, so a crash leaves either an entry that
-// nothing reaches or a slot whose entry fails its checks, and either is a miss.
+// the whole entry, content check, the 184 ColorInfo bytes, the file name, the payload}. Entries
+// are only appended: an entry is written whole before its slot, so a crash leaves either an
+// entry that nothing reaches or a slot whose entry fails its checks, and either is a miss.
+// Files written before the content check hold 0 in its place; such entries are made again.
 //
 // The file is read and written through pread and pwrite, never mapped: another program may cut
 // it short at any time, and touching a mapped page past the end of a file ends the process.
@@ -30,16 +31,28 @@ namespace pelmora {
 
 inline constexpr const char *k_thumbnail_database_name = "pelmora.thumb_db";
 
+// The code of load's error when the entry was made of another file under the same name, size
+// and time: the photo changed, which is no damage.
+inline constexpr int32_t k_thumbnail_stale = 1;
+
 // What identifies a stored thumbnail: any part changed makes the entry stale.
 struct ThumbnailKey {
   std::string name;  // file name within the folder, UTF-8
   uint64_t source_size = 0;
   int64_t source_mtime = 0;  // file_time_type ticks
   uint32_t producer_version = 0;
+  // CRC-32 of the file's first and last 64 KiB, never 0 once read (0: not read). It tells
+  // apart photos of one size and time, as `cp -p` or two swapped names leave them.
+  uint32_t content_check = 0;
 };
 
-// The key of a file as it is now on disk.
+// The key of a file as it is now on disk, content check included (two reads of 64 KiB).
 corvane::Result<ThumbnailKey> thumbnail_key_of(const std::filesystem::path &file, uint32_t producer_version);
+// The same from the file's metadata alone, content check 0: enough for contains().
+corvane::Result<ThumbnailKey> thumbnail_metadata_key_of(const std::filesystem::path &file, uint32_t producer_version);
+// Fills in the content check of `key`, the key of `file`; fails when the file's size is no
+// longer the key's.
+corvane::Result<void> read_content_check(const std::filesystem::path &file, ThumbnailKey &key);
 
 struct StoredThumbnail {
   int32_t width = 0;
@@ -65,15 +78,17 @@ class ThumbnailDatabase {
   ThumbnailDatabase(const ThumbnailDatabase &) = delete;
   ThumbnailDatabase &operator=(const ThumbnailDatabase &) = delete;
 
-  // Whether an entry with exactly this key was found.
+  // Whether an entry with this key's name, size, time and producer version and with a content
+  // check is stored. Reads nothing: load compares the content check.
   bool contains(const ThumbnailKey &key) const;
-  // The entry checked again (bounds, CRC, colour counts) and decoded. A damaged entry is
-  // forgotten, so that the next request is a plain miss. Any number of loads may run at once
-  // and beside a store: only the index lookup takes the mutex.
+  // The entry checked again (bounds, CRC, colour counts, content check) and decoded. A damaged
+  // or stale entry is forgotten, so that the next request is a plain miss. Any number of loads
+  // may run at once and beside a store: only the index lookup takes the mutex. `key` needs
+  // its content check.
   corvane::Result<StoredThumbnail> load(const ThumbnailKey &key);
-  // Appends an entry and publishes it; returns its offset. `pixels` as in StoredThumbnail.
-  // When the bytes no entry reaches outweigh the live entries, the live entries are first
-  // moved into a new file put in place of this one.
+  // Appends an entry and publishes it; returns its offset. `pixels` as in StoredThumbnail,
+  // `key` with its content check. When the bytes no entry reaches outweigh the live
+  // entries, the live entries are first moved into a new file put in place of this one.
   corvane::Result<uint64_t> store(const ThumbnailKey &key, const StoredThumbnail &thumbnail);
 
   size_t entry_count() const;
@@ -93,6 +108,7 @@ class ThumbnailDatabase {
   struct Indexed {
     uint64_t offset;
     uint32_t entry_size;
+    uint32_t content_check;
     uint64_t source_size;
     int64_t source_mtime;
     uint32_t producer_version;

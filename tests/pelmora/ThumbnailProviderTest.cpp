@@ -11,6 +11,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+
+#include "DngWriter.h"
+#include "Scene.h"
 #include "corvane/engine/EngineTestSupport.h"
 #include "pelmora/ThumbnailProvider.h"
 #include "pelmora/logging.h"
@@ -316,6 +321,64 @@ TEST_F(ProviderFixture, ANewProviderSharesTheDatabaseTheOldOnesStoreStillHolds) 
   }));
   EXPECT_EQ(provider->database()->entry_count(), 2u);
   EXPECT_FALSE(log->contains("another process"));
+}
+
+// Two photos of one size and time swap names: each name's thumbnail is made again from the
+// photo it now holds, and is then served from the database.
+TEST_F(ProviderFixture, PhotosThatSwapNamesUnderOneSizeAndTimeGetTheirOwnThumbnails) {
+  // The scene, and the scene at half its level: raws of one size.
+  dngwrite::DngParams params;
+  params.width = 256;
+  params.height = 160;
+  dngwrite::set_camera_colour(params);
+  std::vector<uint16_t> bright = dngwrite::scene_mosaic(params), dark = bright;
+  for (uint16_t &v : dark) v = uint16_t(v / 2);
+  const auto a = folder / "swap_a.dng", b = folder / "swap_b.dng";
+  const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto &[path, mosaic] : {std::pair{a, &bright}, std::pair{b, &dark}}) {
+    const std::vector<uint8_t> bytes = dngwrite::write_dng(params, *mosaic);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    std::filesystem::last_write_time(path, when);
+  }
+  ASSERT_EQ(std::filesystem::file_size(a), std::filesystem::file_size(b));
+
+  auto provider = cache.get(folder, 2);
+  corvane::jrs::JobSystem &js = t.engine.job_system;
+  // Level 3 of the photo at `path` through the provider, once its store (if any) is done.
+  auto level_of = [&](const std::filesystem::path &path) {
+    auto p = std::make_shared<pelmora::photo::Photo>(path);
+    p->thumbnail_provider = provider;
+    auto frame = t.open(path);
+    corvane::LodRef level = pelmora::get_thumbnail_level(&t.engine, true, p, frame, t.token());
+    EXPECT_TRUE(engine_test::settled(level));
+    EXPECT_TRUE(eventually([&] {
+      std::lock_guard<std::mutex> lock(p->mutex);
+      return !p->thumbdb_entry_offset || p->thumbdb_entry_offset.state() == ResourceState::READY;
+    }));
+    return planar_samples(**level.get().value());
+  };
+  const std::vector<uint16_t> bright_level = level_of(a), dark_level = level_of(b);
+  ASSERT_TRUE(bright_level != dark_level);
+
+  std::filesystem::rename(a, folder / "swap_tmp.dng");
+  std::filesystem::rename(b, a);
+  std::filesystem::rename(folder / "swap_tmp.dng", b);
+  {
+    JobRecord jobs(js);
+    EXPECT_TRUE(level_of(a) == dark_level);
+    EXPECT_TRUE(level_of(b) == bright_level);
+    // Both entries were found by their metadata, judged stale by their content, made again
+    // and stored.
+    EXPECT_EQ(jobs.count("thumbdb load"), 2);
+    EXPECT_EQ(jobs.count("Create LoD 3"), 2);
+    EXPECT_TRUE(eventually([&] { return jobs.count("thumbdb store", Job::Status::SUCCESS) == 2; }));
+  }
+  JobRecord jobs(js);
+  EXPECT_TRUE(level_of(a) == dark_level);
+  EXPECT_TRUE(level_of(b) == bright_level);
+  EXPECT_TRUE(eventually([&] { return jobs.count("thumbdb load", Job::Status::SUCCESS) == 2; }));
+  EXPECT_EQ(jobs.count("Create LoD 3"), 0);
 }
 
 }  // namespace

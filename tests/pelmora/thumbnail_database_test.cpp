@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "pelmora/stored_color_info.h"
 #include "pelmora/thumbnail_database.h"
@@ -61,7 +62,9 @@ StoredThumbnail thumbnail(int32_t w, int32_t h, uint32_t seed) {
   return t;
 }
 
-ThumbnailKey key(int i) { return {"IMG_" + std::to_string(i) + ".NEF", 1000u + uint64_t(i), 123456789 + i, 1}; }
+ThumbnailKey key(int i) {
+  return {"IMG_" + std::to_string(i) + ".NEF", 1000u + uint64_t(i), 123456789 + i, 1, 0xC0DE0000u + uint32_t(i)};
+}
 
 void expect_same(const StoredThumbnail &a, const StoredThumbnail &b) {
   EXPECT_EQ(a.width, b.width);
@@ -171,15 +174,31 @@ TEST(ThumbnailDatabase, ChangedFileOrProducerIsAMiss) {
   auto db = ThumbnailDatabase::open(file, 1);
   ASSERT_TRUE(db.has_value());
   ASSERT_TRUE(db.value()->store(key(1), thumbnail(9, 5, 1)).has_value());
-  ThumbnailKey size = key(1), time = key(1), version = key(1), name = key(1);
+  ThumbnailKey size = key(1), time = key(1), version = key(1), name = key(1), unchecked = key(1);
   ++size.source_size;
   ++time.source_mtime;
   ++version.producer_version;
   name.name = "other.NEF";
+  unchecked.content_check = 0;
   for (const ThumbnailKey &k : {size, time, version, name}) {
     EXPECT_FALSE(db.value()->contains(k));
     EXPECT_FALSE(db.value()->load(k).has_value());
   }
+  // A key whose content was not read is neither loaded nor stored, and forgets nothing.
+  EXPECT_FALSE(db.value()->load(unchecked).has_value());
+  EXPECT_FALSE(db.value()->store(unchecked, thumbnail(9, 5, 1)).has_value());
+  EXPECT_TRUE(db.value()->load(key(1)).has_value());
+
+  // Another content under the same metadata: found by contains (which reads nothing), stale
+  // on load, and forgotten then.
+  ThumbnailKey content = key(1);
+  ++content.content_check;
+  EXPECT_TRUE(db.value()->contains(content));
+  corvane::Result<StoredThumbnail> stale = db.value()->load(content);
+  ASSERT_FALSE(stale.has_value());
+  EXPECT_EQ(stale.error().code, pelmora::k_thumbnail_stale);
+  EXPECT_FALSE(db.value()->contains(key(1)));
+  ASSERT_TRUE(db.value()->store(key(1), thumbnail(9, 5, 1)).has_value());
   // A new version of the photo is appended and wins.
   ASSERT_TRUE(db.value()->store(time, thumbnail(9, 5, 2)).has_value());
   EXPECT_FALSE(db.value()->contains(key(1)));
@@ -397,6 +416,89 @@ TEST(ThumbnailDatabase, AStoreKilledMidwayLeavesEveryCompletedEntry) {
   }
 }
 
+// Photos of one name, size and time that are not the same photo: the content check tells them
+// apart where the metadata cannot.
+TEST(ThumbnailDatabase, APhotoReplacedUnderTheSameSizeAndTimeIsStale) {
+  const auto dir = temp_dir();
+  const auto file = dir / pelmora::k_thumbnail_database_name;
+  const auto a = dir / "DSC_0001.NEF", b = dir / "DSC_0002.NEF";
+  const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  struct Case {
+    const char *name;
+    size_t size;
+    std::function<void()> change;  // a and b as they were stored become...
+    bool a_stale, b_stale;
+  };
+  const std::vector<Case> cases = {
+      // cp -p b a: a takes b's bytes and time, which b's own time already equals.
+      {"cp -p of another photo", 100000, [&] { std::filesystem::copy_file(b, a, std::filesystem::copy_options::overwrite_existing); }, true, false},
+      {"two names swapped",
+       100000,
+       [&] {
+         std::filesystem::rename(a, dir / "swap");
+         std::filesystem::rename(b, a);
+         std::filesystem::rename(dir / "swap", b);
+       },
+       true,
+       true},
+      // Photos larger than both ends together: the last bytes are read too.
+      {"last bytes rewritten",
+       1 << 20,
+       [&] {
+         std::vector<uint8_t> bytes = read_file(a);
+         bytes[bytes.size() - 3] ^= 0xFF;
+         write_file(a, bytes);
+       },
+       true,
+       false},
+      {"first bytes rewritten",
+       1 << 20,
+       [&] {
+         std::vector<uint8_t> bytes = read_file(b);
+         bytes[10] ^= 0xFF;
+         write_file(b, bytes);
+       },
+       false,
+       true},
+      {"nothing changed", 1 << 20, [] {}, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    write_file(a, photo_bytes(c.size, 1));
+    write_file(b, photo_bytes(c.size, 2));
+    auto db = ThumbnailDatabase::open(file, 1);
+    ASSERT_TRUE(db.has_value());
+    for (const auto &photo : {a, b}) {
+      std::filesystem::last_write_time(photo, when);
+      corvane::Result<ThumbnailKey> k = pelmora::thumbnail_key_of(photo, 1);
+      ASSERT_TRUE(k.has_value()) << k.error().to_string();
+      ASSERT_NE(k.value().content_check, 0u);
+      ASSERT_TRUE(db.value()->store(k.value(), thumbnail(9, 5, photo == a ? 1 : 2)).has_value());
+    }
+    c.change();
+    for (const auto &[photo, stale] : {std::pair{a, c.a_stale}, std::pair{b, c.b_stale}}) {
+      SCOPED_TRACE(photo.filename().string());
+      std::filesystem::last_write_time(photo, when);
+      // What the asking thread sees: the metadata alone still matches.
+      corvane::Result<ThumbnailKey> metadata = pelmora::thumbnail_metadata_key_of(photo, 1);
+      ASSERT_TRUE(metadata.has_value());
+      EXPECT_TRUE(db.value()->contains(metadata.value()));
+      corvane::Result<ThumbnailKey> k = pelmora::thumbnail_key_of(photo, 1);
+      ASSERT_TRUE(k.has_value());
+      corvane::Result<StoredThumbnail> loaded = db.value()->load(k.value());
+      EXPECT_EQ(loaded.has_value(), !stale);
+      if (loaded) expect_same(loaded.value(), thumbnail(9, 5, photo == a ? 1 : 2));
+    }
+  }
+  // A photo cut short between its metadata and its content is no key.
+  write_file(a, photo_bytes(300000, 1));
+  corvane::Result<ThumbnailKey> k = pelmora::thumbnail_metadata_key_of(a, 1);
+  ASSERT_TRUE(k.has_value());
+  std::filesystem::resize_file(a, 1000);
+  EXPECT_FALSE(pelmora::read_content_check(a, k.value()).has_value());
+}
+
 // Another program cuts the file short while it is open: whatever the next operation, nothing
 // reads past the end, the entries past the cut are gone and those before it stay.
 TEST(ThumbnailDatabase, AFileCutShortWhileOpenLosesOnlyWhatLayPastTheCut) {
@@ -589,6 +691,47 @@ TEST(ThumbnailDatabase, ANearlyFullDiskTakesStoresUntilItIsFull) {
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again.value()->entry_count(), size_t(room + 1));
   expect_same(again.value()->load(key(9)).value(), t);
+}
+
+// A file of the version before the content check: it opens as it is, its entries are made
+// again (their photos may have changed unseen), and new entries go beside them.
+TEST(ThumbnailDatabase, AFileWrittenBeforeTheContentCheckOpensAndItsEntriesAreMadeAgain) {
+  const auto file = temp_dir() / pelmora::k_thumbnail_database_name;
+  std::vector<uint64_t> offsets;
+  {
+    auto db = ThumbnailDatabase::open(file, 1);
+    ASSERT_TRUE(db.has_value());
+    for (int i = 0; i < 3; ++i) offsets.push_back(db.value()->store(key(i), thumbnail(40, 30, uint32_t(i))).value());
+  }
+  // As that version wrote it: the word held 0 and the CRC covered it; the file was grown in
+  // steps of at least 1 MiB.
+  std::vector<uint8_t> bytes = read_file(file);
+  for (const uint64_t at : offsets) {
+    std::memset(bytes.data() + at + 52, 0, 4);
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, bytes.data() + at, 48);
+    crc = crc32(crc, bytes.data() + at + 52, size - 52);
+    const uint32_t crc32_value = uint32_t(crc);
+    std::memcpy(bytes.data() + at + 48, &crc32_value, 4);
+  }
+  bytes.resize(size_t(1) << 20, 0);
+  write_file(file, bytes);
+
+  auto db = ThumbnailDatabase::open(file, 1);
+  ASSERT_TRUE(db.has_value());
+  EXPECT_EQ(db.value()->entry_count(), 3u);  // read, not made anew
+  EXPECT_FALSE(db.value()->contains(key(0)));
+  EXPECT_FALSE(db.value()->load(key(0)).has_value());
+  ASSERT_TRUE(db.value()->store(key(0), thumbnail(40, 30, 0)).has_value());
+  ASSERT_TRUE(db.value()->store(key(5), thumbnail(40, 30, 5)).has_value());
+  db.value().reset();
+  auto again = ThumbnailDatabase::open(file, 1);
+  ASSERT_TRUE(again.has_value());
+  expect_same(again.value()->load(key(0)).value(), thumbnail(40, 30, 0));
+  expect_same(again.value()->load(key(5)).value(), thumbnail(40, 30, 5));
+  EXPECT_FALSE(again.value()->contains(key(1)));
 }
 
 }  // namespace
