@@ -100,8 +100,8 @@ bool ThumbnailProvider::ensure_open() {
     return false;
   }
   m_db = std::move(db.value());
-  log::thumbdb().info("Opened thumbnail database {} with {} entries.", corvane::outside_text(file.string()),
-                      m_db->entry_count());
+  log::thumbdb().info("Opened thumbnail database {} with {} entries{}.", corvane::outside_text(file.string()),
+                      m_db->entry_count(), m_db->writable() ? "" : ", for reading only");
   return true;
 }
 
@@ -128,7 +128,7 @@ corvane::LodRef ThumbnailProvider::get_thumbnail(const std::shared_ptr<photo::Ph
     return std::move(ref);
   }
   m_engine->create_lod_job(frame, ref, k_level, std::move(token));
-  if (key) launch_store(m_engine, m_db, m_semaphore, photo, frame, ref, std::move(key.value()));
+  if (key && m_db->writable()) launch_store(m_engine, m_db, m_semaphore, photo, frame, ref, std::move(key.value()));
   return std::move(ref);
 }
 
@@ -169,7 +169,7 @@ void ThumbnailProvider::launch_load(const std::shared_ptr<photo::Photo> &photo,
           engine->create_lod_job(frame, out, k_level,
                                  p ? p->get_semaphore_token(engine)
                                    : engine->job_system.make_semaphore_token(uint8_t(engine->photo_semaphore)));
-          if (p) launch_store(engine, db, semaphore, p, frame, out, key);
+          if (p && db->writable()) launch_store(engine, db, semaphore, p, frame, out, key);
           return Status::SUCCESS;
         }
         auto [color, op] = frame->color_info_slot.acquire(&engine->job_system, true);

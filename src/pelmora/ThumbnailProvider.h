@@ -45,8 +45,9 @@ class ThumbnailProvider {
                                 const std::shared_ptr<corvane::EngineDataFrame> &frame,
                                 std::shared_ptr<corvane::jrs::SemaphoreToken> token);
 
-  // Opens the database unless that was tried before; true when it is open. A folder that
-  // cannot be written or a database locked by another process disables the provider.
+  // Opens the database unless that was tried before; true when it is open. A database that
+  // can be neither made nor read, or one locked by another process, disables the provider;
+  // one that can only be read serves its entries and stores nothing.
   bool ensure_open();
   bool disabled();
   const std::filesystem::path &folder() const { return m_folder; }

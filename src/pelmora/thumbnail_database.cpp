@@ -214,10 +214,16 @@ corvane::Result<std::unique_ptr<ThumbnailDatabase>> ThumbnailDatabase::open(cons
   // A compaction puts a new file in place under the lock of the old one: a lock taken on a
   // file that no longer has the name is taken again on the one that has it.
   for (int attempt = 0;; ++attempt) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool writable = true;
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      writable = false;
+      fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) return corvane::Error("thumbdb", "the thumbnail database cannot be created");
+    }
     if (fd < 0) return system_error("cannot open the thumbnail database");
     auto held = std::make_shared<const File>(fd);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) return corvane::Error("thumbdb", "the thumbnail database is in use by another process");
       return system_error("cannot lock the thumbnail database");
     }
@@ -228,11 +234,12 @@ corvane::Result<std::unique_ptr<ThumbnailDatabase>> ThumbnailDatabase::open(cons
       return corvane::Error("thumbdb", "the thumbnail database keeps being replaced");
     }
 
-    std::unique_ptr<ThumbnailDatabase> db(new ThumbnailDatabase(file, std::move(held)));
+    std::unique_ptr<ThumbnailDatabase> db(new ThumbnailDatabase(file, std::move(held), writable));
     std::lock_guard<std::mutex> store_lock(db->m_store_mutex);
     std::lock_guard<std::mutex> lock(db->m_mutex);
-    ::unlink(compaction_path(file).c_str());  // left by a compaction that was cut off
+    if (writable) ::unlink(compaction_path(file).c_str());  // left by a compaction that was cut off
     if (!db->read_index(uint64_t(locked.st_size))) {
+      if (!writable) return corvane::Error("thumbdb", "the thumbnail database is damaged and cannot be written");
       corvane::Result<void> created = db->create(std::clamp(photo_count, k_min_capacity, k_max_capacity));
       if (!created) return std::move(created.error());
     }
@@ -317,10 +324,11 @@ bool ThumbnailDatabase::read_index(uint64_t file_size) {
   if (std::memcmp(h.magic, k_magic, sizeof k_magic) != 0 || h.version != k_version || h.header_size != sizeof(Header))
     return false;
   if (h.data_end % 8 || h.data_end < sizeof(Header)) return false;
-  // A file cut short keeps what lies before the cut; appends go on from there.
+  // A file cut short keeps what lies before the cut; appends go on from there. Repairs are
+  // only written where the file can be written; the index holds either way.
   if (h.data_end > file_size) {
     h.data_end = file_size & ~uint64_t(7);
-    (void)write_field(offsetof(Header, data_end), &h.data_end, sizeof h.data_end);
+    if (m_writable) (void)write_field(offsetof(Header, data_end), &h.data_end, sizeof h.data_end);
   }
   const uint64_t end = h.data_end;
   m_data_end = end;
@@ -343,7 +351,7 @@ bool ThumbnailDatabase::read_index(uint64_t file_size) {
       if (previous == 0) return false;
       // A table whose write was torn: the chain ends before it.
       const uint64_t none = 0;
-      (void)write_field(previous + offsetof(TableHeader, next_table), &none, sizeof none);
+      if (m_writable) (void)write_field(previous + offsetof(TableHeader, next_table), &none, sizeof none);
       break;
     }
     uint32_t used = 0;
@@ -368,7 +376,7 @@ bool ThumbnailDatabase::read_index(uint64_t file_size) {
     // A slot written before its count was: the count follows the slots.
     if (used != t.used) {
       t.used = used;
-      (void)write_field(table + offsetof(TableHeader, used), &t.used, sizeof t.used);
+      if (m_writable) (void)write_field(table + offsetof(TableHeader, used), &t.used, sizeof t.used);
     }
     // A file made anew or compacted takes the first table's size again.
     if (previous == 0) m_table_capacity = t.capacity;
@@ -381,7 +389,7 @@ bool ThumbnailDatabase::read_index(uint64_t file_size) {
     // Tables are appended, so a link backwards is damage (and would loop).
     if (t.next_table != 0 && t.next_table <= table) {
       t.next_table = 0;
-      (void)write_field(table + offsetof(TableHeader, next_table), &t.next_table, sizeof t.next_table);
+      if (m_writable) (void)write_field(table + offsetof(TableHeader, next_table), &t.next_table, sizeof t.next_table);
     }
     table = t.next_table;
   }
@@ -587,6 +595,7 @@ bool ThumbnailDatabase::compact() {
 }
 
 corvane::Result<uint64_t> ThumbnailDatabase::store(const ThumbnailKey &key, const StoredThumbnail &t) {
+  if (!m_writable) return corvane::Error("thumbdb", "the thumbnail database can only be read");
   if (key.name.empty() || key.name.size() > 65535) return corvane::Error("thumbdb", "file name of impossible length");
   if (key.content_check == 0) return corvane::Error("thumbdb", "a key without its content check");
   if (t.width < 1 || t.height < 1 || t.width > 65535 || t.height > 65535 ||

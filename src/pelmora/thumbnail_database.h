@@ -65,8 +65,9 @@ struct StoredThumbnail {
 class ThumbnailDatabase {
  public:
   // Opens or creates the file and takes its exclusive advisory lock; fails when another
-  // process holds it or the folder cannot be written. A file whose header does not hold
-  // is made anew (it is a cache). A new file's first table has max(photo_count, 64) slots.
+  // process holds it. A file whose header does not hold is made anew (it is a cache). A new
+  // file's first table has max(photo_count, 64) slots. Where the file cannot be written (a
+  // read-only folder or medium) a valid file is opened for loads only, under a shared lock.
   static corvane::Result<std::unique_ptr<ThumbnailDatabase>> open(const std::filesystem::path &file,
                                                                   uint32_t photo_count);
   // The database of `file` already open in this process (found by canonical path), else one
@@ -78,6 +79,8 @@ class ThumbnailDatabase {
   ThumbnailDatabase(const ThumbnailDatabase &) = delete;
   ThumbnailDatabase &operator=(const ThumbnailDatabase &) = delete;
 
+  // False when opened for loads only; stores then fail.
+  bool writable() const { return m_writable; }
   // Whether an entry with this key's name, size, time and producer version and with a content
   // check is stored. Reads nothing: load compares the content check.
   bool contains(const ThumbnailKey &key) const;
@@ -114,8 +117,8 @@ class ThumbnailDatabase {
     uint32_t producer_version;
   };
 
-  ThumbnailDatabase(std::filesystem::path path, std::shared_ptr<const File> file)
-      : m_path(std::move(path)), m_file(std::move(file)) {}
+  ThumbnailDatabase(std::filesystem::path path, std::shared_ptr<const File> file, bool writable)
+      : m_path(std::move(path)), m_writable(writable), m_file(std::move(file)) {}
   // The rest of these run with m_mutex held, those that write with m_store_mutex too.
   corvane::Result<void> create(uint32_t capacity);
   // Reads the index of the file's first `file_size` bytes; false when the header or the
@@ -134,6 +137,7 @@ class ThumbnailDatabase {
   bool compact();
 
   const std::filesystem::path m_path;
+  const bool m_writable;
   std::mutex m_store_mutex;  // stores and compaction, one at a time
   mutable std::mutex m_mutex;  // everything below
   std::shared_ptr<const File> m_file;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <spdlog/sinks/base_sink.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "pelmora/stored_color_info.h"
 #include "pelmora/thumbnail_provider_cache.h"
 #include "support/child_holding.h"
+#include "support/owner_permissions.h"
 
 namespace {
 
@@ -68,6 +70,11 @@ std::vector<uint16_t> planar_samples(const corvane::EngineDataFrameLOD &lod) {
         out.push_back(reinterpret_cast<const uint16_t *>(
             lod.image.host)[x + y * lod.image.dim[1].stride + c * lod.image.dim[2].stride]);
   return out;
+}
+
+std::vector<uint8_t> read_file(const std::filesystem::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
 }
 
 struct ProviderFixture : testing::Test {
@@ -379,6 +386,66 @@ TEST_F(ProviderFixture, PhotosThatSwapNamesUnderOneSizeAndTimeGetTheirOwnThumbna
   EXPECT_TRUE(level_of(b) == bright_level);
   EXPECT_TRUE(eventually([&] { return jobs.count("thumbdb load", Job::Status::SUCCESS) == 2; }));
   EXPECT_EQ(jobs.count("Create LoD 3"), 0);
+}
+
+// A folder that cannot be written (a card, a read-only share) with a valid database: its
+// thumbnails are served, and those it lacks are made and not stored.
+TEST_F(ProviderFixture, AFolderThatCannotBeWrittenServesItsDatabaseAndStoresNothing) {
+  const auto card = folder / "card";
+  std::filesystem::remove_all(card);
+  std::filesystem::create_directories(card);
+  const auto stored = card / "stored.dng", missing = card / "missing.dng";
+  std::filesystem::create_hard_link(raw, stored);
+  std::filesystem::create_hard_link(raw, missing);
+  const auto file = card / pelmora::k_thumbnail_database_name;
+  {
+    auto p = std::make_shared<pelmora::photo::Photo>(stored);
+    p->thumbnail_provider = cache.get(card, 2);
+    auto frame = t.open(stored);
+    ASSERT_TRUE(engine_test::settled(pelmora::get_thumbnail_level(&t.engine, true, p, frame, t.token())));
+    ASSERT_TRUE(offset_settled(*p));
+  }
+  // Its database closes once the last job lets go of it.
+  ASSERT_TRUE(eventually([&] { return pelmora::ThumbnailDatabase::open(file, 1).has_value(); }));
+  const std::vector<uint8_t> bytes = read_file(file);
+  struct Writable {
+    std::filesystem::path card, file;
+    ~Writable() {
+      chmod(card.c_str(), 0755);
+      chmod(file.c_str(), 0644);
+    }
+  } restore{card, file};
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(card.c_str(), 0555), 0);
+  auto log = ThumbdbLog::attach();
+  struct Detach {
+    std::shared_ptr<ThumbdbLog> log;
+    ~Detach() { ThumbdbLog::detach(log); }
+  } detach{log};
+
+  auto provider = cache.get(card, 2);
+  {
+    test_support::OwnerPermissionsOnly unprivileged;
+    ASSERT_TRUE(unprivileged.active());
+    ASSERT_TRUE(provider->ensure_open());
+  }
+  EXPECT_FALSE(provider->database()->writable());
+  EXPECT_TRUE(log->contains("for reading only"));
+
+  corvane::jrs::JobSystem &js = t.engine.job_system;
+  JobRecord jobs(js);
+  for (const auto &path : {stored, missing}) {
+    auto p = std::make_shared<pelmora::photo::Photo>(path);
+    p->thumbnail_provider = provider;
+    auto frame = t.open(path);
+    ASSERT_TRUE(engine_test::settled(pelmora::get_thumbnail_level(&t.engine, true, p, frame, t.token())));
+  }
+  EXPECT_TRUE(eventually([&] { return jobs.count("thumbdb load", Job::Status::SUCCESS) == 1; }));
+  EXPECT_TRUE(eventually([&] { return jobs.count("Create LoD 3") == 1; }));
+  t.nudge();
+  EXPECT_EQ(jobs.count("thumbdb store"), 0);
+  EXPECT_FALSE(log->contains("not stored"));
+  EXPECT_TRUE(read_file(file) == bytes);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "pelmora/stored_color_info.h"
 #include "pelmora/thumbnail_database.h"
 #include "support/child_holding.h"
+#include "support/owner_permissions.h"
 
 namespace {
 
@@ -691,6 +692,52 @@ TEST(ThumbnailDatabase, ANearlyFullDiskTakesStoresUntilItIsFull) {
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again.value()->entry_count(), size_t(room + 1));
   expect_same(again.value()->load(key(9)).value(), t);
+}
+
+// A folder and file that cannot be written, as on read-only media: a valid file serves its
+// entries and takes none; a damaged or missing one is refused.
+TEST(ThumbnailDatabase, AValidDatabaseThatCannotBeWrittenServesLoadsOnly) {
+  const auto dir = temp_dir() / "card";
+  std::filesystem::create_directories(dir);
+  const auto file = dir / pelmora::k_thumbnail_database_name;
+  {
+    auto db = ThumbnailDatabase::open(file, 1);
+    ASSERT_TRUE(db.has_value());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(db.value()->store(key(i), thumbnail(40, 30, uint32_t(i))).has_value());
+  }
+  const std::vector<uint8_t> bytes = read_file(file);
+  struct Writable {
+    std::filesystem::path dir, file;
+    ~Writable() {
+      chmod(dir.c_str(), 0755);
+      chmod(file.c_str(), 0644);
+    }
+  } restore{dir, file};
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  test_support::OwnerPermissionsOnly unprivileged;
+  ASSERT_TRUE(unprivileged.active());
+  {
+    auto db = ThumbnailDatabase::open(file, 1);
+    ASSERT_TRUE(db.has_value()) << db.error().to_string();
+    EXPECT_FALSE(db.value()->writable());
+    for (int i = 0; i < 3; ++i) expect_same(db.value()->load(key(i)).value(), thumbnail(40, 30, uint32_t(i)));
+    EXPECT_FALSE(db.value()->store(key(9), thumbnail(9, 5, 9)).has_value());
+    // Readers share the file: a second one, in another process, opens it too.
+    test_support::ChildHolding reader([&] { return ThumbnailDatabase::open(file, 1).has_value(); });
+    EXPECT_TRUE(reader.holding());
+  }
+  EXPECT_TRUE(read_file(file) == bytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  std::vector<uint8_t> damaged = bytes;
+  damaged[0] = 'X';
+  write_file(file, damaged);
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  EXPECT_FALSE(ThumbnailDatabase::open(file, 1).has_value());
+  EXPECT_FALSE(ThumbnailDatabase::open(dir / "missing.thumb_db", 1).has_value());
+  EXPECT_TRUE(read_file(file) == damaged);
 }
 
 // A file of the version before the content check: it opens as it is, its entries are made
