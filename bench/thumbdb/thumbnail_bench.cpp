@@ -1,5 +1,7 @@
 // 100 thumbnails: level 3 loaded from a warm thumbnail database beside the same raws decoded
-// to level 3, on 8 worker threads (PM_WORKER_THREADS overrides). The photos are hard links to
+// to level 3, on 8 worker threads (PM_WORKER_THREADS overrides). On one thread, beside them:
+// the 100 entries loaded and 100 stored into a new database, each under the key read from its
+// photo as the load and store jobs read it. The photos are hard links to
 // one synthetic 6000 x 4000 DNG, so only the names (the keys) differ. Decoding 100 such raws
 // takes minutes on a busy machine, so the decode side times 20 of them and reports the time
 // per photo and that time x 100. PM_BENCH_SMALL=1: 600 x 400 raws, all 100 decoded.
@@ -157,6 +159,85 @@ void warm_database() {
 
 double g_decode_seconds_per_photo = 0;
 
+// What the content check adds to a key: the keys of the 100 photos read with it (arg 1) and
+// from the metadata alone (arg 0), on one thread.
+void BM_ReadKeys(benchmark::State &state) {
+  folder();
+  const bool with_content = state.range(0) == 1;
+  const uint32_t version = pelmora::ThumbnailProvider::k_producer_version;
+  int read = 0;
+  for (auto _ : state)
+    for (const auto &photo : folder().photos)
+      if (with_content ? bool(pelmora::thumbnail_key_of(photo, version))
+                       : bool(pelmora::thumbnail_metadata_key_of(photo, version)))
+        ++read;
+  state.counters["read"] = double(read) / double(state.iterations());
+  state.SetLabel(with_content ? "100 keys: metadata and content check" : "100 keys: metadata only");
+}
+
+void BM_LoadOnOneThread(benchmark::State &state) {
+  folder();
+  warm_database();
+  wait_until_database_closed();
+  const uint32_t version = pelmora::ThumbnailProvider::k_producer_version;
+  auto db = pelmora::ThumbnailDatabase::open(folder().dir / pelmora::k_thumbnail_database_name, k_photos);
+  if (!db) {
+    state.SkipWithError(db.error().to_string().c_str());
+    return;
+  }
+  int loaded = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto &photo : folder().photos) {
+      corvane::Result<pelmora::ThumbnailKey> key = pelmora::thumbnail_key_of(photo, version);
+      if (key && db.value()->load(key.value())) ++loaded;
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    total += s;
+  }
+  state.counters["loaded"] = double(loaded) / double(state.iterations());
+  state.counters["ms_per_load"] = total / double(state.iterations()) * 1e3 / k_photos;
+}
+
+void BM_StoreIntoNewDatabase(benchmark::State &state) {
+  folder();
+  warm_database();
+  wait_until_database_closed();
+  const auto file = folder().dir / pelmora::k_thumbnail_database_name;
+  const uint32_t version = pelmora::ThumbnailProvider::k_producer_version;
+  corvane::Result<pelmora::StoredThumbnail> level = [&]() -> corvane::Result<pelmora::StoredThumbnail> {
+    auto db = pelmora::ThumbnailDatabase::open(file, k_photos);
+    if (!db) return std::move(db.error());
+    return db.value()->load(pelmora::thumbnail_key_of(folder().photos[0], version).value());
+  }();
+  if (!level) {
+    state.SkipWithError(level.error().to_string().c_str());
+    return;
+  }
+  int stored = 0;
+  double total = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(file);
+    auto db = pelmora::ThumbnailDatabase::open(file, k_photos);
+    if (!db) {
+      state.SkipWithError(db.error().to_string().c_str());
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto &photo : folder().photos) {
+      corvane::Result<pelmora::ThumbnailKey> key = pelmora::thumbnail_key_of(photo, version);
+      if (key && db.value()->store(key.value(), level.value())) ++stored;
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    total += s;
+  }
+  state.counters["stored"] = double(stored) / double(state.iterations());
+  state.counters["ms_per_store"] = total / double(state.iterations()) * 1e3 / k_photos;
+}
+
 void BM_DecodeRawsToLevel3(benchmark::State &state) {
   folder();
   const int count = decoded_photos();
@@ -199,5 +280,8 @@ void BM_LoadFromWarmDatabase(benchmark::State &state) {
 
 BENCHMARK(BM_DecodeRawsToLevel3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_LoadFromWarmDatabase)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ReadKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOnOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_StoreIntoNewDatabase)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
