@@ -109,6 +109,18 @@ TEST_F(PresetsTest, FileNamesAreMadeSafeAndTwoNamesOfOneFileCollide) {
   EXPECT_EQ(store.find("Warm / evening?")->name, "Warm / evening?");
 }
 
+// A long name fills the file name to its 255 bytes: the store writes and renames it all the same.
+TEST_F(PresetsTest, NamesThatFillAWholeFileNameAreStoredAndRenamed) {
+  const std::string long_name(300, 'w');
+  const std::string other_name = std::string(298, 'v') + "\xc3\xa9";
+  ASSERT_TRUE(store.save_preset(long_name, warm(), 0).has_value());
+  EXPECT_EQ(store.file_for(long_name).filename().string().size(), 255u);
+  ASSERT_TRUE(store.rename_preset(long_name, other_name).has_value());
+  store.load_presets();
+  EXPECT_EQ(names(), std::vector<std::string>{other_name});
+  ASSERT_TRUE(store.load_preset(other_name).has_value());
+}
+
 TEST_F(PresetsTest, RenameCodes) {
   for (const char *name : {"Warm", "Cold", "a/b"}) ASSERT_TRUE(store.save_preset(name, warm(), 0).has_value());
   prefs.text("presets/Stray.json", "{broken");  // on disk, not in the list

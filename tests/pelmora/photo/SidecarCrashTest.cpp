@@ -1,5 +1,6 @@
 // A child saves a sidecar in a loop and is killed with SIGKILL at random moments: every time,
-// the sidecar left behind parses and holds one whole state, never an older one than before.
+// the sidecar left behind parses and holds one whole state, never an older one than before,
+// and the temporaries of killed saves do not pile up beside it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 
 #include "PhotoFixture.h"
 #include "corvane/adjustments/AdjustmentGroups.h"
+#include "pelmora/atomic_file.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
 #include "pelmora/photo/Sidecar.h"
@@ -65,6 +67,13 @@ int64_t state_of(const Photo &photo) {
   }
 }
 
+size_t temporaries_in(const std::filesystem::path &folder) {
+  size_t n = 0;
+  for (const std::filesystem::directory_entry &e : std::filesystem::directory_iterator(folder))
+    n += is_atomic_temporary_name(e.path().filename().string()) ? 1 : 0;
+  return n;
+}
+
 TEST(SidecarCrash, AKilledSaveLeavesTheOldOrTheNewSidecarWhole) {
   pm_test::ScratchFolder dir("crash");
   const std::filesystem::path photo_path = dir.file("crash.nef");
@@ -100,6 +109,8 @@ TEST(SidecarCrash, AKilledSaveLeavesTheOldOrTheNewSidecarWhole) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+    // The next save takes over what a killed one left.
+    ASSERT_LE(temporaries_in(dir.path), 1u) << "round " << round;
 
     if (!std::filesystem::exists(sidecar)) {
       ASSERT_EQ(last, 0) << "round " << round << ": the sidecar went away";
@@ -118,6 +129,12 @@ TEST(SidecarCrash, AKilledSaveLeavesTheOldOrTheNewSidecarWhole) {
   }
   EXPECT_FALSE(std::filesystem::exists(damaged_sidecar_path_of(photo_path)));
   EXPECT_GT(rounds_after_a_save, 100);
+
+  auto photo = std::make_shared<Photo>(photo_path);
+  ASSERT_EQ(Photo::load_sidecar(photo, nullptr), SidecarState::LOADED);
+  ASSERT_TRUE(save_sidecar(*photo));
+  photo->edits.clear();
+  EXPECT_EQ(temporaries_in(dir.path), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "PhotoFixture.h"
 #include "corvane/adjustments/AdjustmentGroups.h"
 #include "corvane/adjustments/Base64Json.h"
+#include "pelmora/atomic_file.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
@@ -171,6 +172,19 @@ TEST_F(SidecarTest, StoredFeaturesOfTheCurrentVersionBecomeTheReadyResourceAndSu
     ASSERT_TRUE(again->features);
     EXPECT_EQ(again->to_json()["features"], c.features);
   }
+}
+
+TEST_F(SidecarTest, PhotosOfTheLongestNamesSaveTheirEdits) {
+  // The sidecar's name is the photo's and ".pma": 255 bytes, the most a file system allows.
+  for (const size_t length : {244u, 248u, 251u}) {
+    const std::filesystem::path photo = dir.file(std::string(length - 4, 'p') + ".nef");
+    auto opened_photo = keep(opened(photo));
+    opened_photo->edits[0]->rating = 3;
+    ASSERT_TRUE(save_sidecar(*opened_photo).has_value()) << length << " bytes";
+    EXPECT_EQ(keep(opened(photo))->edits[0]->rating, 3) << length << " bytes";
+  }
+  for (const auto &e : std::filesystem::directory_iterator(dir.path))
+    EXPECT_FALSE(is_atomic_temporary_name(e.path().filename().string())) << e.path();
 }
 
 TEST_F(SidecarTest, ADamagedSidecarIsKeptBeforeAnythingIsWrittenOverIt) {
