@@ -8,6 +8,8 @@ namespace pelmora::ai {
 namespace {
 
 constexpr size_t k_histogram_entries = 4096;
+constexpr int32_t k_version_major = 0;
+constexpr int32_t k_version_minor = 21;
 
 // An integer field takes an integer or a truncated floating value.
 void read_int(const nlohmann::json &object, const char *key, int32_t &out) {
@@ -33,7 +35,9 @@ bool PhotoFeatures::load_checked(const nlohmann::json &value) {
   read_int(value, "version_major", version_major);
   read_int(value, "version_minor", version_minor);
   if (const auto it = value.find("aspect"); it != value.end() && it->is_number()) aspect = it->get<float>();
-  if (version_major != 0 || version_minor != 21 || histogram_entries(value) != k_histogram_entries) return false;
+  if (version_major != k_version_major || version_minor != k_version_minor ||
+      histogram_entries(value) != k_histogram_entries)
+    return false;
   stored = value;
   return true;
 }
@@ -47,6 +51,14 @@ void to_json(nlohmann::json &j, const PhotoFeatures &features) {
   j["version_major"] = features.version_major;
   j["version_minor"] = features.version_minor;
   j["aspect"] = double(features.aspect);
+}
+
+bool from_a_newer_analysis(const nlohmann::json &value) {
+  if (!value.is_object()) return false;
+  int32_t major = 0, minor = 0;
+  read_int(value, "version_major", major);
+  read_int(value, "version_minor", minor);
+  return major > k_version_major || (major == k_version_major && minor > k_version_minor);
 }
 
 }  // namespace pelmora::ai

@@ -25,4 +25,8 @@ struct PhotoFeatures {
 // The "features" object of the sidecar.
 void to_json(nlohmann::json &j, const PhotoFeatures &features);
 
+// Whether a "features" object names a version after the one this analysis writes: a later
+// version may read what this one cannot.
+bool from_a_newer_analysis(const nlohmann::json &value);
+
 }  // namespace pelmora::ai

@@ -1,7 +1,10 @@
 #include "pelmora/photo/Edit.h"
 
+#include <nlohmann/json.hpp>
+
 #include "corvane/datasource/ExifColorInfo.h"
 #include "pelmora/photo/Photo.h"
+#include "pelmora/photo/UnknownKeys.h"
 
 namespace pelmora::photo {
 namespace {
@@ -28,6 +31,14 @@ std::function<int32_t()> Edit::create_priority_indicator(const std::shared_ptr<E
     const std::shared_ptr<Edit> e = weak.lock();
     return e ? e->get_priority() + offset : 0;
   };
+}
+
+nlohmann::json Edit::to_json() const {
+  nlohmann::json stored = nlohmann::json::object();
+  if (adjustments) adjustments->to_json(stored, adjustments->m_modified_groups);
+  nlohmann::json object = {{"adjustments", std::move(stored)}, {"rating", int(rating)}, {"rejected", rejected}};
+  if (unknown_keys) unknown_keys->write_into(object);
+  return object;
 }
 
 int rotated_orientation(int orientation, bool clockwise) {

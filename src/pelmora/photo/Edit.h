@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "corvane/adjustments/AdjustmentsModel.h"
 #include "pelmora/photo/Intent.h"
 #include "pelmora/photo/PrioritySlots.h"
@@ -22,6 +24,7 @@ class Texture;
 namespace pelmora::photo {
 
 class Photo;
+class UnknownKeys;
 
 class Edit : public PrioritySlots {
  public:
@@ -49,8 +52,14 @@ class Edit : public PrioritySlots {
   std::string path_utf8;  // the photo's path, for log lines
   float auto_edit_confidence = -1.0f;  // an automatic edit writes 0 or more
   std::array<IntentCache, k_intent_count> intent_caches;
+  // What the edit's object in the sidecar held that this version does not know; may be null.
+  std::shared_ptr<const UnknownKeys> unknown_keys;
 
   IntentCache &intent_cache(Intent intent) { return intent_caches[size_t(intent)]; }
+
+  // The edit's object in the sidecar: "adjustments" of its modified groups, "rating",
+  // "rejected", and the members its sidecar held that this version does not know.
+  nlohmann::json to_json() const;
 
   // Holds the edit weakly: its priority plus `offset`, 0 once it is gone.
   static std::function<int32_t()> create_priority_indicator(const std::shared_ptr<Edit> &edit, int32_t offset);

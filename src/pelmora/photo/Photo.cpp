@@ -20,6 +20,7 @@
 #include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Sidecar.h"
+#include "pelmora/photo/UnknownKeys.h"
 #include "platform/rawspeed/CameraMetaData.h"
 
 namespace pelmora::photo {
@@ -90,6 +91,31 @@ std::string unusable_because(const nlohmann::json &j) {
   return {};
 }
 
+// Every member this version writes for an edit, at every depth, lists with one entry each.
+const nlohmann::json &known_edit_form() {
+  static const nlohmann::json form = [] {
+    Edit edit(nullptr);
+    corvane::AdjustmentsModel &m = *edit.adjustments;
+    m.source_illuminant.xy = Eigen::Vector2d(0.3127, 0.329);
+    m.spot_healing.emplace_back();
+    m.linear_gradients.emplace_back();
+    m.elliptical_gradients.emplace_back();
+    m.m_modified_groups = ~corvane::AdjustmentGroups(0);
+    return edit.to_json();
+  }();
+  return form;
+}
+
+// The members this version writes at the sidecar's top level. The edits keep their own
+// unknown members, and stored features are taken whole or not at all.
+const nlohmann::json &known_photo_form() {
+  static const nlohmann::json form = {{"edits", nullptr},
+                                      {"features", nullptr},
+                                      {"user_specified_orientation", -1},
+                                      {"lens_correction", to_json(LensChoice{})}};
+  return form;
+}
+
 std::shared_ptr<Edit> edit_from_json(const std::shared_ptr<Photo> &photo, const nlohmann::json &object) {
   auto edit = std::make_shared<Edit>(photo);
   if (const auto it = object.find("adjustments"); it != object.end() && it->is_object())
@@ -97,6 +123,10 @@ std::shared_ptr<Edit> edit_from_json(const std::shared_ptr<Photo> &photo, const 
   if (const auto it = object.find("rating"); it != object.end() && it->is_number())
     edit->rating = int8_t(std::clamp(it->is_number_float() ? int(it->get<double>()) : it->get<int>(), 0, 5));
   if (const auto it = object.find("rejected"); it != object.end() && it->is_boolean()) edit->rejected = it->get<bool>();
+  // Compared with what this version now writes for the edit, so that a list it has changed
+  // since does not get members of entries that are gone.
+  if (UnknownKeys unknown = UnknownKeys::of(object, known_edit_form(), edit->to_json()); !unknown.empty())
+    edit->unknown_keys = std::make_shared<const UnknownKeys>(std::move(unknown));
   return edit;
 }
 
@@ -200,12 +230,8 @@ void Photo::set_loading_paused(bool paused) {
 
 nlohmann::json Photo::to_json() const {
   nlohmann::json list = nlohmann::json::array();
-  for (const std::shared_ptr<Edit> &edit : edits) {
-    if (!edit) continue;
-    nlohmann::json adjustments = nlohmann::json::object();
-    if (edit->adjustments) edit->adjustments->to_json(adjustments, edit->adjustments->m_modified_groups);
-    list.push_back({{"adjustments", std::move(adjustments)}, {"rating", int(edit->rating)}, {"rejected", edit->rejected}});
-  }
+  for (const std::shared_ptr<Edit> &edit : edits)
+    if (edit) list.push_back(edit->to_json());
   nlohmann::json out = nlohmann::json::object();
   out["edits"] = std::move(list);
   if (features && features.state() == corvane::jrs::ResourceState::READY) {
@@ -217,6 +243,7 @@ nlohmann::json Photo::to_json() const {
   }
   out["user_specified_orientation"] = user_specified_orientation.load();
   out["lens_correction"] = photo::to_json(lens_choice);
+  if (unknown_keys) unknown_keys->write_into(out);
   return out;
 }
 
@@ -259,14 +286,18 @@ SidecarState Photo::load_sidecar(const std::shared_ptr<Photo> &photo, corvane::j
       photo->user_specified_orientation.store(v >= 1 && v <= 8 ? int(v) : -1);
     }
     if (const auto it = j.find("lens_correction"); it != j.end()) from_json(*it, photo->lens_choice);
+    UnknownKeys unknown = UnknownKeys::of(j, known_photo_form(), nlohmann::json());
     if (const auto it = j.find("features"); it != j.end()) {
       ai::PhotoFeatures stored;
       if (stored.load_checked(*it)) {
         auto [ref, op] = photo->features_slot.acquire(job_system, true);
         if (op == corvane::jrs::AcquireOp::CREATED) ref.set_value(std::move(stored));
         photo->features = std::move(ref);
+      } else if (ai::from_a_newer_analysis(*it)) {
+        unknown.keep_whole("features", *it);  // until this version has analysed the photo itself
       }
     }
+    if (!unknown.empty()) photo->unknown_keys = std::make_shared<const UnknownKeys>(std::move(unknown));
   }
   if (photo->edits.empty()) photo->edits.push_back(std::make_shared<Edit>(photo));
   return state;

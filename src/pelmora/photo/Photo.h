@@ -39,6 +39,7 @@ class ThumbnailProvider;
 namespace pelmora::photo {
 
 class Edit;
+class UnknownKeys;
 
 using CameraMetadataRef = corvane::jrs::ResRef<std::unique_ptr<rawspeed::CameraMetaData>>;
 using ExifRef = corvane::jrs::ResRef<std::unique_ptr<pelmora::ExifData>>;
@@ -78,6 +79,9 @@ class Photo : public corvane::InstanceTracker<Photo>, public PrioritySlots {
   // 1 to 8, or -1 when the user has not turned the photo. Read by jobs, so atomic.
   std::atomic<int> user_specified_orientation{-1};
   LensChoice lens_choice;
+  // What the sidecar held at its top level and in "lens_correction" that this version does
+  // not know, written back by every save; may be null. The edits keep their own.
+  std::shared_ptr<const UnknownKeys> unknown_keys;
 
   // The photo's token of "semaphore photos": the same token while any job still holds it,
   // so that all jobs of the photo count once against the semaphore.
@@ -103,7 +107,8 @@ class Photo : public corvane::InstanceTracker<Photo>, public PrioritySlots {
 
   // The sidecar object: "edits" (each with "adjustments" of its modified groups, "rating",
   // "rejected"), "features" when the features resource is READY without error,
-  // "user_specified_orientation" and "lens_correction". Does not fail.
+  // "user_specified_orientation" and "lens_correction"; at every depth, the members the
+  // sidecar it was read from held that this version does not know. Does not fail.
   nlohmann::json to_json() const;
   // The photo's path with ".pma" appended.
   std::filesystem::path sidecar_path() const;

@@ -1,4 +1,5 @@
-// Sidecars: the round trip, the text form, stored features, damaged files kept aside, and writes that fail.
+// Sidecars: the round trip, the text form, stored features, members of newer versions, damaged
+// files kept aside, and writes that fail.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -172,6 +173,117 @@ TEST_F(SidecarTest, StoredFeaturesOfTheCurrentVersionBecomeTheReadyResourceAndSu
     ASSERT_TRUE(again->features);
     EXPECT_EQ(again->to_json()["features"], c.features);
   }
+}
+
+// What a newer version might write: members of every kind where this one knows none.
+nlohmann::json future_value() {
+  return {{"format", "v9"},
+          {"numbers", {0.1, 1e300, 18446744073709551615u, -7, 2.5e-310}},
+          {"nested", {{"deep", {{"text", "\xc3\xa9\n\x1b"}}}}},
+          {"none", nullptr}};
+}
+
+// A sidecar with one member unknown here in every object the format has, and the places of those.
+struct FutureSidecar {
+  nlohmann::json object;
+  std::vector<nlohmann::json::json_pointer> unknown;
+};
+
+FutureSidecar future_sidecar() {
+  const nlohmann::json v = future_value();
+  const nlohmann::json delta = {{"exposure", 0.5}, {"future_delta", v}};
+  const nlohmann::json adjustments = {
+      {"base_exposure", 1.0},
+      {"future_adjustment", v},
+      {"source_illuminant", {{"mode", "manual"}, {"xy", {0.3, 0.31}}, {"future_illuminant", v}}},
+      {"spot_healing",
+       {{{"pos", {0.1, 0.2}}, {"size", {0.1, 0.1}}, {"src", {0.3, 0.3}}, {"strength", 1.0}, {"seed", 3}, {"future_spot", v}}}},
+      {"linear_gradients", {{{"p0", {0.0, 0.0}}, {"p1", {1.0, 1.0}}, {"delta", delta}, {"future_linear", v}}}},
+      {"elliptical_gradients",
+       {{{"center", {0.5, 0.5}},
+         {"control_vec_0", {0.1, 0.0}},
+         {"control_vec_1", {0.0, 0.1}},
+         {"feather", 0.2},
+         {"outside", false},
+         {"delta", delta},
+         {"future_ellipse", v}}}}};
+  nlohmann::json newer_features = stored_features(22);
+  newer_features["future_feature"] = v;
+  FutureSidecar f;
+  f.object = {{"edits",
+               {{{"adjustments", adjustments}, {"rating", 2}, {"rejected", false}, {"future_edit", v}},
+                {{"adjustments", {{"future_adjustment", "second"}}}, {"future_edit", "second"}}}},
+              {"lens_correction", {{"lens_model", "x"}, {"focal", 35.0}, {"future_lens", v}}},
+              {"user_specified_orientation", 6},
+              {"features", newer_features},
+              {"future_top", v}};
+  for (const char *place :
+       {"/future_top", "/features", "/lens_correction/future_lens", "/edits/0/future_edit", "/edits/1/future_edit",
+        "/edits/0/adjustments/future_adjustment", "/edits/1/adjustments/future_adjustment",
+        "/edits/0/adjustments/source_illuminant/future_illuminant", "/edits/0/adjustments/spot_healing/0/future_spot",
+        "/edits/0/adjustments/linear_gradients/0/future_linear",
+        "/edits/0/adjustments/linear_gradients/0/delta/future_delta",
+        "/edits/0/adjustments/elliptical_gradients/0/future_ellipse",
+        "/edits/0/adjustments/elliptical_gradients/0/delta/future_delta"})
+    f.unknown.emplace_back(place);
+  return f;
+}
+
+TEST_F(SidecarTest, MembersOfANewerVersionSurviveASaveAtEveryDepth) {
+  const FutureSidecar future = future_sidecar();
+  pm_test::write_file_text(sidecar, sidecar_text(future.object));
+  SidecarState state;
+  auto photo = keep(opened(photo_path, &state));
+  ASSERT_EQ(state, SidecarState::LOADED);
+  ASSERT_EQ(photo->edits.size(), 2u);
+  EXPECT_FALSE(photo->features) << "features of a newer analysis are not this version's";
+  // Edited here, and saved.
+  photo->edits[0]->rating = 4;
+  photo->edits[0]->adjustments->base_exposure.value = 2.0f;
+  photo->lens_choice.focal = 50.0f;
+  ASSERT_TRUE(save_sidecar(*photo).has_value());
+
+  const std::string text = pm_test::read_file(sidecar);
+  const nlohmann::json saved = nlohmann::json::parse(text);
+  for (const auto &place : future.unknown) {
+    ASSERT_TRUE(saved.contains(place)) << place << " was dropped";
+    EXPECT_EQ(sidecar_text(saved.at(place)), sidecar_text(future.object.at(place))) << place;
+  }
+  EXPECT_EQ(saved["edits"][0]["rating"], 4);
+  EXPECT_EQ(saved["edits"][0]["adjustments"]["base_exposure"], 2.0);
+  EXPECT_EQ(saved["lens_correction"]["focal"], 50.0);
+
+  // Read and saved again, nothing changes.
+  auto again = keep(opened(photo_path));
+  ASSERT_TRUE(save_sidecar(*again).has_value());
+  EXPECT_EQ(pm_test::read_file(sidecar), text);
+}
+
+TEST_F(SidecarTest, MembersOfANewerVersionGoWithWhatThisVersionReplaces) {
+  pm_test::write_file_text(sidecar, sidecar_text(future_sidecar().object));
+  auto photo = keep(opened(photo_path));
+  corvane::AdjustmentsModel &first = *photo->edits[0]->adjustments;
+  first.linear_gradients = {corvane::LinearGradient{}};  // a gradient of this version instead
+  first.reset_groups(groups::WHITE_BALANCE);
+  first.m_modified_groups &= ~groups::WHITE_BALANCE;
+  auto [ready, op] = photo->features_slot.acquire(nullptr, true);
+  ai::PhotoFeatures features;
+  ASSERT_TRUE(features.load_checked(stored_features()));
+  ready.set_value(std::move(features));
+  photo->features = ready;
+  ASSERT_TRUE(save_sidecar(*photo).has_value());
+
+  const nlohmann::json saved = nlohmann::json::parse(pm_test::read_file(sidecar));
+  const nlohmann::json &adjustments = saved["edits"][0]["adjustments"];
+  EXPECT_FALSE(adjustments["linear_gradients"][0].contains("future_linear"));
+  EXPECT_FALSE(adjustments["linear_gradients"][0]["delta"].contains("future_delta"));
+  EXPECT_FALSE(adjustments.contains("source_illuminant"));
+  EXPECT_EQ(saved["features"], stored_features()) << "this version's analysis replaces the newer one's";
+  // The rest stays.
+  EXPECT_TRUE(adjustments["elliptical_gradients"][0].contains("future_ellipse"));
+  EXPECT_TRUE(adjustments["spot_healing"][0].contains("future_spot"));
+  EXPECT_TRUE(adjustments.contains("future_adjustment"));
+  EXPECT_TRUE(saved.contains("future_top"));
 }
 
 TEST_F(SidecarTest, PhotosOfTheLongestNamesSaveTheirEdits) {
