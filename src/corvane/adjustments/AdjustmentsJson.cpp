@@ -1,6 +1,5 @@
 #include "corvane/adjustments/AdjustmentsJson.h"
 
-#include <climits>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -8,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "corvane/adjustments/JsonInteger.h"
 #include "corvane/adjustments/PointListCurves.h"
 #include "corvane/adjustments/VectorJson.h"
 
@@ -38,31 +38,10 @@ bool load_key(const json &object, const char *key, Convert &&convert) {
   return false;
 }
 
-// JSON numbers to a 32-bit integer: floats truncate toward zero, and values
-// beyond the type saturate instead of wrapping (or, for floats, being undefined).
-int32_t to_int32(const json &v) {
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) throw std::runtime_error("not a finite number");
-    if (d >= double(INT32_MAX)) return INT32_MAX;
-    if (d <= double(INT32_MIN)) return INT32_MIN;
-    return int32_t(std::trunc(d));
-  }
-  if (v.is_number_unsigned()) {
-    const uint64_t u = v.get<uint64_t>();
-    return u > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(u);
-  }
-  if (v.is_number_integer()) {
-    const int64_t i = v.get<int64_t>();
-    return i > INT32_MAX ? INT32_MAX : (i < INT32_MIN ? INT32_MIN : int32_t(i));
-  }
-  return v.get<int32_t>();  // booleans, and the library's type error for the rest
-}
-
 template <typename T>
 T to_number(const json &v) {
   if constexpr (std::is_same_v<T, int32_t>)
-    return to_int32(v);
+    return saturated_int32(v);
   else
     return pelmora::finite_number<T>(v);
 }
@@ -230,7 +209,7 @@ void from_json(const json &j, HealSpot &h) {
   load_key(j, "size", [&](const json &v) { pelmora::from_json(v, h.size); });
   load_key(j, "src", [&](const json &v) { pelmora::from_json(v, h.src); });
   load_key(j, "strength", [&](const json &v) { read_record(v, h.strength); });
-  load_key(j, "seed", [&](const json &v) { h.seed = to_int32(v); });
+  load_key(j, "seed", [&](const json &v) { h.seed = saturated_int32(v); });
 }
 
 #define CV_DELTA_FIELDS(X)                                                                  \

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "corvane/adjustments/Base64Json.h"
+#include "corvane/adjustments/JsonInteger.h"
+#include "corvane/adjustments/VectorJson.h"
 
 namespace pelmora::ai {
 namespace {
@@ -11,11 +13,21 @@ constexpr size_t k_histogram_entries = 4096;
 constexpr int32_t k_version_major = 0;
 constexpr int32_t k_version_minor = 21;
 
-// An integer field takes an integer or a truncated floating value.
+// An integer field takes an integer or a truncated floating value; beyond the type, its end.
 void read_int(const nlohmann::json &object, const char *key, int32_t &out) {
   const auto it = object.find(key);
   if (it == object.end() || !it->is_number()) return;
-  out = it->is_number_float() ? int32_t(it->get<double>()) : it->get<int32_t>();
+  out = corvane::saturated_int32(*it);
+}
+
+// A float field keeps its value when the number is no float's.
+void read_float(const nlohmann::json &object, const char *key, float &out) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) return;
+  try {
+    out = pelmora::finite_number<float>(*it);
+  } catch (const std::exception &) {
+  }
 }
 
 size_t histogram_entries(const nlohmann::json &object) {
@@ -34,7 +46,7 @@ bool PhotoFeatures::load_checked(const nlohmann::json &value) {
   if (!value.is_object()) return false;
   read_int(value, "version_major", version_major);
   read_int(value, "version_minor", version_minor);
-  if (const auto it = value.find("aspect"); it != value.end() && it->is_number()) aspect = it->get<float>();
+  read_float(value, "aspect", aspect);
   if (version_major != k_version_major || version_minor != k_version_minor ||
       histogram_entries(value) != k_histogram_entries)
     return false;

@@ -51,6 +51,7 @@ void from_json(const nlohmann::json &o, LensChoice &c) {
   auto text = [&](const char *key, std::string &out) {
     if (auto it = o.find(key); it != o.end() && it->is_string()) out = it->get<std::string>();
   };
+  // A number no float can hold keeps the field as it was.
   auto number = [&](const char *key, float &out) {
     const auto it = o.find(key);
     if (it == o.end() || !it->is_number()) return;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corvane/adjustments/AdjustmentGroups.h"
+#include "corvane/adjustments/JsonInteger.h"
 #include "base/outside_text.h"
 #include "corvane/engine.h"
 #include "pelmora/atomic_file.h"
@@ -121,7 +122,7 @@ std::shared_ptr<Edit> edit_from_json(const std::shared_ptr<Photo> &photo, const 
   if (const auto it = object.find("adjustments"); it != object.end() && it->is_object())
     edit->adjustments->from_json(*it);
   if (const auto it = object.find("rating"); it != object.end() && it->is_number())
-    edit->rating = int8_t(std::clamp(it->is_number_float() ? int(it->get<double>()) : it->get<int>(), 0, 5));
+    edit->rating = int8_t(std::clamp(corvane::saturated_int32(*it), 0, 5));
   if (const auto it = object.find("rejected"); it != object.end() && it->is_boolean()) edit->rejected = it->get<bool>();
   // Compared with what this version now writes for the edit, so that a list it has changed
   // since does not get members of entries that are gone.

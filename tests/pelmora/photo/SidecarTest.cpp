@@ -1,5 +1,5 @@
-// Sidecars: the round trip, the text form, stored features, members of newer versions, damaged
-// files kept aside, and writes that fail.
+// Sidecars: the round trip, the text form, stored features, members of newer versions, numbers
+// beyond their types, damaged files kept aside, and writes that fail.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -284,6 +284,44 @@ TEST_F(SidecarTest, MembersOfANewerVersionGoWithWhatThisVersionReplaces) {
   EXPECT_TRUE(adjustments["spot_healing"][0].contains("future_spot"));
   EXPECT_TRUE(adjustments.contains("future_adjustment"));
   EXPECT_TRUE(saved.contains("future_top"));
+}
+
+// Numbers no field can hold are clamped into the field's range or refused (the field keeps
+// its value), never converted with undefined behaviour.
+TEST_F(SidecarTest, NumbersBeyondTheirFieldsAreClampedOrRefused) {
+  const struct {
+    const char *number;
+    int rating;            // clamped to 0..5
+    int orientation;       // 1..8, else none (-1)
+    float focal;           // refused: the default 0 stays
+    bool features_taken;   // as version_minor: only 21 is taken
+  } cases[] = {
+      {"1e300", 5, -1, 0.0f, false},
+      {"-1e300", 0, -1, 0.0f, false},
+      {"null", 0, -1, 0.0f, false},
+      {"18446744073709551615", 5, -1, 1.8446744e19f, false},
+      {"-9223372036854775808", 0, -1, -9.223372e18f, false},
+      {"4294967302", 5, -1, 4294967302.0f, false},  // 2^32 + 6: no wrapping to 6
+      {"21.9", 5, -1, 21.9f, true},
+      {"3", 3, 3, 3.0f, false},
+  };
+  for (const auto &c : cases) {
+    nlohmann::json features = stored_features();
+    features["version_minor"] = nlohmann::json::parse(c.number);
+    features["aspect"] = nlohmann::json::parse(c.number);
+    const std::string text = "{\"edits\": [{\"rating\": " + std::string(c.number) +
+                             "}], \"user_specified_orientation\": " + c.number + ", \"lens_correction\": {\"focal\": " +
+                             c.number + "}, \"features\": " + features.dump() + "}";
+    pm_test::write_file_text(sidecar, text);
+    SidecarState state;
+    auto photo = keep(opened(photo_path, &state));
+    ASSERT_EQ(state, SidecarState::LOADED) << c.number;
+    EXPECT_EQ(photo->edits[0]->rating, c.rating) << c.number;
+    EXPECT_EQ(photo->user_specified_orientation.load(), c.orientation) << c.number;
+    EXPECT_FLOAT_EQ(photo->lens_choice.focal, c.focal) << c.number;
+    EXPECT_EQ(bool(photo->features), c.features_taken) << c.number;
+    ASSERT_TRUE(save_sidecar(*photo).has_value());
+  }
 }
 
 TEST_F(SidecarTest, PhotosOfTheLongestNamesSaveTheirEdits) {
