@@ -11,6 +11,7 @@
 
 #include "corvane/common/lma.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/jrs/WorkerCount.h"
 #include "corvane/pipeline/blade_files.h"
 #include "pipelines/runtime_error.h"
@@ -129,12 +130,13 @@ void Engine::launch_start_up_loads() {
   denoising_filter_banks = launch_start_up_load(
       job_system, denoising_filter_banks_slot, "load denoising filters", k_priority_load_filters,
       [path = m_resources.denoising_filters]() -> Result<FilterBankArrays> {
-        log::denoise().info("Loading {}", path.string());
+        log::denoise().info("Loading {}", corvane::outside(path.string()));
         auto array = std::make_shared<BLADE::BLADE_Multiscale_FilterBank_Array>();
         Result<void> loaded = BLADE::load_filter_bank_array(path, *array);
         if (!loaded) {
           // Not fatal: the engine runs on without denoising.
-          log::denoise().error("Denoising is off: no filter bank from {}: {}", path.string(), loaded.error().message);
+          log::denoise().error("Denoising is off: no filter bank from {}: {}", corvane::outside(path.string()),
+                             corvane::outside(loaded.error().message));
           return Error("engine", fmt::format("Filter bank {} not loaded: {}", path.string(), loaded.error().message));
         }
         return FilterBankArrays{std::move(array)};
@@ -156,7 +158,8 @@ void Engine::init_gpu() {
   job_system.m_gpu_thread_id.store(std::this_thread::get_id());
   if (bgfx::getCaps() == nullptr) return;  // no graphics layer: nothing to render with
   if (Result<void> ready = effects_renderer.init(); !ready)
-    log::cv().error("Effects renderer not initialised, renders will fail: {}", ready.error());
+    log::cv().error("Effects renderer not initialised, renders will fail: {}",
+                    corvane::outside(ready.error().to_string()));
 }
 
 Result<const rawspeed::CameraMetaData *> Engine::get_camera_metadata() {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/outside_text.h"
 #include "pelmora/ExportEncoding.h"
 #include "pelmora/ExportReadBack.h"
 #include "pelmora/ExportPath.h"
@@ -56,11 +57,12 @@ Job::Status compress_and_write(const EncodeRequest &request, const Image &image,
                                const corvane::Result<const ExifValue *> &exif, ResRef<Path> &out) {
   std::vector<uint8_t> app1;
   if (!request.save_exif) {
-    log::pm().debug("No EXIF for {}: intentionally not exporting", request.photo_name);
+    log::pm().debug("No EXIF for {}: intentionally not exporting", corvane::outside(request.photo_name));
   } else if (exif.is_error()) {
-    log::pm().warn("Exporting {} without EXIF: {}", request.photo_name, exif.error());
+    log::pm().warn("Exporting {} without EXIF: {}", corvane::outside(request.photo_name),
+                   corvane::outside(exif.error().to_string()));
   } else if (*exif.value() == nullptr) {
-    log::pm().warn("Exporting {} without EXIF: no record", request.photo_name);
+    log::pm().warn("Exporting {} without EXIF: no record", corvane::outside(request.photo_name));
   } else {
     taglore::App1Options options;
     options.software = "Pelmora";
@@ -248,7 +250,7 @@ int Exporter::collect_finished() {
     if (value.is_error()) {
       if (m_services.report_error) m_services.report_error(value.error());
     } else {
-      log::pm().info("Exported {}", value.value()->string());
+      log::pm().info("Exported {}", corvane::outside(value.value()->string()));
     }
   }
   return int(finished.size());

@@ -95,12 +95,12 @@ bool ThumbnailProvider::ensure_open() {
   corvane::Result<std::shared_ptr<ThumbnailDatabase>> db = ThumbnailDatabase::open_shared(file, m_photo_count);
   if (!db) {
     // A cache that cannot be had is no error: thumbnails are then made every time.
-    log::thumbdb().warn("Thumbnail database {} disabled: {}", corvane::outside_text(file.string()),
-                        db.error().to_string());
+    log::thumbdb().warn("Thumbnail database {} disabled: {}", corvane::outside(file.string()),
+                        corvane::outside(db.error().to_string()));
     return false;
   }
   m_db = std::move(db.value());
-  log::thumbdb().info("Opened thumbnail database {} with {} entries{}.", corvane::outside_text(file.string()),
+  log::thumbdb().info("Opened thumbnail database {} with {} entries{}.", corvane::outside(file.string()),
                       m_db->entry_count(), m_db->writable() ? "" : ", for reading only");
   return true;
 }
@@ -163,8 +163,8 @@ void ThumbnailProvider::launch_load(const std::shared_ptr<photo::Photo> &photo,
         if (!copied) {
           // A stale or damaged entry is a miss: the engine makes the level, which this job hands on.
           log::thumbdb().log(copied.error().code == k_thumbnail_stale ? spdlog::level::info : spdlog::level::warn,
-                             "Thumbnail of {} not loaded: {}", corvane::outside_text(key.name),
-                             copied.error().to_string());
+                             "Thumbnail of {} not loaded: {}", corvane::outside(key.name),
+                             corvane::outside(copied.error().to_string()));
           std::shared_ptr<photo::Photo> p = weak_photo.lock();
           engine->create_lod_job(frame, out, k_level,
                                  p ? p->get_semaphore_token(engine)
@@ -223,8 +223,8 @@ void ThumbnailProvider::launch_store(corvane::Engine *engine, const std::shared_
         if (!stored) {
           // A photo that changed is no fault: its next request stores it.
           log::thumbdb().log(stored.error().code == k_thumbnail_stale ? spdlog::level::info : spdlog::level::warn,
-                             "Thumbnail of {} not stored: {}", corvane::outside_text(key.name),
-                             stored.error().to_string());
+                             "Thumbnail of {} not stored: {}", corvane::outside(key.name),
+                             corvane::outside(stored.error().to_string()));
           out.set_failed(stored.error());
           return Status::FAILED;
         }

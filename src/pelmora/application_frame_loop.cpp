@@ -49,7 +49,7 @@ void Application::main_loop() {
       while (end == PassEnd::NOT_DUE) end = run_pass();
       if (end == PassEnd::QUIT) return;
     } catch (const std::exception &e) {
-      log::pm().error("Frame failed: {}", e.what());
+      log::pm().error("Frame failed: {}", corvane::outside(e.what()));
     }
   }
 }
@@ -193,14 +193,14 @@ bool Application::handle_event(SDL_Event &event) {
     if (!consumed && main_window) consumed = main_window->handle_event(event);
     if (!consumed && event_bus != nullptr) event_bus->input_event(event);
   } catch (const std::exception &e) {
-    log::pm().error("Input event {:#x} failed: {}", event.type, e.what());
+    log::pm().error("Input event {:#x} failed: {}", event.type, corvane::outside(e.what()));
   }
 
   if (event.type == SDL_EVENT_QUIT) {
     try {
       if (event_bus != nullptr) event_bus->e_app_quit_requested();
     } catch (const std::exception &e) {
-      log::pm().error("Quit hook failed: {}", e.what());
+      log::pm().error("Quit hook failed: {}", corvane::outside(e.what()));
     }
     return true;
   }

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "base/outside_text.h"
+
 namespace pelmora {
 
 std::string compose_error_text(const corvane::Error &e, bool show_source) {
@@ -27,7 +29,7 @@ ErrorDialog make_error_dialog(const corvane::Error &e, ReportError options) {
 }
 
 void report_error(const corvane::Error &e, ReportError options, const ShowErrorDialog &show) {
-  spdlog::default_logger_raw()->error("{}", e);
+  spdlog::default_logger_raw()->error("{}", corvane::outside(e.to_string()));
   if (!show) return;
   show(make_error_dialog(e, std::move(options)));
 }

@@ -41,4 +41,11 @@ TEST(OutsideText, LongTextIsCutAtACharacterAndSaysHowLongItWas) {
   EXPECT_EQ(outside_text("", 8), "");
 }
 
+TEST(OutsideText, AsALogArgumentItIsWrittenEscaped) {
+  EXPECT_EQ(fmt::format("Loading {}.", corvane::outside("a.nef\n\x1b[31m")), "Loading a.nef\\n\\x1b[31m.");
+  const char *none = nullptr;
+  EXPECT_EQ(fmt::format("[{}]", corvane::outside(none)), "[]");
+  EXPECT_EQ(fmt::format("[{:>6}]", corvane::outside("\t")), "[    \\t]");
+}
+
 }  // namespace

@@ -17,12 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/gpu/FrameBuffer.h"
 #include "corvane/gpu/Texture.h"
 #include "corvane/jrs/JRS.h"
 #include "pelmora/ExportEncoding.h"
 #include "pelmora/ExportReadBack.h"
 #include "pelmora/Exporter.h"
+#include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
 #include "platform/gfx/gfx.h"
@@ -30,6 +33,7 @@
 #include "taglore/ExifWriter.h"
 #include "JpegDecode.h"
 #include "photo/PhotoFixture.h"
+#include "support/log_capture.h"
 #include "taglore/Exiftool.h"
 
 namespace {
@@ -438,6 +442,26 @@ TEST_F(ExporterTest, AnUnwritableTargetIsReportedAsCannotWrite) {
   EXPECT_EQ(ref.get().error().message, "Cannot write " + target.string());
   EXPECT_EQ(exporter->collect_finished(), 1);
   EXPECT_EQ(reported.size(), 1u);
+}
+
+// The photo's and the target's names reach the log escaped, each line one line.
+TEST_F(ExporterTest, NamesReachTheLogEscapedOnOneLine) {
+  const std::string hostile = "DSC\n[12:00:00] forged \x1b[31m";
+  pm_test::LogCapture log({&pelmora::log::pm(), &corvane::log::jrs()});
+  const auto without_exif = edit_of(folder.path / (hostile + "gone.jpg"));  // no file: no EXIF
+  const std::filesystem::path target = folder.path / (hostile + "out.jpg");
+  const std::filesystem::path unwritable = folder.path / (hostile + "missing") / "x.jpg";
+  pelmora::ExportRef good = exporter->queue_export(without_exif, target, settings());
+  pelmora::ExportRef bad = exporter->queue_export(edit, unwritable, settings());
+  ASSERT_TRUE(finish(good) && finish(bad));
+  ASSERT_TRUE(good.get().has_value()) << good.get().error();
+  EXPECT_EQ(exporter->collect_finished(), 2);
+
+  EXPECT_EQ(log.unescaped_line(hostile), "");
+  EXPECT_TRUE(log.contains("Exporting " + corvane::outside_text(without_exif->path_utf8) + " without EXIF"))
+      << log.text();
+  EXPECT_TRUE(log.contains("Exported " + corvane::outside_text(target.string())));
+  EXPECT_TRUE(log.contains(corvane::outside_text("Cannot write " + unwritable.string())));
 }
 
 TEST_F(ExporterTest, DestroyingTheExporterDropsPendingExportsUnreported) {

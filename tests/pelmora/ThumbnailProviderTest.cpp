@@ -17,6 +17,7 @@
 
 #include "DngWriter.h"
 #include "Scene.h"
+#include "base/outside_text.h"
 #include "corvane/engine/EngineTestSupport.h"
 #include "pelmora/ThumbnailProvider.h"
 #include "pelmora/logging.h"
@@ -25,6 +26,7 @@
 #include "pelmora/thumbnail_provider_cache.h"
 #include "support/child_holding.h"
 #include "support/owner_permissions.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -272,6 +274,30 @@ TEST_F(ProviderFixture, DisabledProvidersHandTheLevelToTheEngine) {
     EXPECT_FALSE(std::filesystem::exists(folder / pelmora::k_thumbnail_database_name));
   }
   EXPECT_TRUE(log->contains("another process"));
+}
+
+// The database's path holds the folder's name: opened or not, the line is one line, escaped.
+TEST_F(ProviderFixture, FolderNamesReachTheLogEscapedOnOneLine) {
+  const std::string hostile = "DSC\n[12:00:00] forged \x1b[31m";
+  const auto usable = folder / (hostile + "usable");
+  const auto blocked = folder / (hostile + "blocked");
+  std::filesystem::create_directories(usable);
+  std::filesystem::create_directories(blocked / pelmora::k_thumbnail_database_name);  // a folder where the file goes
+  pm_test::LogCapture log(pelmora::log::thumbdb());
+  for (const auto &f : {usable, blocked}) {
+    auto p = std::make_shared<pelmora::photo::Photo>(raw);
+    p->thumbnail_provider = cache.get(f, 1);
+    auto frame = t.open(raw);
+    corvane::LodRef level = pelmora::get_thumbnail_level(&t.engine, true, p, frame, t.token());
+    ASSERT_TRUE(engine_test::settled(level));
+    t.engine.job_system.wait_until_idle();
+  }
+  EXPECT_EQ(log.unescaped_line(hostile), "");
+  const auto escaped = [](const std::filesystem::path &f) {
+    return corvane::outside_text((f / pelmora::k_thumbnail_database_name).string());
+  };
+  EXPECT_TRUE(log.contains("Opened thumbnail database " + escaped(usable))) << log.text();
+  EXPECT_TRUE(log.contains("Thumbnail database " + escaped(blocked) + " disabled")) << log.text();
 }
 
 TEST_F(ProviderFixture, ANewProviderSharesTheDatabaseTheOldOnesStoreStillHolds) {

@@ -70,6 +70,13 @@ class LogCapture {
     }
     return out;
   }
+  // The first line that holds `raw` (an outside text that escaping changes) as it is, or that
+  // a line break splits; empty when there is none.
+  std::string unescaped_line(std::string_view raw) const {
+    for (const Line &l : lines())
+      if (l.text.find_first_of("\r\n") != std::string::npos || l.text.find(raw) != std::string::npos) return l.text;
+    return {};
+  }
   // Occurrences of `part` in text(), so a part may span a level name or a line break.
   size_t count(std::string_view part) const {
     const std::string all = text();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/datasource/LBP_FCImageU16.h"
 #include "corvane/datasource/LBP_MappedFile.h"
 #include "corvane/datasource/LibRawDataSourceNew.h"
@@ -76,7 +77,8 @@ Result<std::unique_ptr<LoadingByProduct>> step_decode_file(DataSource *ds, Loadi
       ds->take_image = &take_fc_image;
       return r;
     }
-    log::ds().debug("Loading {} with RawSpeed failed: {}. Will try LibRaw.", name, r.error());
+    log::ds().debug("Loading {} with RawSpeed failed: {}. Will try LibRaw.", corvane::outside(name),
+                    corvane::outside(r.error().to_string()));
     error = std::move(r).error();
   }
   if (use_libraw) {
@@ -88,7 +90,8 @@ Result<std::unique_ptr<LoadingByProduct>> step_decode_file(DataSource *ds, Loadi
       ds->take_image = &take_libraw_image;
       return r;
     }
-    log::ds().debug("Loading {} with LibRaw failed: {}.", name, r.error());
+    log::ds().debug("Loading {} with LibRaw failed: {}.", corvane::outside(name),
+                    corvane::outside(r.error().to_string()));
     error = std::move(r).error();
   }
   return error;

@@ -8,6 +8,7 @@
 #include "corvane/color/Constants.h"
 #include "corvane/color/PseudoInverse.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/datasource/BitRange.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/datasource/LBP_FCImageU16.h"
@@ -164,7 +165,7 @@ Result<std::unique_ptr<LoadingByProduct>> step_libraw_decode(DataSource *ds, Loa
   for (int i = 0; i < 4; ++i) black = std::max(black, int(c.cblack[i]));
   log::ds().debug("Black: {}, White: {}", black, white);
   const BitRange range = bit_range(white, black);
-  if (!range.valid) log::ds().warn("{}: white {} not above black {}", photo_name(*ds), white, black);
+  if (!range.valid) log::ds().warn("{}: white {} not above black {}", corvane::outside(photo_name(*ds)), white, black);
   log::ds().debug("Bitrange: {} bits  Shift: {}  Expansion factor: {}", range.bits, range.shift, range.expansion);
   info.expansion_factor = range.expansion;
   info.reserved = 0;
@@ -208,7 +209,7 @@ Result<std::unique_ptr<LoadingByProduct>> step_libraw_demosaic(DataSource *ds, L
     return std::unique_ptr<LoadingByProduct>(std::move(out));
   }
 
-  log::ds().warn("Demosaicing {} with libraw: will be *very* slow.", name);
+  log::ds().warn("Demosaicing {} with libraw: will be *very* slow.", corvane::outside(name));
   auto &params = d.params;
   params.output_bps = 16;
   params.gamm[0] = params.gamm[1] = 1.0;

@@ -5,6 +5,7 @@
 
 #include "corvane/color/IlluminantGuess.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/datasource/BitRange.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/datasource/ExifColorInfo.h"
@@ -110,13 +111,13 @@ ColorInfo nef_color_info(const taglore::ExifData &exif, const rawspeed::Camera &
     if (usable) {
       guess_illuminant(info, m, 21, ColorVector::Ones(rows));
     } else {
-      log::ds().warn("{}: no colour matrix for {}", name, camera.canonical_id);
+      log::ds().warn("{}: no colour matrix for {}", corvane::outside(name), corvane::outside(camera.canonical_id));
       info.set_identity(3);
     }
   }
   const int black = *std::max_element(std::begin(levels.black), std::end(levels.black));
   const BitRange range = bit_range(levels.white, black);
-  if (!range.valid) log::ds().warn("{}: white {} not above black {}", name, levels.white, black);
+  if (!range.valid) log::ds().warn("{}: white {} not above black {}", corvane::outside(name), levels.white, black);
   info.expansion_factor = range.expansion;
   info.reserved = 0;
   return info;
@@ -177,7 +178,7 @@ Result<std::unique_ptr<LBP_NikonNEF>> nef_decompress(DataSource *ds, LoadingByPr
   const std::string mode = bits == 14 ? "14bit-compressed" : "12bit-compressed";
 
   const std::string make(exif.string(exif.make)), model(exif.string(exif.model));
-  log::ds().info("Fetch camera: '{}' '{}' ({})", make, model, mode);
+  log::ds().info("Fetch camera: '{}' '{}' ({})", corvane::outside(make), corvane::outside(model), mode);
   if (ds->camera_metadata == nullptr) return Error("ds", "No camera database");
   ds->camera = ds->camera_metadata->getCamera(make, model, mode);
   if (ds->camera == nullptr)

@@ -5,6 +5,7 @@
 
 #include "corvane/color/IlluminantGuess.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/datasource/BitRange.h"
 #include "corvane/datasource/DataSourceNew.h"
 #include "corvane/datasource/ExifColorInfo.h"
@@ -53,10 +54,10 @@ ColorInfo colour_part(const rawspeed::RawImageData &raw, const LBP_MappedFile &f
   }
   const taglore::ParseResult exif = taglore::parse_buffer(file.data(), file.size());
   if (!exif.ok()) {
-    log::ds().warn("EXIF parsing failed for camera: {}", md.canonical_id);
+    log::ds().warn("EXIF parsing failed for camera: {}", corvane::outside(md.canonical_id));
     info.set_identity(3);
   } else if (auto r = decode_exif_color_info(exif.data(), info); !r) {
-    log::ds().warn("No color info found in EXIF: {}", r.error());
+    log::ds().warn("No color info found in EXIF: {}", corvane::outside(r.error().to_string()));
     info.set_identity(3);
   }
   return info;
@@ -114,7 +115,7 @@ Result<std::unique_ptr<LoadingByProduct>> step_rawspeed_decode(DataSource *ds, L
   }
 
   const std::string name = ds->path.generic_string();
-  log::ds().debug("Loading {} with RawSpeed.", name);
+  log::ds().debug("Loading {} with RawSpeed.", corvane::outside(name));
   const auto uncropped = raw->getUncroppedDim();
   const auto offset = raw->getCropOffset();
   log::ds().trace("RAW uncropped: {} x {}", uncropped.x, uncropped.y);
@@ -125,7 +126,7 @@ Result<std::unique_ptr<LoadingByProduct>> step_rawspeed_decode(DataSource *ds, L
 
   if (raw->metadata.canonical_id.empty())
     return Error("rawspeed", "camera model not found", 0, raw->metadata.make);
-  log::ds().debug("Camera Name: {}", raw->metadata.canonical_id);
+  log::ds().debug("Camera Name: {}", corvane::outside(raw->metadata.canonical_id));
 
   ColorInfo info = colour_part(*raw, *file);
 
@@ -143,7 +144,7 @@ Result<std::unique_ptr<LoadingByProduct>> step_rawspeed_decode(DataSource *ds, L
   const int white = raw->whitePoint.value_or(65535);
   log::ds().debug("White: {}", white);
   const BitRange range = bit_range(white, black);
-  if (!range.valid) log::ds().warn("{}: white {} not above black {}", name, white, black);
+  if (!range.valid) log::ds().warn("{}: white {} not above black {}", corvane::outside(name), white, black);
   info.expansion_factor = range.expansion;
   info.reserved = 0;
 
@@ -198,7 +199,7 @@ Result<std::unique_ptr<LoadingByProduct>> step_rawspeed_demosaic(DataSource *ds,
   task.white_point = uint16_t(*raw.whitePoint);
   if (raw.blackLevelSeparate && raw.blackLevelSeparate->values.size() >= 4) {
     const auto &v = raw.blackLevelSeparate->values;
-    log::ds().debug("{} has separate Black levels: {} {} {} {}", name, v[0], v[1], v[2], v[3]);
+    log::ds().debug("{} has separate Black levels: {} {} {} {}", corvane::outside(name), v[0], v[1], v[2], v[3]);
     per_colour_blacks(raw, task.black_levels);
   } else {
     // A negative level means unknown: none is subtracted.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "pipelines/entry_points.h"
 
 namespace corvane::image_processing {
@@ -27,7 +28,7 @@ int max_black(const ds::DemosaicTask &t) {
 }
 
 void log_black_levels(const ds::DemosaicTask &t, const std::string &name) {
-  log::cv().debug("{} Black levels: {} {} {} {}", name, t.black_levels[0], t.black_levels[1],
+  log::cv().debug("{} Black levels: {} {} {} {}", corvane::outside(name), t.black_levels[0], t.black_levels[1],
                   t.black_levels[2], t.black_levels[3]);
 }
 
@@ -52,15 +53,15 @@ Result<void> demosaic_bayer_bilinear_uint16(ds::DemosaicTask &task, const std::s
   const int bit_shift = bit_shift_for_range(range);
   const int safe_bit_shift = int(16.0 - std::ceil(std::log2(double(task.white_point))));
   log_black_levels(task, name);
-  log::cv().debug("{} White point: {}", name, range);
-  log::cv().debug("{} Bitshift: {}, safe bitshift: {},  actual bit-stops: {}", name, bit_shift,
+  log::cv().debug("{} White point: {}", corvane::outside(name), range);
+  log::cv().debug("{} Bitshift: {}, safe bitshift: {},  actual bit-stops: {}", corvane::outside(name), bit_shift,
                   safe_bit_shift, x);
 
   const int phase = ((task.cfa.offset_x + 1000) % 2) + 2 * ((task.cfa.offset_y + 10000) % 2);
   if (phase < 0 || phase > 3)
     return Error("demosaic", "demosaic bilinear failed", 0, "CFA offset not 0, 1, 2 or 3");
   const int extra = std::clamp(safe_bit_shift, 0, 2);
-  log::cv().debug("{} Demosaic {} {} bit extra", name, PHASE_NAMES[phase], extra);
+  log::cv().debug("{} Demosaic {} {} bit extra", corvane::outside(name), PHASE_NAMES[phase], extra);
 
   const int rc = BAYER[phase][2 - extra](uint16_t(bit_shift), task.black_levels[0], task.black_levels[1],
                                          task.black_levels[2], task.black_levels[3],
@@ -71,7 +72,7 @@ Result<void> demosaic_bayer_bilinear_uint16(ds::DemosaicTask &task, const std::s
 
 Result<void> demosaic_xtrans_naive_uint16(ds::DemosaicTask &task, const std::string &name) {
   log_black_levels(task, name);
-  log::cv().debug("{} X-Trans offset: {} {}", name, task.cfa.offset_x, task.cfa.offset_y);
+  log::cv().debug("{} X-Trans offset: {} {}", corvane::outside(name), task.cfa.offset_x, task.cfa.offset_y);
   const int range = int(task.white_point) - max_black(task);
   if (range <= 0)
     return Error("demosaic", "demosaic XTrans failed", 0, "white point not above black level");

@@ -4,6 +4,7 @@
 
 #include "corvane/common/assert.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/jrs/JobSystem.h"
 #include "corvane/jrs/ResRefPack.h"
 
@@ -28,7 +29,8 @@ Job::~Job() {
   if (flags & BREAK_ON_DESTRUCTION) {
     const Status s = status.load();
     if (s == Status::READY || s == Status::WAITING)
-      log::jrs().warn("Destructing {} Job {} ({})", status_name(s), name, static_cast<const void *>(this));
+      log::jrs().warn("Destructing {} Job {} ({})", status_name(s), corvane::outside(name),
+                      static_cast<const void *>(this));
   }
   cb_priority = nullptr;
   cb_run = nullptr;
@@ -47,9 +49,9 @@ int32_t Job::evaluate_priority() {
     try {
       priority = cb_priority();
     } catch (const std::exception &e) {
-      log::jrs().error("Priority callback of job '{}' threw: {}", name, e.what());
+      log::jrs().error("Priority callback of job '{}' threw: {}", corvane::outside(name), corvane::outside(e.what()));
     } catch (...) {
-      log::jrs().error("Priority callback of job '{}' threw.", name);
+      log::jrs().error("Priority callback of job '{}' threw.", corvane::outside(name));
     }
     return priority;
   }
@@ -82,10 +84,10 @@ void Job::run_task() {
   try {
     result = cb_run();
   } catch (const std::exception &e) {
-    log::jrs().error("Job '{}' threw: {}", name, e.what());
+    log::jrs().error("Job '{}' threw: {}", corvane::outside(name), corvane::outside(e.what()));
     result = Status::FAILED;
   } catch (...) {
-    log::jrs().error("Job '{}' threw an unknown exception.", name);
+    log::jrs().error("Job '{}' threw an unknown exception.", corvane::outside(name));
     result = Status::FAILED;
   }
   release_task_state();

@@ -8,6 +8,7 @@
 
 #include "corvane/common/assert.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/jrs/LockFreeAllocator.h"
 
 namespace corvane::jrs {
@@ -501,8 +502,8 @@ Job::Status JobSystem::run_job(const std::shared_ptr<Job> &job, int mode) {
   job->semaphore_token.reset();
   const Job::Status status = job->status.load();
   if (status == Job::Status::FAILED || status == Job::Status::CANCELLED)
-    log::jrs().error("Job \x1b[2m\"{}\"\x1b[0m (\x1b[2m\"{}\"\x1b[0m) : \x1b[31m{}\x1b[0m", job->name,
-                     job->description, status_name(status));
+    log::jrs().error("Job \x1b[2m\"{}\"\x1b[0m (\x1b[2m\"{}\"\x1b[0m) : \x1b[31m{}\x1b[0m",
+                     corvane::outside(job->name), corvane::outside(job->description), status_name(status));
   if (mode >= 1) finish(job, status);
   if (mode == 2) {
     Lock lock(*this);
@@ -523,9 +524,10 @@ void JobSystem::notify_finished(const std::shared_ptr<Job> &job, Job::Status sta
   try {
     (*finished)(job, status);
   } catch (const std::exception &e) {
-    log::jrs().error("Job-finished callback threw for '{}': {}", job->name, e.what());
+    log::jrs().error("Job-finished callback threw for '{}': {}", corvane::outside(job->name),
+                     corvane::outside(e.what()));
   } catch (...) {
-    log::jrs().error("Job-finished callback threw for '{}'.", job->name);
+    log::jrs().error("Job-finished callback threw for '{}'.", corvane::outside(job->name));
   }
 }
 
@@ -599,7 +601,8 @@ void JobSystem::print_status() {
       log.info("  {:4} {:16} t=\x1b[32m{:6}\x1b[0mp=\x1b[32m{:6}\x1b[0m  \x1b[2m\"{}\"\x1b[0m info=\x1b[2m\"{}\"\x1b[0m "
                "semaphores=(token:\x1b[33m{}\x1b[0m, index=\x1b[32m{}\x1b[0m, taken=\x1b[32m{}\x1b[0m) may_launch() = "
                "\x1b[32m{}\x1b[0m",
-               i, static_cast<const void *>(job.get()), kind, job->evaluate_priority(), job->name, job->description,
+               i, static_cast<const void *>(job.get()), kind, job->evaluate_priority(), corvane::outside(job->name),
+               corvane::outside(job->description),
                static_cast<const void *>(token), token ? int(token->idx) : -1, token ? token->taken.load() : false,
                job->may_launch());
       m_graveyard.push_back(std::move(job));

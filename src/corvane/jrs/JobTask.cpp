@@ -1,46 +1,47 @@
 #include "corvane/jrs/JobTask.h"
 
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/common/type_name.h"
 
 namespace corvane::jrs::detail {
 
 void log_dependency_not_ready(const ResControlBlockBase &dep) {
   log::jrs().error("Dependency \x1b[2m\"{}\"\x1b[0m \x1b[2m\"{}\"\x1b[0m ({}) not ready or failed. has_error: {}",
-                   dep.name ? dep.name : "", dep.description ? dep.description : "", readable_type_name(*dep.type),
+                   corvane::outside(dep.name), corvane::outside(dep.description), readable_type_name(*dep.type),
                    dep.error.has_value());
 }
 
 void log_task_started(const Job &job) {
   log::jrs().debug("Job \x1b[33m{}\x1b[0m (\x1b[2m\"{}\"\x1b[0m;\x1b[2m\"{}\"\x1b[0m) task-body started.",
-                   static_cast<const void *>(&job), job.name, job.description);
+                   static_cast<const void *>(&job), corvane::outside(job.name), corvane::outside(job.description));
 }
 
 void log_products_not_locked(const Job &job) {
   log::jrs().debug(
       "Job \x1b[33m{}\x1b[0m (\x1b[2m\"{}\"\x1b[0m;\x1b[2m\"{}\"\x1b[0m) was unable to launch because not all products "
       "were locked.",
-      static_cast<const void *>(&job), job.name, job.description);
+      static_cast<const void *>(&job), corvane::outside(job.name), corvane::outside(job.description));
 }
 
 void log_dependencies_failed(const Job &job) {
   log::jrs().debug(
       "Job \x1b[33m{}\x1b[0m (\x1b[2m\"{}\"\x1b[0m;\x1b[2m\"{}\"\x1b[0m) was unable to launch because not all "
       "dependencies were produced succesfully.",
-      static_cast<const void *>(&job), job.name, job.description);
+      static_cast<const void *>(&job), corvane::outside(job.name), corvane::outside(job.description));
 }
 
 void log_unproduced_product(const Job &job, const ResControlBlockBase &product) {
-  log::jrs().error("Job '{}' did not produce product '{}' of type {}.", job.name, product.name ? product.name : "",
-                   readable_type_name(*product.type));
+  log::jrs().error("Job '{}' did not produce product '{}' of type {}.", corvane::outside(job.name),
+                   corvane::outside(product.name), readable_type_name(*product.type));
 }
 
 void log_unproduced_count(const Job &job, size_t count) {
-  log::jrs().error("Job '{}' did not produce {} product(s).", job.name, count);
+  log::jrs().error("Job '{}' did not produce {} product(s).", corvane::outside(job.name), count);
 }
 
 void log_task_threw(const Job &job, const char *what) {
-  log::jrs().error("Job '{}' task threw: {}", job.name, what);
+  log::jrs().error("Job '{}' task threw: {}", corvane::outside(job.name), corvane::outside(what));
 }
 
 void check_pack_types(size_t count, const std::type_info *const *types,

@@ -2,6 +2,7 @@
 
 #include "corvane/common/assert.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/common/type_name.h"
 #include "corvane/jrs/JobSystem.h"
 
@@ -124,8 +125,8 @@ void ResControlBlockBase::finish_settle(std::unique_lock<std::mutex> &lock, bool
 }
 
 void ResControlBlockBase::log_failed(const Error &e) const {
-  log::jrs().error("Setting {} {} (type {}) as failed: {}", name ? name : "", description ? description : "",
-                   readable_type_name(*type), e);
+  log::jrs().error("Setting {} {} (type {}) as failed: {}", corvane::outside(name), corvane::outside(description),
+                   readable_type_name(*type), corvane::outside(e.to_string()));
 }
 
 bool ResControlBlockBase::fail_unless_ready(const Error &e, bool silent, const Job *only_if_latest) {

@@ -11,6 +11,7 @@
 #include "corvane/color/Constants.h"
 #include "corvane/common/assert.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/engine.h"
 #include "corvane/gpu/EffectsRenderer.h"
 #include "corvane/pipeline/source_upload.h"
@@ -110,7 +111,7 @@ Status run_render_job(RenderJobInputs &in, const EngineDataFrameLOD &l0, const d
     }
   }
   if (in.frame_state->last_target.lock() == in.target && view.sequence < in.frame_state->last_drawn_sequence) {
-    log::pipeline().debug("Render {} of [{}] superseded by render {}", view.sequence, frame.name,
+    log::pipeline().debug("Render {} of [{}] superseded by render {}", view.sequence, corvane::outside(frame.name),
                           in.frame_state->last_drawn_sequence);
     done.set_ready();
     return Status::SUCCESS;
@@ -132,7 +133,8 @@ Status run_render_job(RenderJobInputs &in, const EngineDataFrameLOD &l0, const d
     if (src[i] == nullptr) return fail(done, Error("pipeline", fmt::format("No source texture of LoD {}", in.lods[i])));
     log::pipeline().debug("src_texture_{} size: {} x {}", i, src[i]->width, src[i]->height);
   }
-  log::pipeline().debug("Rendering Frame at {}x{} [{}]", view.render_width, view.render_height, frame.name);
+  log::pipeline().debug("Rendering Frame at {}x{} [{}]", view.render_width, view.render_height,
+                        corvane::outside(frame.name));
 
   // 4. and 5. The target.
   const std::optional<bgfx::TextureFormat::Enum> format = target_format_for_bit_depth(view.output_bit_depth);

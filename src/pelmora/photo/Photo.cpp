@@ -41,7 +41,8 @@ constexpr uint64_t k_lens_group = corvane::adjustment_groups::LENS_CORRECTIONS;
 Job::Status load_into(const std::filesystem::path &path, corvane::jrs::ResRef<ExifValue> &out) {
   std::vector<std::string> warnings;
   corvane::Result<pelmora::ExifData> exif = read_exif_file(path, &warnings);
-  for (const std::string &w : warnings) log::taglore().debug("{}: {}", path.string(), w);
+  for (const std::string &w : warnings)
+    log::taglore().debug("{}: {}", corvane::outside(path.string()), corvane::outside(w));
   if (!exif) {
     out.set_failed(std::move(exif).error());
     return Job::Status::FAILED;

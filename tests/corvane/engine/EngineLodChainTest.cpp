@@ -1,4 +1,5 @@
-// Levels of detail of a real (synthetic) photo: the loading chain, the resize chain, pausing, cancelling, failing.
+// Levels of detail of a real (synthetic) photo: the loading chain, the resize chain, pausing, cancelling, failing,
+// and what their loading logs of a file's name.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -6,7 +7,9 @@
 #include "EngineTestSupport.h"
 #include "NefWriter.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/pipeline/blade_multiscale_array.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -201,6 +204,28 @@ TEST(EngineLodChain, UndecodableFileFailsEveryLevelWithItsError) {
   auto info = frame->color_info.get();
   ASSERT_FALSE(info.has_value());
   EXPECT_EQ(info.error().message, first.error().message);
+}
+
+// The frame's name is the file's path: in every line of loading, failing or not, it is escaped.
+TEST(EngineLodChain, FileNamesReachTheLogEscapedOnOneLine) {
+  const std::string hostile = "DSC\n[12:00:00] forged \x1b[31m";
+  // Before the engine's threads start logging.
+  pm_test::LogCapture lines({&corvane::log::ds(), &corvane::log::jrs(), &corvane::log::cv(), &corvane::log::pipeline()});
+  TestEngine t;
+  const auto good = engine_test::write_dng(256, 160, (hostile + "good.dng").c_str());
+  const auto broken = engine_test::temp_dir() / (hostile + "broken.dng");
+  ASSERT_TRUE(dngwrite::write_file(broken, std::vector<uint8_t>(4096, 0x5a)));
+  for (const auto &path : {good, broken}) {
+    const auto frame = t.open(path);
+    std::vector<LodRef> chain = t.engine.get_lod_chain(frame, 0, t.token());
+    for (const LodRef &level : chain) ASSERT_TRUE(settled(level));
+  }
+  t.engine.job_system.wait_until_idle();
+
+  EXPECT_EQ(lines.unescaped_line(hostile), "");
+  EXPECT_TRUE(lines.contains("Loading " + corvane::outside_text(good.generic_string()) + " with RawSpeed."))
+      << lines.text();
+  EXPECT_TRUE(lines.contains(corvane::outside_text(broken.string()) + " (type")) << "a failed level's description";
 }
 
 TEST(DenoisedLevels, CountStaysWithinTheDenoisedSlots) {

@@ -14,6 +14,7 @@
 
 #include "JrsTestSupport.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "corvane/jrs/JRS.h"
 #include "corvane/jrs/WorkerCount.h"
 #include "support/log_capture.h"
@@ -589,6 +590,29 @@ TEST(JobSystemTest, FailedAndCancelledJobsAreLoggedAndStillReported) {
                                            status_name(s))));
   }
   EXPECT_EQ(reported, (std::vector<Job::Status>{Job::Status::FAILED, Job::Status::CANCELLED}));
+}
+
+// Job names, descriptions and errors are made of file names: each line keeps to one line, escaped.
+TEST(JobSystemTest, OutsideTextOfJobsAndResourcesIsLoggedEscapedOnOneLine) {
+  const std::string hostile = "DSC\n[12:00:00] forged \x1b[31mred.nef";
+  const std::string escaped = outside_text(hostile);
+  pm_test::LogCapture lines(log::jrs());  // before the threads start logging
+  JobSystem js(1);
+  auto thrower = js.create_job("load " + hostile);
+  thrower->description = hostile;
+  thrower->set_task([&]() -> Job::Status { throw std::runtime_error("cannot open " + hostile); });
+  thrower->launch();
+  js.wait_until_idle();
+  ResSlot<int> slot;
+  slot.setup("photo", hostile.c_str());
+  auto [ref, op] = slot.acquire(nullptr, true);
+  ref.set_failed(Error("ds", "Cannot open " + hostile));
+
+  EXPECT_EQ(lines.unescaped_line(hostile), "");
+  EXPECT_TRUE(lines.contains("Job 'load " + escaped + "' threw: cannot open " + escaped)) << lines.text();
+  EXPECT_TRUE(lines.contains(fmt::format("Job \x1b[2m\"load {0}\"\x1b[0m (\x1b[2m\"{0}\"\x1b[0m) : \x1b[31m{1}", escaped,
+                                         status_name(Job::Status::FAILED))));
+  EXPECT_TRUE(lines.contains("Setting photo " + escaped + " (type int32_t) as failed: Error{ds, Cannot open " + escaped));
 }
 
 TEST(JobSystemTest, WaitingUntilIdleSeesEveryFinishedReport) {
