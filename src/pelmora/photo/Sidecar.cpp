@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/outside_text.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/logging.h"
+#include "pelmora/murmur_hash.h"
 #include "pelmora/photo/Photo.h"
 
 namespace pelmora::photo {
 namespace {
+
+constexpr size_t k_longest_file_name = 255;
 
 std::string forward_slashes(std::string text) {
   std::replace(text.begin(), text.end(), '\\', '/');
@@ -33,7 +37,14 @@ std::filesystem::path sidecar_path_of(const std::filesystem::path &photo_path) {
 std::filesystem::path damaged_sidecar_path_of(const std::filesystem::path &photo_path) {
   std::filesystem::path p = photo_path;
   p += ".pma.bad";
-  return p;
+  if (p.filename().string().size() <= k_longest_file_name) return p;
+  // Too long for a file name, and then no save could ever follow: the photo's name is cut,
+  // and a hash of the whole keeps it apart from neighbours that begin alike.
+  const std::string name = photo_path.filename().string();
+  const std::string tail = fmt::format("~{:08x}.pma.bad", murmur_hash3_x86_32(name));
+  size_t keep = k_longest_file_name - tail.size();
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // not within a character
+  return photo_path.parent_path() / (name.substr(0, keep) + tail);
 }
 
 std::string sidecar_text(const nlohmann::json &object) {

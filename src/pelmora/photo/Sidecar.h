@@ -14,7 +14,8 @@ class Photo;
 
 // The photo's full path with ".pma" appended.
 std::filesystem::path sidecar_path_of(const std::filesystem::path &photo_path);
-// Where a damaged sidecar is kept: the sidecar's path with ".bad" appended.
+// Where a damaged sidecar is kept: the sidecar's path with ".bad" appended. A name that would
+// grow too long for a file name is cut, with a hash of the photo's name before ".pma.bad".
 std::filesystem::path damaged_sidecar_path_of(const std::filesystem::path &photo_path);
 
 // Indent of 2 blanks, non-ASCII written as UTF-8, keys sorted, no trailing newline. Bytes

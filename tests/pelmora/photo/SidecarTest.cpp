@@ -324,7 +324,7 @@ TEST_F(SidecarTest, NumbersBeyondTheirFieldsAreClampedOrRefused) {
   }
 }
 
-TEST_F(SidecarTest, PhotosOfTheLongestNamesSaveTheirEdits) {
+TEST_F(SidecarTest, PhotosOfTheLongestNamesSaveTheirEditsAndKeepTheirDamagedSidecars) {
   // The sidecar's name is the photo's and ".pma": 255 bytes, the most a file system allows.
   for (const size_t length : {244u, 248u, 251u}) {
     const std::filesystem::path photo = dir.file(std::string(length - 4, 'p') + ".nef");
@@ -335,6 +335,25 @@ TEST_F(SidecarTest, PhotosOfTheLongestNamesSaveTheirEdits) {
   }
   for (const auto &e : std::filesystem::directory_iterator(dir.path))
     EXPECT_FALSE(is_atomic_temporary_name(e.path().filename().string())) << e.path();
+
+  // A damaged sidecar of such a photo is kept under a shorter name, and the edits save after it.
+  const std::vector<std::string> names = {std::string(246, 'd') + "a.nef", std::string(246, 'd') + "b.nef",
+                                          std::string(237, 'd') + "\xc3\xa9" + std::string(8, 'd') + ".nef"};
+  for (const std::string &name : names) {
+    const std::filesystem::path photo = dir.file(name);
+    pm_test::write_file_text(sidecar_path_of(photo), "{broken");
+    SidecarState state;
+    auto damaged = keep(opened(photo, &state));
+    ASSERT_EQ(state, SidecarState::DAMAGED) << name;
+    EXPECT_FALSE(damaged->damaged_sidecar_unkept()) << name;
+    const std::filesystem::path kept = damaged_sidecar_path_of(photo);
+    EXPECT_LE(kept.filename().string().size(), 255u);
+    EXPECT_EQ(pm_test::read_file(kept), "{broken");
+    ASSERT_TRUE(save_sidecar(*damaged).has_value()) << name;
+  }
+  EXPECT_NE(damaged_sidecar_path_of(dir.path / names[0]), damaged_sidecar_path_of(dir.path / names[1]));
+  EXPECT_EQ(damaged_sidecar_path_of(dir.path / names[2]).filename().string().substr(237, 1), "~")
+      << "cut before the character, not within it";
 }
 
 TEST_F(SidecarTest, ADamagedSidecarIsKeptBeforeAnythingIsWrittenOverIt) {
