@@ -6,6 +6,7 @@
 
 #include "corvane/common/assert.h"
 #include "base/log.h"
+#include "corvane/common/alternate_signal_stack.h"
 #include "corvane/jrs/HalideThreadCount.h"
 #include "corvane/jrs/JobSystem.h"
 
@@ -127,6 +128,8 @@ bool JobSystem::pass_needed_after_job() const {
 }
 
 void JobSystem::worker_main(Worker *w, int index) {
+  // A crash handler must still run on this thread after a stack overflow.
+  const AlternateSignalStack signal_stack;
   t_job_system_thread = true;
   t_worker = w;
   const std::string name = index < 0 ? std::string("Halide Worker") : fmt::format("Worker {:02}", index);

@@ -1,5 +1,7 @@
 #include "corvane/jrs/JobSystem.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -694,6 +696,24 @@ TEST(JobSystemTest, ThreadsAreLoggedByName) {
   }  // joining the threads orders their log lines before the checks
   for (const char *name : {"Halide Worker", "Worker 00", "Worker 01", "Worker 02"})
     EXPECT_TRUE(lines.contains(fmt::format("Started worker thread '{}'", name))) << name;
+}
+
+// A crash handler must still run after a stack overflow on any of them.
+TEST(JobSystemTest, EveryThreadHasAnAlternateSignalStack) {
+  JobSystem js(2);
+  std::atomic<int> with_stack{0};
+  std::vector<std::shared_ptr<Job>> jobs;
+  for (const Job::Kind kind : {Job::CPU, Job::HALIDE}) {
+    auto job = testing::simple_job(js, "look at the signal stack", [&] {
+      stack_t s{};
+      if (sigaltstack(nullptr, &s) == 0 && !(s.ss_flags & SS_DISABLE)) ++with_stack;
+    });
+    job->kind = kind;
+    jobs.push_back(job);
+    job->launch();
+  }
+  js.wait_until_idle();
+  EXPECT_EQ(with_stack.load(), 2);
 }
 
 }  // namespace
