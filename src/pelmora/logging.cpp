@@ -9,11 +9,12 @@
 #include <system_error>
 #include <vector>
 
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "base/log.h"
 #include "base/outside_text.h"
+#include "pelmora/last_log_lines.h"
+#include "pelmora/log_file_sink.h"
 #include "pelmora/preferences_folder.h"
 #include "taglore/debug.h"
 
@@ -73,22 +74,21 @@ bool debugger_attached() {
 
 // Opens the log file in the preferences folder; an empty result means console only.
 std::shared_ptr<spdlog::sinks::sink> make_file_sink(std::string &failure) {
-  const std::string folder = preferences_folder();
-  if (folder.empty()) {
-    failure = "no preferences folder: neither XDG_DATA_HOME nor a home folder can be used";
+  corvane::Result<std::string> folder = find_preferences_folder();
+  if (!folder) {
+    failure = folder.error().message;
     return nullptr;
   }
-  const std::string log_path = folder + "pelmora.log";
+  const std::string log_path = folder.value() + "pelmora.log";
   std::printf("Creating logfile: %s\n", corvane::outside_text(log_path).c_str());
-  try {
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_path, /*truncate=*/true);
-    sink->set_level(spdlog::level::trace);
-    sink->set_pattern(k_file_pattern);
-    return sink;
-  } catch (const std::exception &e) {
-    failure = e.what();
+  corvane::Result<std::shared_ptr<LogFileSink>> sink = LogFileSink::open(log_path);
+  if (!sink) {
+    failure = sink.error().message + ": " + sink.error().system_error.message();
     return nullptr;
   }
+  sink.value()->set_level(spdlog::level::trace);
+  sink.value()->set_pattern(k_file_pattern);
+  return sink.value();
 }
 
 }  // namespace
@@ -99,6 +99,7 @@ corvane::Result<spdlog::logger *> create_logger(std::shared_ptr<spdlog::sinks::s
                                                 spdlog::level::level_enum level) {
   std::vector<spdlog::sink_ptr> sinks{std::move(console_sink)};
   if (file_sink) sinks.push_back(std::move(file_sink));
+  sinks.push_back(last_log_lines());
   auto logger = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
   logger->set_level(level);
   try {
@@ -117,6 +118,8 @@ void setup_logging() {
       std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
   console_sink->set_level(spdlog::level::trace);
   console_sink->set_pattern(k_console_pattern);
+  last_log_lines()->set_level(spdlog::level::trace);
+  last_log_lines()->set_pattern(k_file_pattern);
 
   spdlog::set_level(spdlog::level::info);
 

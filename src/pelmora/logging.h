@@ -12,11 +12,13 @@
 namespace pelmora {
 
 // Builds the console and log-file sinks and every named logger; makes "pm" the
-// default. Called once, early in the program entry, before anything logs.
+// default. The log file is opened only when it is a regular file of this user (never
+// through a link). Called once, early in the program entry, before anything logs.
 void setup_logging();
 
 // Makes a logger over the two sinks (console first; `file_sink` may be null when
-// there is no log file), sets its level and registers it. The registry owns it.
+// there is no log file) and the ring of last lines the crash report shows, sets its
+// level and registers it. The registry owns it.
 corvane::Result<spdlog::logger *> create_logger(std::shared_ptr<spdlog::sinks::sink> console_sink,
                                                 std::shared_ptr<spdlog::sinks::sink> file_sink,
                                                 const std::string &name,

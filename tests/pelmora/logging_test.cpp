@@ -1,5 +1,6 @@
 #include "pelmora/logging.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,10 +16,11 @@
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "base/log.h"
+#include "pelmora/last_log_lines.h"
+#include "pelmora/log_file_sink.h"
 #include "taglore/debug.h"
 
 namespace {
@@ -184,7 +186,8 @@ TEST_F(LoggingSetUp, ThirteenLoggersOverBothSinksAtTheirDefaultLevels) {
     const auto console = pelmora::log::pm().sinks().at(0);
     const auto file = pelmora::log::pm().sinks().at(1);
     if (!std::dynamic_pointer_cast<spdlog::sinks::stdout_color_sink_mt>(console)) failures += "console sink first\n";
-    if (!std::dynamic_pointer_cast<spdlog::sinks::basic_file_sink_mt>(file)) failures += "file sink second\n";
+    if (!std::dynamic_pointer_cast<pelmora::LogFileSink>(file)) failures += "file sink second\n";
+    const spdlog::sink_ptr ring = pelmora::last_log_lines();
     for (const auto &row : table) {
       auto registered = spdlog::get(row.name);
       if (!registered) {
@@ -193,7 +196,7 @@ TEST_F(LoggingSetUp, ThirteenLoggersOverBothSinksAtTheirDefaultLevels) {
       }
       if (registered.get() != row.through_accessor) failures += fmt::format("{}: accessor differs\n", row.name);
       if (registered->level() != row.level) failures += fmt::format("{}: level {}\n", row.name, static_cast<int>(registered->level()));
-      if (registered->sinks() != std::vector<spdlog::sink_ptr>{console, file}) failures += fmt::format("{}: sinks\n", row.name);
+      if (registered->sinks() != std::vector<spdlog::sink_ptr>{console, file, ring}) failures += fmt::format("{}: sinks\n", row.name);
       // A crash cannot flush: warnings and worse must be on disk when they are logged.
       if (registered->flush_level() != spdlog::level::warn) failures += fmt::format("{}: flush level\n", row.name);
     }
@@ -202,7 +205,7 @@ TEST_F(LoggingSetUp, ThirteenLoggersOverBothSinksAtTheirDefaultLevels) {
     // A level chosen before the engine starts survives the engine's own set-up.
     spdlog::get("cv:jrs")->set_level(spdlog::level::trace);
     corvane::setup_engine_loggers();
-    if (corvane::log::jrs().level() != spdlog::level::trace || corvane::log::jrs().sinks().size() != 2)
+    if (corvane::log::jrs().level() != spdlog::level::trace || corvane::log::jrs().sinks().size() != 3)
       failures += "engine set-up replaced cv:jrs\n";
     return failures;
   });
@@ -247,11 +250,62 @@ TEST_F(LoggingSetUp, GoesOnOnTheConsoleWhenTheLogFileCannotBeOpened) {
   fs::create_directories(log_path());  // a folder where the file should be
   run_set_up([] {
     pelmora::log::pm().info("still logging");
-    return pelmora::log::pm().sinks().size() == 1 ? std::string() : std::string("file sink kept\n");
+    return pelmora::log::pm().sinks().size() == 2 ? std::string() : std::string("file sink kept\n");
   });
   const std::string console = read_file(stdout_path());
   EXPECT_EQ(lines_containing(console, "Logging to the console only; cannot open the log file: ").size(), 1u) << console;
   EXPECT_EQ(lines_containing(console, "still logging").size(), 1u) << console;
+}
+
+// What stands where the log file goes is written only when it is a plain file of this user:
+// a link, a FIFO or a second name of another file is refused and the log stays on the console.
+TEST_F(LoggingSetUp, NeverWritesThroughWhatWasPlantedInTheLogFilesPlace) {
+  const fs::path victim = home_ / "victim";
+  const struct {
+    const char *name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"symbolic link", [&] { fs::create_symlink(victim, log_path()); }},
+      {"hard link", [&] { fs::create_hard_link(victim, log_path()); }},
+      {"fifo", [&] { ASSERT_EQ(mkfifo(log_path().c_str(), 0600), 0); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(log_path().parent_path());
+    std::ofstream(victim) << "not the log\n";
+    c.plant();
+    run_set_up([] {
+      pelmora::log::pm().warn("a line for the log");
+      return std::string();
+    });
+    EXPECT_EQ(read_file(victim), "not the log\n");
+    const std::string console = read_file(stdout_path());
+    EXPECT_EQ(lines_containing(console, "Logging to the console only; cannot open the log file: Cannot open ").size(), 1u)
+        << console;
+    EXPECT_EQ(lines_containing(console, "a line for the log").size(), 1u) << console;
+    fs::remove(log_path());
+  }
+}
+
+TEST_F(LoggingSetUp, SaysWhyThePreferencesFolderCannotBeMade) {
+  std::ofstream(home_ / "a file") << "x";
+  EXPECT_EXIT(
+      {
+        setenv("XDG_DATA_HOME", (home_ / "a file").c_str(), 1);
+        if (!std::freopen(stdout_path().c_str(), "w", stdout)) std::_Exit(3);
+        pelmora::setup_logging();
+        spdlog::shutdown();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  const std::string console = read_file(stdout_path());
+  EXPECT_EQ(lines_containing(console, "Logging to the console only; cannot open the log file: Cannot make the "
+                                      "preferences folder " + (home_ / "a file").string() +
+                                          "/Brightfold/Pelmora/ (from XDG_DATA_HOME): " + (home_ / "a file").string() +
+                                          " is not a folder")
+                .size(),
+            1u)
+      << console;
 }
 
 TEST_F(LoggingSetUp, SecondRegistrationOfANameFails) {

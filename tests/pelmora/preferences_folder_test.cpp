@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,38 @@ TEST(PreferencesFolder, EmptyOrRelativeXdgDataHomeCountsAsUnset) {
     EXPECT_TRUE(fs::is_directory(c.folder)) << c.name;
   }
   EXPECT_EQ(fs::status(home + "/.local/share/Brightfold/Pelmora").permissions() & fs::perms::all, fs::perms::owner_all);
+  fs::remove_all(root);
+}
+
+// The error names the folder that could not be made, the variable it came from and the part in the way.
+TEST(PreferencesFolder, SaysWhichPartIsInTheWay) {
+  const fs::path root = fs::temp_directory_path() / ("pm_prefs_blocked_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  std::ofstream(root / "file") << "x";
+  struct Case {
+    const char *name;
+    std::optional<std::string> xdg;
+    std::string home;
+    std::string message;
+  };
+  const std::string file = (root / "file").string();
+  const Case cases[] = {
+      {"XDG_DATA_HOME is a file", file, root.string(),
+       "Cannot make the preferences folder " + file + "/Brightfold/Pelmora/ (from XDG_DATA_HOME): " + file +
+           " is not a folder"},
+      {"below HOME a file stands in the way", std::nullopt, file,
+       "Cannot make the preferences folder " + file + "/.local/share/Brightfold/Pelmora/ (from HOME): " + file +
+           " is not a folder"},
+  };
+  for (const Case &c : cases) {
+    ScopedEnv set_home("HOME", c.home);
+    ScopedEnv set_xdg("XDG_DATA_HOME", c.xdg);
+    const corvane::Result<std::string> found = pelmora::find_preferences_folder();
+    ASSERT_TRUE(found.is_error()) << c.name;
+    EXPECT_EQ(found.error().message, c.message) << c.name;
+    EXPECT_EQ(pelmora::preferences_folder(), "") << c.name;
+  }
   fs::remove_all(root);
 }
 
