@@ -6,6 +6,7 @@
 #include "corvane/engine.h"
 #include "pelmora/application.h"
 #include "pelmora/application_view_statistics.h"
+#include "pelmora/crash_handler.h"
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
 #include "pelmora/plugin.h"
@@ -42,6 +43,8 @@ void Application::main_loop() {
                  m_timing.ms_per_count, m_timing.counts_per_ms);
   m_timing.last_update = now();
   for (;;) {
+    // A library loaded on the way (a driver, a plugin's) must not silently take the crash handler.
+    crash::keep_handlers();
     // A failing plugin or service must not end the program from inside a frame.
     try {
       render_frame();

@@ -1,10 +1,16 @@
 #include "pelmora/crash_dump.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
+#include <system_error>
 
 namespace pelmora::crash {
 
@@ -39,11 +45,50 @@ std::vector<std::string> fields(const std::string &text) {
   return out;
 }
 
+// Why `fd` is no dump to read, or empty.
+std::string refusal(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return std::string("Cannot read crash dump: ") + std::strerror(errno) + ":";
+  if (!S_ISREG(st.st_mode)) return "Not a regular file:";
+  if (st.st_uid != geteuid()) return "Crash dump of another user:";
+  if (uint64_t(st.st_size) > k_max_dump_bytes)
+    return "Crash dump larger than " + std::to_string(k_max_dump_bytes) + " bytes:";
+  return {};
+}
+
+// The whole file, under the checks read_crash_dump promises.
+corvane::Result<std::string> read_dump_text(const std::filesystem::path &file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return corvane::Error("crash", "Cannot open crash dump " + file.string(),
+                          std::error_code(errno, std::system_category()));
+  if (const std::string why = refusal(fd); !why.empty()) {
+    ::close(fd);
+    return corvane::Error("crash", why + " " + file.string());
+  }
+  // Read up to one byte past the limit: a file that grew meanwhile is refused too.
+  std::string text(k_max_dump_bytes + 1, '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  ::close(fd);
+  if (done > k_max_dump_bytes)
+    return corvane::Error("crash", "Crash dump larger than " + std::to_string(k_max_dump_bytes) + " bytes: " +
+                                       file.string());
+  text.resize(done);
+  return text;
+}
+
 }  // namespace
 
 corvane::Result<CrashDump> read_crash_dump(const std::filesystem::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return corvane::Error("crash", "Cannot open crash dump " + file.string());
+  corvane::Result<std::string> text = read_dump_text(file);
+  if (!text) return std::move(text).error();
+  std::istringstream in(std::move(text).value());
   std::string line;
   if (!std::getline(in, line) || line != k_dump_magic)
     return corvane::Error("crash", "Not a crash dump: " + file.string());
@@ -71,9 +116,11 @@ corvane::Result<CrashDump> read_crash_dump(const std::filesystem::path &file) {
     } else if (key == "exception_unknown") {
       dump.exception = CrashDump::Exception::UNKNOWN;
     } else if (key == "register") {
+      if (dump.registers.size() == k_max_dump_items) continue;
       const size_t at = value.find(' ');
       if (at != std::string::npos) dump.registers.emplace_back(value.substr(0, at), hex(value.substr(at + 1)));
     } else if (key == "frame") {
+      if (dump.frames.size() == k_max_dump_items) continue;
       // frame <address> <exact> <object address> <object path>
       std::istringstream parts(value);
       std::string address, exact, object_address;
@@ -84,7 +131,11 @@ corvane::Result<CrashDump> read_crash_dump(const std::filesystem::path &file) {
       if (!path.empty() && path[0] == ' ') path.erase(0, 1);
       frame.object_path = unescape(path);
       dump.frames.push_back(std::move(frame));
+    } else if (key == "log") {
+      if (dump.log_lines.size() == k_max_dump_items) dump.log_lines.erase(dump.log_lines.begin());
+      dump.log_lines.push_back(unescape(value));
     } else if (key == "gpu") {
+      if (dump.gpus.size() == k_max_dump_items) continue;
       const std::vector<std::string> f = fields(value);
       corvane::sysinfo::GpuInfo gpu;
       if (f.size() > 0) gpu.vendor = unescape(f[0]);
@@ -95,6 +146,19 @@ corvane::Result<CrashDump> read_crash_dump(const std::filesystem::path &file) {
     }
   }
   return dump;
+}
+
+bool is_dump_file_name(std::string_view name) {
+  // crashinfo.P<digits>.T<digits>.dump
+  const auto digits = [&name](std::string_view prefix) {
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    name.remove_prefix(prefix.size());
+    size_t n = 0;
+    while (n < name.size() && n < 20 && std::isdigit(static_cast<unsigned char>(name[n]))) ++n;
+    name.remove_prefix(n);
+    return n > 0;
+  };
+  return digits("crashinfo.P") && digits(".T") && name == ".dump";
 }
 
 std::string report_file_name(int64_t pid, int64_t tid) {

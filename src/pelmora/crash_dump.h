@@ -1,9 +1,11 @@
 // pelmora::crash::CrashDump: what the crash handler records at the fault, read back to write the report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,11 @@ namespace pelmora::crash {
 // In texts a backslash is written twice and a line break as a backslash and "n". A dump
 // ends with "end"; one without it was cut short and is reported as far as it goes.
 inline constexpr const char *k_dump_magic = "pelmora crash dump 1";
+
+// A dump the handler writes is a few kilobytes; anything larger is not read. The reader also
+// keeps at most so many of each repeated item.
+inline constexpr std::size_t k_max_dump_bytes = std::size_t(1) << 20;
+inline constexpr std::size_t k_max_dump_items = 256;
 
 struct DumpFrame {
   uint64_t address = 0;         // as captured
@@ -40,10 +47,16 @@ struct CrashDump {
   std::vector<std::pair<std::string, uint64_t>> registers;
   std::vector<DumpFrame> frames;
   std::vector<corvane::sysinfo::GpuInfo> gpus;
+  std::vector<std::string> log_lines;  // the last lines logged before the crash, oldest first
   bool complete = false;
 };
 
+// Reads only a regular file of this user of at most k_max_dump_bytes, and never waits: a FIFO
+// or a device in the dump's place is refused at once.
 corvane::Result<CrashDump> read_crash_dump(const std::filesystem::path &file);
+
+// Whether `name` has the form of a dump's file name.
+bool is_dump_file_name(std::string_view name);
 
 // "crashinfo.P<pid>.T<tid>.log" and ".dump".
 std::string report_file_name(int64_t pid, int64_t tid);

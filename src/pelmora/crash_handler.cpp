@@ -1,10 +1,12 @@
 #include "pelmora/crash_handler.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <ucontext.h>
@@ -19,14 +21,22 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <spdlog/spdlog.h>
+
+#include "corvane/common/alternate_signal_stack.h"
 #include "pelmora/crash_dump.h"
+#include "pelmora/crash_reporter_process.h"
+#include "pelmora/last_log_lines.h"
+#include "pelmora/log_file_sink.h"
 #include "pelmora/preferences_folder.h"
 #include "platform/stacktrace/stacktrace.h"
-
-extern char **environ;
 
 namespace pelmora::crash {
 
@@ -34,9 +44,10 @@ namespace {
 
 constexpr int k_handled_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr size_t k_max_frames = 128;
-constexpr size_t k_alternate_stack_size = 256 * 1024;
-constexpr int k_reporter_timeout_ms = 60000;
-constexpr int k_reporter_done_fd = 3;
+// The reporter ends itself after its time; this is for one that cannot.
+constexpr int k_reporter_timeout_ms = int(k_reporter_seconds + 10) * 1000;
+constexpr size_t k_folder_attempts = 8;
+constexpr size_t k_folder_name_letters = 12;
 
 // Everything the handler reads, made when the handlers are installed.
 struct Prepared {
@@ -51,8 +62,15 @@ struct Prepared {
   std::atomic<bool> has_gpu{false};
   int log_fd = -1;
   long utc_offset = 0;  // seconds east of UTC, for the local time of the log line
+  // Without a folder to write to, one is made at the crash: "<temporary>/pelmora-crash-"
+  // and letters from these random bytes, which nobody else can guess beforehand.
+  char temporary_folder[PATH_MAX] = "";
+  unsigned char random[k_folder_attempts * k_folder_name_letters] = {};
+  const LastLogLines *last_lines = nullptr;
+  struct sigaction action {};
 };
 Prepared g;
+std::atomic<bool> g_installed{false};
 
 std::atomic<pid_t> g_reporting_thread{0};
 platform::RawFrame g_frames[k_max_frames];
@@ -85,8 +103,9 @@ class Out {
     return *this;
   }
   // A text of the dump: backslashes doubled, line breaks as "\n", other controls as blanks.
-  Out &text(const char *s) {
-    for (; *s != '\0'; ++s) {
+  Out &text(const char *s) { return text(s, strlen(s)); }
+  Out &text(const char *s, size_t size) {
+    for (const char *end = s + size; s != end; ++s) {
       if (*s == '\\')
         str("\\\\");
       else if (*s == '\n')
@@ -174,6 +193,30 @@ void append_text(char *&at, char *end, const char *text) {
   while (*text != '\0' && at < end) *at++ = *text++;
 }
 
+// Makes the private report folder when there was none to take at installation.
+bool make_report_folder() {
+  if (g.report_folder[0] != '\0') return true;
+  static constexpr char k_letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (size_t attempt = 0; attempt < k_folder_attempts; ++attempt) {
+    char folder[PATH_MAX];
+    char *at = folder;
+    char *end = folder + sizeof folder - 1;
+    append_text(at, end, g.temporary_folder);
+    append_text(at, end, "/pelmora-crash-");
+    for (size_t i = 0; i < k_folder_name_letters && at < end; ++i)
+      *at++ = k_letters[g.random[attempt * k_folder_name_letters + i] % (sizeof k_letters - 1)];
+    *at = '\0';
+    if (at == end) return false;
+    // mkdir makes it ours or fails; it never follows what another user put there.
+    if (mkdir(folder, 0700) == 0) {
+      memcpy(g.report_folder, folder, size_t(at - folder) + 1);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // "<folder>/crashinfo.P<pid>.T<tid>.dump", or false when it does not fit.
 bool make_dump_path(pid_t pid, pid_t tid) {
   char *at = g_dump_path;
@@ -206,9 +249,21 @@ void write_registers(Out &out, const ucontext_t *context) {
 #endif
 }
 
+// A new file, private, never through a link. A dump of an earlier process with our ids is replaced.
+int create_dump_file() {
+  constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(g_dump_path, flags, 0600);
+  if (fd < 0 && errno == EEXIST && unlink(g_dump_path) == 0) fd = ::open(g_dump_path, flags, 0600);
+  return fd;
+}
+
+void write_log_line(void *out, const char *text, size_t size) {
+  static_cast<Out *>(out)->str("log ").text(text, size).put('\n');
+}
+
 bool write_dump(pid_t pid, pid_t tid, int signal, int code, uint64_t fault, uint64_t ip, const ucontext_t *context,
                 size_t frame_count) {
-  const int fd = ::open(g_dump_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = create_dump_file();
   if (fd < 0) {
     g_dump_error = errno;
     return false;
@@ -242,6 +297,7 @@ bool write_dump(pid_t pid, pid_t tid, int signal, int code, uint64_t fault, uint
       out.str("gpu ").text(g.gpu_vendor).put('\t').text(g.gpu_name).put('\t').text(g.gpu_driver).put('\t');
       out.text(g.video_driver).put('\n');
     }
+    if (g.last_lines != nullptr) g.last_lines->read(&write_log_line, &out);
     out.str("end\n");
   }
   return ::close(fd) == 0;
@@ -252,23 +308,11 @@ bool write_dump(pid_t pid, pid_t tid, int signal, int code, uint64_t fault, uint
 bool run_reporter() {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
-  const pid_t child = _Fork();
-  if (child == 0) {
-    if (pipe_fds[1] == k_reporter_done_fd)
-      fcntl(k_reporter_done_fd, F_SETFD, 0);
-    else
-      dup2(pipe_fds[1], k_reporter_done_fd);  // the copy is inherited by the program
-    syscall(SYS_close_range, k_reporter_done_fd + 1, ~0U, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    char dump_flag[] = "--dump";
-    char done_flag[] = "--done-fd";
-    char done_fd[] = "3";
-    char *argv[] = {g.reporter, dump_flag, g_dump_path, done_flag, done_fd, nullptr};
-    execve(g.reporter, argv, environ);
-    _exit(127);
-  }
+  char dump_flag[] = "--dump";
+  char done_flag[] = "--done-fd";
+  char done_fd[] = {char('0' + k_reporter_done_fd), '\0'};
+  char *argv[] = {g.reporter, dump_flag, g_dump_path, done_flag, done_fd, nullptr};
+  const pid_t child = start_reporter(argv, pipe_fds[1], /*detached=*/false);
   ::close(pipe_fds[1]);
   bool done = false;
   if (child > 0) {
@@ -279,6 +323,8 @@ bool run_reporter() {
       if (ready > 0) {
         char byte = 0;
         done = ::read(pipe_fds[0], &byte, 1) == 1;
+      } else {
+        kill(child, SIGKILL);
       }
       break;
     }
@@ -327,14 +373,19 @@ bool run_reporter() {
     console.str("Vectored Handler:\nFault address: ").hex(fault).str("\nInstruction pointer: ").hex(ip).put('\n');
   }
   const size_t frames = platform::safe_capture_raw_stacktrace(g_frames, k_max_frames);
-  const bool dumped = make_dump_path(pid, tid) && write_dump(pid, tid, signal, code, fault, ip, context, frames);
+  if (!make_report_folder()) g_dump_error = errno;
+  const bool dumped = g.report_folder[0] != '\0' && make_dump_path(pid, tid) &&
+                      write_dump(pid, tid, signal, code, fault, ip, context, frames);
   {
     Out err(STDERR_FILENO);
-    if (!dumped)
+    if (g.report_folder[0] == '\0')
+      err.str("Crash report not written: cannot make a private folder in ").str(g.temporary_folder).str(" (errno ")
+          .dec(g_dump_error).str(").\n");
+    else if (!dumped)
       err.str("Crash report not written: cannot write ").str(g_dump_path).str(" (errno ").dec(g_dump_error).str(").\n");
     else if (!run_reporter())
-      err.str("Crash report not written now: ").str(g.reporter).str(" did not run. It is written at the next start from ")
-          .str(g_dump_path).str(".\n");
+      err.str("Crash report not written now: ").str(g.reporter)
+          .str(" did not finish it. It is written at the next start from ").str(g_dump_path).str(".\n");
   }
   Out(STDOUT_FILENO).str("Aborting now.\n");
   end_process(signal);
@@ -344,52 +395,173 @@ void on_signal(int signal, siginfo_t *info, void *context) {
   handle_crash(signal, info, static_cast<const ucontext_t *>(context));
 }
 
+uint64_t now_nanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
 std::string executable_folder() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
+// "$XDG_RUNTIME_DIR/pelmora" when the runtime folder is private to this user and the
+// folder in it is a private folder of ours (made here when missing), else empty.
+std::string runtime_report_folder() {
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] != '/') return {};
+  const auto private_folder = [](const std::string &path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
+  };
+  if (!private_folder(runtime)) return {};
+  const std::string folder = std::string(runtime) + "/pelmora";
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return private_folder(folder) ? folder : std::string();
+}
+
+// How a signal is handled, for a log line: by which library's handler, where known.
+std::string handler_owner(const struct sigaction &action) {
+  const void *handler = (action.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<void *>(action.sa_sigaction)
+                                                             : reinterpret_cast<void *>(action.sa_handler);
+  if (handler == reinterpret_cast<void *>(SIG_DFL)) return "now the default";
+  if (handler == reinterpret_cast<void *>(SIG_IGN)) return "now ignored";
+  Dl_info info{};
+  if (dladdr(handler, &info) != 0 && info.dli_fname != nullptr) return std::string("by ") + info.dli_fname;
+  return fmt::format("by a handler at {}", handler);
+}
+
+std::string signal_abbreviation(int signal) {
+  const char *name = sigabbrev_np(signal);
+  return name != nullptr ? std::string("SIG") + name : std::to_string(signal);
+}
+
+bool same_handling(const struct sigaction &a, const struct sigaction &b) {
+  return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags;
+}
+
+bool is_ours(const struct sigaction &action) {
+  return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == &on_signal;
+}
+
+// "SIGHUP, SIGINT (by a); SIGFPE (by b)": the signals grouped by who had them.
+std::string takers_text(const std::vector<std::pair<int, std::string>> &taken) {
+  std::map<std::string, std::vector<std::string>> by_owner;
+  for (const auto &[signal, owner] : taken) by_owner[owner].push_back(signal_abbreviation(signal));
+  std::vector<std::string> parts;
+  for (const auto &[owner, signals] : by_owner) parts.push_back(fmt::format("{} ({})", fmt::join(signals, ", "), owner));
+  return fmt::format("{}", fmt::join(parts, "; "));
+}
+
 }  // namespace
 
 void install_handlers(const HandlerSetup &setup) {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  if (g_installed.load()) return;
 
   copy_text(g.version, sizeof g.version, setup.version);
   copy_text(g.commit, sizeof g.commit, setup.engine_commit);
-  std::string folder = setup.report_folder.empty() ? preferences_folder() : setup.report_folder;
-  if (folder.empty()) folder = P_tmpdir;  // no preferences folder: still somewhere to write
+  std::string folder = setup.report_folder;
+  bool preferences = false;
+  if (folder.empty()) {
+    folder = preferences_folder();
+    preferences = !folder.empty();
+  }
+  if (folder.empty()) folder = runtime_report_folder();
+  if (folder.empty()) {
+    // No folder of ours: a private one is made at the crash, in the temporary folder.
+    const char *temporary = std::getenv("TMPDIR");
+    std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : P_tmpdir;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    copy_text(g.temporary_folder, sizeof g.temporary_folder, base);
+    // Without random bytes the names can be guessed, which costs at most the report:
+    // mkdir never takes a folder another user made.
+    if (getrandom(g.random, sizeof g.random, 0) != ssize_t(sizeof g.random)) {
+      uint64_t state = now_nanoseconds() ^ uint64_t(getpid());
+      for (unsigned char &byte : g.random) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        byte = static_cast<unsigned char>(state >> 56);
+      }
+    }
+  }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   copy_text(g.report_folder, sizeof g.report_folder, folder);
   copy_text(g.reporter, sizeof g.reporter,
             setup.reporter.empty() ? executable_folder() + "/" + k_reporter_name : setup.reporter);
-  // The logging set-up truncates the file later; appending keeps this descriptor right.
-  g.log_fd = ::open((folder + "/pelmora.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // The log file lies in the preferences folder only. The logging set-up empties it later;
+  // appending keeps this descriptor right.
+  if (preferences) g.log_fd = open_own_file_for_append((folder + "/pelmora.log").c_str());
   const time_t now = time(nullptr);
   tm local{};
   if (localtime_r(&now, &local) != nullptr) g.utc_offset = local.tm_gmtoff;
+  g.last_lines = last_log_lines().get();
 
-  // A stack overflow leaves no room on the thread's own stack.
-  void *stack = mmap(nullptr, k_alternate_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (stack != MAP_FAILED) {
-    stack_t alternate{};
-    alternate.ss_sp = stack;
-    alternate.ss_size = k_alternate_stack_size;
-    sigaltstack(&alternate, nullptr);
-  }
+  // A stack overflow leaves no room on the thread's own stack. The main thread's lives as
+  // long as the process; the job system's threads make their own.
+  static const auto *main_stack = new corvane::AlternateSignalStack();
+  (void)main_stack;
   platform::prepare_safe_capture();
 
-  struct sigaction action {};
-  action.sa_sigaction = &on_signal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : k_handled_signals) sigaction(signal, &action, nullptr);
+  g.action.sa_sigaction = &on_signal;
+  g.action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&g.action.sa_mask);
+  for (const int signal : k_handled_signals) sigaction(signal, &g.action, nullptr);
   std::set_terminate(&terminate_handler);
+  g_installed.store(true);
 }
 
 std::string report_folder() { return g.report_folder; }
+
+std::string reporter_path() { return g.reporter; }
+
+void keep_handlers() {
+  if (!g_installed.load()) return;
+  std::vector<std::pair<int, std::string>> taken;
+  for (const int signal : k_handled_signals) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) != 0 || is_ours(now)) continue;
+    taken.emplace_back(signal, handler_owner(now));
+    sigaction(signal, &g.action, nullptr);
+  }
+  if (std::get_terminate() != &terminate_handler) {
+    std::set_terminate(&terminate_handler);
+    spdlog::warn("The terminate handler had been replaced; the crash handler's is back.");
+  }
+  if (!taken.empty())
+    spdlog::warn("The crash handler had been replaced for {}; ours are back.", takers_text(taken));
+}
+
+void run_keeping_signal_handling(const char *step, const std::function<void()> &body) {
+  // Every signal but SIGKILL and SIGSTOP, whose handling cannot change.
+  struct Before {
+    struct sigaction action {};
+    bool known = false;
+  };
+  std::vector<Before> before(SIGRTMIN);
+  for (int signal = 1; signal < SIGRTMIN; ++signal)
+    before[signal].known =
+        signal != SIGKILL && signal != SIGSTOP && sigaction(signal, nullptr, &before[signal].action) == 0;
+
+  struct Restore {
+    const char *step;
+    std::vector<Before> &before;
+    ~Restore() {
+      std::vector<std::pair<int, std::string>> changed;
+      for (int signal = 1; signal < int(before.size()); ++signal) {
+        struct sigaction now {};
+        if (!before[signal].known || sigaction(signal, nullptr, &now) != 0 || same_handling(now, before[signal].action))
+          continue;
+        changed.emplace_back(signal, handler_owner(now));
+        sigaction(signal, &before[signal].action, nullptr);
+      }
+      if (!changed.empty()) spdlog::info("{} changed the handling of {}; put back.", step, takers_text(changed));
+      keep_handlers();
+    }
+  } restore{step, before};
+  body();
+}
 
 void set_graphics_description(const corvane::sysinfo::GpuInfo &gpu) {
   g.has_gpu.store(false, std::memory_order_release);

@@ -123,7 +123,8 @@ int run(int argc, char **argv, corvane::ResourceTracker *tracker, corvane::Engin
   init.include_jpeg = args.count("include-jpeg") > 0;
 
   auto app = std::make_unique<pelmora::Application>(&init);
-  corvane::select_compute_api(compute);
+  // Opening an OpenCL context starts the driver's compiler, which puts its signal handlers over ours.
+  pelmora::crash::run_keeping_signal_handling("The compute-API choice", [compute] { corvane::select_compute_api(compute); });
   app->engine->job_system.start_halide_device_worker();
   std::shared_ptr<Job> perfrep = launch_perfrep_init(app->engine->job_system);
   std::atomic<bool> ui_ready{false};
@@ -131,6 +132,7 @@ int run(int argc, char **argv, corvane::ResourceTracker *tracker, corvane::Engin
   if (!path.empty()) scan = pelmora::launch_discover_photos(*app, path, &ui_ready);
 
   app->initialize_sdl_and_bgfx_and_ui(&init);
+  pelmora::crash::keep_handlers();  // the window system and the GL driver may have put theirs
   ui_ready.store(true);
   app->render_ui(app->engine->next_view_id("ui"));
   app->main_loop();
@@ -150,7 +152,8 @@ int main(int argc, char **argv) {
   corvane::memory::lma_activate();
   pelmora::setup_logging();
   // Dumps whose reporter could not run when the program crashed before.
-  pelmora::crash::report_pending_dumps(pelmora::crash::report_folder());
+  if (const std::string folder = pelmora::crash::report_folder(); !folder.empty())
+    pelmora::crash::launch_pending_reports(folder, pelmora::crash::reporter_path());
   corvane::memory::lma_init();
   change_to_executable_folder();
 

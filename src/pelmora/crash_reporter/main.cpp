@@ -1,5 +1,6 @@
 // pelmora-crash-reporter: writes the report of the crash dump the program's signal handler left,
-// and shows the user where it is.
+// and shows the user where it is. With --pending (a dump found at a later start) it writes the
+// report only; such a dump is tried once: if this run fails too, it stays as "<dump>.tried".
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,16 +41,27 @@ void show_box(const std::filesystem::path &report) {
 int main(int argc, char **argv) {
   std::string dump;
   int done_fd = -1;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--dump") == 0) dump = argv[i + 1];
-    if (std::strcmp(argv[i], "--done-fd") == 0) done_fd = std::atoi(argv[i + 1]);
+  bool pending = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pending") == 0) pending = true;
+    if (i + 1 == argc) break;
+    if (std::strcmp(argv[i], "--dump") == 0) dump = argv[++i];
+    else if (std::strcmp(argv[i], "--done-fd") == 0) done_fd = std::atoi(argv[++i]);
   }
   if (dump.empty()) {
-    std::fprintf(stderr, "usage: %s --dump <crash dump> [--done-fd <descriptor>]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --dump <crash dump> [--done-fd <descriptor>] [--pending]\n", argv[0]);
     return 2;
   }
+  if (pending) {
+    const std::string tried = dump + ".tried";
+    if (std::rename(dump.c_str(), tried.c_str()) != 0) {
+      std::perror("Crash report not written: cannot take the dump");
+      return 1;
+    }
+    dump = tried;
+  }
 
-  const corvane::Result<std::filesystem::path> report = pelmora::crash::report_dump(dump, /*console=*/true);
+  const corvane::Result<std::filesystem::path> report = pelmora::crash::report_dump(dump, /*console=*/!pending);
   std::cout.flush();
   if (!report) std::fprintf(stderr, "Crash report not written: %s\n", report.error().to_string().c_str());
   // The crashed program waits for this before it ends.
@@ -57,6 +69,6 @@ int main(int argc, char **argv) {
     if (report && ::write(done_fd, "d", 1) != 1) std::perror("Cannot tell the crashed program");
     ::close(done_fd);
   }
-  if (report && has_display()) show_box(report.value());
+  if (report && !pending && has_display()) show_box(report.value());
   return report ? 0 : 1;
 }

@@ -1,187 +1,151 @@
-// The crash handlers in a program that faults on purpose: the report, the log and the exit status.
+// The crash handlers in a program that faults on purpose: the report, the log and the exit status,
+// the folder reports go to and what was planted there, and reports of dumps an earlier run left.
 #include <signal.h>
-#include <sys/utsname.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
-#include <cstdlib>
+#include <functional>
+#include <map>
 #include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "crash_run.h"
 #include "pelmora/app/case_name.h"
 #include "pelmora/app/child_process.h"
-#include "pelmora/application_build_info.h"
-#include "pelmora/crash_report.h"
+#include "pelmora/crash_dump.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pelmora_test::CrashRun;
+using pelmora_test::files_with_prefix;
+using pelmora_test::read_file;
 
-std::string read_file(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+class CrashHandlerTest : public testing::TestWithParam<pelmora_test::CrashCase> {};
+
+TEST_P(CrashHandlerTest, LeavesAReportTheLogAndTheSignal) { pelmora_test::expect_report(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Faults, CrashHandlerTest, testing::ValuesIn(pelmora_test::crash_cases()),
+                         pelmora_test::CaseName());
+
+bool private_folder(const fs::path &p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700;
 }
 
-std::string cpu_model() {
-  std::ifstream in("/proc/cpuinfo");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
-  return {};
+bool private_file(const fs::path &p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600;
 }
 
-// The text after `label` up to the end of its line, or nothing when the label is missing.
-std::optional<std::string> line_after(const std::string &text, const std::string &label) {
-  const size_t at = text.find(label);
-  if (at == std::string::npos) return std::nullopt;
-  const size_t begin = at + label.size();
-  return text.substr(begin, text.find('\n', begin) - begin);
-}
-
-std::vector<fs::path> files_with_prefix(const fs::path &folder, const std::string &prefix, const std::string &ext) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().filename().string().rfind(prefix, 0) == 0 && it->path().extension() == ext) out.push_back(it->path());
-  return out;
-}
-
-// One run of the crash test program in a home folder of its own.
-class CrashRun {
- public:
-  explicit CrashRun(const std::string &how, const std::string &reporter = {}) {
-    home = fs::temp_directory_path() / ("pm_crash_" + std::to_string(getpid()) + "_" + how);
-    fs::remove_all(home);
-    fs::create_directories(home);
-    folder = home / ".local/share/Brightfold/Pelmora";
-    std::vector<std::string> argv{PM_CRASH_TEST_PROGRAM, how};
-    if (!reporter.empty()) argv.push_back(reporter);
-    pelmora_test::ChildProcess child(argv, {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}});
-    exit_code = child.wait();
-    end_signal = child.end_signal();
-    output = child.output();
-    pid = child.pid();
+// Waits for what a reporter in the background does; the wait ends long before any test time-out.
+bool eventually(const std::function<bool()> &done, std::chrono::seconds deadline = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ~CrashRun() { fs::remove_all(home); }
-
-  fs::path home, folder;
-  std::optional<int> exit_code, end_signal;
-  std::string output;
-  pid_t pid = 0;
-};
-
-struct Case {
-  const char *name;
-  int signal;
-  const char *function;     // must be named in the resolved stack
-  const char *signal_line;  // the report's first line; null: no signal line
-  std::vector<std::string> in_report;
-  std::vector<std::string> in_log;
-  bool on_worker = false;
-};
-
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
-
-const Case k_cases[] = {
-    {"segv", SIGSEGV, "pm_crash_test_null_write()", "CrashHandler: (SIGNAL 11) SIGSEGV, code 1 (SEGV_MAPERR)",
-     {"\nMEM: 0x0\n", "\n         Rip: 0x"}, {}},
-    {"fpe", SIGFPE, "pm_crash_test_divide_by_zero()", "CrashHandler: (SIGNAL 8) SIGFPE, code 1 (FPE_INTDIV)",
-     {}, {}},
-    {"assert", SIGABRT, "pm_crash_test_failed_assertion()", "CrashHandler: (SIGNAL 6) SIGABRT, code -6 (SI_TKILL)",
-     {},
-     // The assertion handler's own lines, with its trace.
-     {"Assertion failed: (g_zero == 1)\nDescription: The crash test's assertion.", "pm_crash_test_failed_assertion"}},
-    {"terminate", SIGABRT, "pm_crash_test_throw_std()", nullptr,
-     {"Uncaught std::exception:\nescaped from the crash test\n\n## Version Info\n", "\nIP: 0x0\nMEM: 0x0\n\n\nThread ID: "},
-     {}},
-    {"terminate-unknown", SIGABRT, "pm_crash_test_throw_other()", nullptr,
-     {"Uncaught std::exception:\n<unknown exception>\n\n"}, {}},
-    {"worker", SIGSEGV, "pm_crash_test_null_write()", "CrashHandler: (SIGNAL 11) SIGSEGV, code 1 (SEGV_MAPERR)", {}, {},
-     true},
-    // The place of the fault address holds the sender's process id: it must not be shown.
-    {"sent", SIGSEGV, "pm_crash_test_sent_signal()", "CrashHandler: (SIGNAL 11) SIGSEGV, code 0 (SI_USER)",
-     {"\nMEM: 0x0\n"}, {}},
-};
-
-class CrashHandlerTest : public testing::TestWithParam<Case> {};
-
-TEST_P(CrashHandlerTest, LeavesAReportTheLogAndTheSignal) {
-  const Case &c = GetParam();
-  const CrashRun run(c.name);
-  EXPECT_FALSE(run.exit_code.has_value()) << "exited with " << run.exit_code.value_or(0) << "\n" << run.output;
-  EXPECT_EQ(run.end_signal.value_or(0), c.signal) << run.output;
-
-  const std::vector<fs::path> reports = files_with_prefix(run.folder, "crashinfo.P" + std::to_string(run.pid) + ".T", ".log");
-  ASSERT_EQ(reports.size(), 1u) << run.output;
-  EXPECT_TRUE(files_with_prefix(run.folder, "crashinfo.", ".dump").empty()) << "the reporter removes the dump";
-  const std::string report = read_file(reports[0]);
-
-  if (c.signal_line != nullptr) {
-    EXPECT_EQ(report.rfind(std::string(c.signal_line) + "\n", 0), 0u) << report.substr(0, 300);
-  } else {
-    EXPECT_EQ(report.find("CrashHandler:"), std::string::npos);
-  }
-  for (const std::string &part : c.in_report) EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
-
-  EXPECT_NE(report.find(std::string("## Version Info\n - Pelmora: ") + pelmora::build_info().version + "\n"),
-            std::string::npos);
-  const std::string commit = line_after(report, "\n - Corvane: ").value_or("");
-  EXPECT_EQ(commit.size(), 40u) << commit;
-  EXPECT_EQ(commit.find_first_not_of("0123456789abcdef"), std::string::npos) << commit;
-
-  // The thread: the report's name, its "Thread ID" line, the main thread or another.
-  const std::string tid = line_after(report, "\nThread ID: ").value_or("");
-  ASSERT_FALSE(tid.empty());
-  EXPECT_EQ(reports[0].filename().string(), "crashinfo.P" + std::to_string(run.pid) + ".T" + tid + ".log");
-  EXPECT_EQ(tid != std::to_string(run.pid), c.on_worker);
-
-  // The faulting function, named in the resolved stack.
-  const size_t stack = report.find("\nStacktrace:\n");
-  const size_t cpu = report.find("\n# CPU info #\n");
-  ASSERT_NE(stack, std::string::npos);
-  ASSERT_NE(cpu, std::string::npos);
-  EXPECT_NE(report.substr(stack, cpu - stack).find(std::string("| ") + c.function + "   @ "), std::string::npos)
-      << report.substr(stack, cpu - stack);
-  EXPECT_NE(report.find("\nRaw backtrace:\n [  0] "), std::string::npos);
-
-  // The system information of this machine.
-  utsname u{};
-  ASSERT_EQ(uname(&u), 0);
-  EXPECT_NE(report.find("\nModel: " + cpu_model() + "\n"), std::string::npos);
-  EXPECT_NE(report.find(std::string("\nKernel: ") + u.release + "\n"), std::string::npos);
-  EXPECT_NE(report.find("\n64 bit\n"), std::string::npos);
-  EXPECT_GT(std::atoll(line_after(report, "\nMemory Physical Total: ").value_or("0").c_str()), 0);
-  EXPECT_NE(report.find("\nGPUs: 1\n  * TestVendor Test Renderer\n    Driver: 9.9 Test Driver\n"), std::string::npos);
-
-  // Every report line also went to standard output, then the handler's last word.
-  EXPECT_NE(run.output.find("## Version Info\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("Aborting now.\n"), std::string::npos) << run.output;
-
-  // The log holds what was logged at warning level and above before the fault.
-  const std::string log = read_file(run.folder / "pelmora.log");
-  EXPECT_NE(log.find("pm:warning  | a warning line before the fault\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("cv:error    | an engine error line before the fault\n"), std::string::npos) << log;
-  if (c.signal_line != nullptr) {
-    EXPECT_NE(log.find(std::string("pm:critical | ") + c.signal_line + "\n"), std::string::npos) << log;
-  }
-  for (const std::string &part : c.in_log) EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+  return true;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, CrashHandlerTest, testing::ValuesIn(k_cases), pelmora_test::CaseName());
+// Links planted where the log, the dump and the report go are never followed: the victim
+// stays as it was and the report is a new private file.
+TEST(CrashHandler, NeverWritesThroughALinkPlantedInTheReportFolder) {
+  const fs::path scratch = fs::temp_directory_path() / ("pm_planted_" + std::to_string(getpid()));
+  fs::create_directories(scratch);
+  const fs::path victim = scratch / "victim";
+  std::ofstream(victim) << "root's file\n";
+  // The preferences folder exists before the run, with the log's name taken by a link.
+  const fs::path home = scratch / "home";
+  const fs::path folder = home / ".local/share/Brightfold/Pelmora";
+  fs::create_directories(folder);
+  fs::create_symlink(victim, folder / "pelmora.log");
+  pelmora_test::ChildProcess child({PM_CRASH_TEST_PROGRAM, "segv"},
+                                   {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"PM_CRASH_TEST_PLANT", victim.string()}});
+  child.wait();
+  EXPECT_EQ(child.end_signal().value_or(0), SIGSEGV) << child.output();
+  EXPECT_EQ(read_file(victim), "root's file\n");
+  EXPECT_TRUE(fs::is_symlink(folder / "pelmora.log"));
+  const std::string ids = "crashinfo.P" + std::to_string(child.pid()) + ".T" + std::to_string(child.pid());
+  EXPECT_TRUE(private_file(folder / (ids + ".log"))) << child.output();
+  EXPECT_NE(read_file(folder / (ids + ".log")).find("CrashHandler: (SIGNAL 11)"), std::string::npos);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / (ids + ".dump")))) << "the dump was made anew and removed";
+  fs::remove_all(scratch);
+}
 
-// Without its reporter the handler leaves the dump, and the next start reports it.
+// Without a preferences folder the report goes to a private folder: the user's runtime folder
+// when it is private, else one made at the crash in the temporary folder. A planted
+// "/tmp/pelmora.log" or a planted runtime folder is never used.
+TEST(CrashHandler, WithoutAPreferencesFolderReportsGoToAPrivateFolder) {
+  const fs::path scratch = fs::temp_directory_path() / ("pm_private_" + std::to_string(getpid()));
+  const fs::path victim = scratch / "victim";
+  const fs::path temporary = scratch / "tmp";
+  const fs::path runtime = scratch / "run";
+  struct Case {
+    const char *name;
+    bool private_runtime;           // XDG_RUNTIME_DIR set to a private folder
+    bool runtime_folder_is_a_link;  // its "pelmora" planted as a link to a folder of the victim's
+    fs::path expected_parent;       // empty: a new folder in the temporary folder
+  };
+  const Case cases[] = {
+      {"runtime folder", true, false, runtime / "pelmora"},
+      {"no runtime folder", false, false, {}},
+      {"runtime folder with a planted link", true, true, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(scratch);
+    fs::create_directories(temporary);
+    fs::create_directories(scratch / "victim's folder");
+    std::ofstream(victim) << "root's file\n";
+    fs::create_symlink(victim, temporary / "pelmora.log");
+    std::ofstream(scratch / "home") << "a file where the home folder should be\n";
+    std::map<std::string, std::string> env{{"HOME", (scratch / "home").string()}, {"XDG_DATA_HOME", ""},
+                                           {"TMPDIR", temporary.string()}, {"XDG_RUNTIME_DIR", ""}};
+    if (c.private_runtime) {
+      fs::create_directories(runtime);
+      fs::permissions(runtime, fs::perms::owner_all);
+      env["XDG_RUNTIME_DIR"] = runtime.string();
+    }
+    if (c.runtime_folder_is_a_link) fs::create_symlink(scratch / "victim's folder", runtime / "pelmora");
+
+    pelmora_test::ChildProcess child({PM_CRASH_TEST_PROGRAM, "segv"}, env);
+    child.wait();
+    EXPECT_EQ(child.end_signal().value_or(0), SIGSEGV) << child.output();
+    std::vector<fs::path> reports;
+    for (fs::recursive_directory_iterator it(scratch), end; it != end; ++it)
+      if (it->path().extension() == ".log" && it->path().filename().string().rfind("crashinfo.P", 0) == 0)
+        reports.push_back(it->path());
+    ASSERT_EQ(reports.size(), 1u) << child.output();
+    const fs::path parent = reports[0].parent_path();
+    if (!c.expected_parent.empty()) {
+      EXPECT_EQ(parent, c.expected_parent);
+    } else {
+      EXPECT_EQ(parent.parent_path(), temporary);
+      EXPECT_EQ(parent.filename().string().rfind("pelmora-crash-", 0), 0u) << parent;
+    }
+    EXPECT_TRUE(private_folder(parent)) << parent;
+    EXPECT_TRUE(private_file(reports[0]));
+    EXPECT_EQ(read_file(victim), "root's file\n");
+    EXPECT_TRUE(fs::is_empty(scratch / "victim's folder"));
+  }
+  fs::remove_all(scratch);
+}
+
+// Without its reporter the handler leaves the dump, and the next start has it reported in the background.
 TEST(CrashHandler, WithoutTheReporterTheNextStartWritesTheReport) {
   const CrashRun run("segv", "/nonexistent/pelmora-crash-reporter");
   EXPECT_EQ(run.end_signal.value_or(0), SIGSEGV) << run.output;
-  EXPECT_NE(run.output.find("did not run. It is written at the next start from "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("did not finish it. It is written at the next start from "), std::string::npos) << run.output;
   const std::vector<fs::path> dumps = files_with_prefix(run.folder, "crashinfo.", ".dump");
   ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_TRUE(private_file(dumps[0]));
   EXPECT_TRUE(files_with_prefix(run.folder, "crashinfo.", ".log").empty());
 
   // A report that cannot be written is said on standard error, and the dump stays.
@@ -191,15 +155,26 @@ TEST(CrashHandler, WithoutTheReporterTheNextStartWritesTheReport) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.output.find("Crash report not written: "), std::string::npos) << refused.output;
   EXPECT_TRUE(fs::exists(dumps[0]));
-  fs::remove(blocked);
+  fs::remove_all(blocked);
 
-  EXPECT_EQ(pelmora::crash::report_pending_dumps(run.folder), 1);
+  const pelmora_test::RunResult next = pelmora_test::run_program({PM_BINARY_DIR "/pelmora", "--help"},
+                                                                 {{"HOME", run.home.string()}, {"XDG_DATA_HOME", ""}});
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_NE(next.output.find("An earlier run crashed; its report is written from " + dumps[0].string() +
+                             " in the background"),
+            std::string::npos)
+      << next.output;
+  // The reporter takes the dump as "<dump>.tried" and removes it once the report is written.
+  ASSERT_TRUE(eventually([&] {
+    return files_with_prefix(run.folder, "crashinfo.", ".dump").empty() &&
+           files_with_prefix(run.folder, "crashinfo.", ".tried").empty();
+  }));
   const std::vector<fs::path> reports = files_with_prefix(run.folder, "crashinfo.", ".log");
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_TRUE(files_with_prefix(run.folder, "crashinfo.", ".dump").empty());
   const std::string report = read_file(reports[0]);
   EXPECT_EQ(report.rfind("CrashHandler: (SIGNAL 11) SIGSEGV", 0), 0u);
   EXPECT_NE(report.find("| pm_crash_test_null_write()   @ "), std::string::npos) << report;
+  EXPECT_TRUE(private_file(reports[0]));
 }
 
 }  // namespace

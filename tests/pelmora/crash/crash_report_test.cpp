@@ -1,19 +1,30 @@
 // The crash report's layout and the dump it is made from.
 #include "pelmora/crash_report.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/stacktrace/stacktrace.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using pelmora::crash::CrashDump;
+
+std::string read_file(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 std::string report_of(const CrashDump &dump, const std::vector<platform::StackFrame> &frames,
                       const pelmora::crash::SystemFacts &facts) {
@@ -137,6 +148,116 @@ TEST(CrashDump, ReadsWhatTheHandlerWritesAndKeepsACutDump) {
   std::ofstream(file, std::ios::binary) << "not a dump\n";
   EXPECT_FALSE(pelmora::crash::read_crash_dump(file));
   fs::remove(file);
+}
+
+// What is not a dump the handler wrote is refused at once, never waited on or read whole.
+TEST(CrashDump, RefusesWhatIsNoRegularFileOrTooLarge) {
+  const fs::path folder = fs::temp_directory_path() / ("pm_dumps_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string head = std::string(pelmora::crash::k_dump_magic) + "\npid 1\n";
+  const struct {
+    const char *name;
+    std::function<void(const fs::path &)> make;
+    std::string error;
+  } cases[] = {
+      {"fifo", [](const fs::path &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "Not a regular file: "},
+      {"link to a dump", [&](const fs::path &p) {
+         std::ofstream(folder / "real") << head << "end\n";
+         fs::create_symlink(folder / "real", p);
+       }, "Cannot open crash dump "},
+      {"too large", [&](const fs::path &p) {
+         std::ofstream(p) << head;
+         fs::resize_file(p, pelmora::crash::k_max_dump_bytes + 1);
+       }, "Crash dump larger than 1048576 bytes: "},
+      {"folder", [](const fs::path &p) { fs::create_directory(p); }, "Not a regular file: "},
+  };
+  for (const auto &c : cases) {
+    const fs::path p = folder / (std::string(c.name) + ".dump");
+    c.make(p);
+    const auto dump = pelmora::crash::read_crash_dump(p);
+    ASSERT_FALSE(dump) << c.name;
+    EXPECT_EQ(dump.error().message, c.error + p.string()) << c.name;
+  }
+  // At the limit it is still read.
+  const fs::path largest = folder / "largest.dump";
+  std::ofstream(largest) << head << std::string(pelmora::crash::k_max_dump_bytes - head.size() - 4, '#') << "\nend";
+  ASSERT_EQ(fs::file_size(largest), pelmora::crash::k_max_dump_bytes);
+  EXPECT_TRUE(pelmora::crash::read_crash_dump(largest));
+  fs::remove_all(folder);
+}
+
+TEST(CrashDump, NamesOfDumps) {
+  for (const char *name : {"crashinfo.P1.T1.dump", "crashinfo.P123.T4567.dump"})
+    EXPECT_TRUE(pelmora::crash::is_dump_file_name(name)) << name;
+  for (const char *name : {"crashinfo.P1.T1.dump.tried", "crashinfo.P.T1.dump", "crashinfo.P1.T1.log", "crashinfo.P1.Tx.dump",
+                           "xcrashinfo.P1.T1.dump", "crashinfo.P1.T1.dump/", "crashinfo.P-1.T1.dump", ""})
+    EXPECT_FALSE(pelmora::crash::is_dump_file_name(name)) << name;
+}
+
+__attribute__((noinline)) int pm_report_test_function() { return int(getpid()) + 1; }
+
+// A dump can name any file as an object: each file is read once however it is spelled, and
+// only a regular ELF file is read at all.
+TEST(CrashReport, ResolvesEachObjectFileOnceAndOnlyRegularElfFiles) {
+  platform::prepare_safe_capture();
+  platform::SafeObjectFrame where;
+  const auto address = reinterpret_cast<uintptr_t>(&pm_report_test_function);
+  ASSERT_TRUE(platform::safe_object_frame({address, true}, &where));
+  const fs::path exe = fs::canonical(where.object_path);
+  const fs::path folder = fs::temp_directory_path() / ("pm_objects_" + std::to_string(getpid()));
+  fs::create_directories(folder / "sub");
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  std::ofstream(folder / "text") << "not an object file";
+  fs::create_symlink(exe, folder / "link");
+
+  CrashDump dump;
+  std::vector<std::string> spellings{exe.string(), (folder / "link").string()};
+  for (int i = 0; i < 40; ++i) {
+    std::string s = exe.parent_path().string();
+    for (int j = 0; j <= i % 5; ++j) s += i % 2 ? "/." : "/";
+    spellings.push_back(s + "/" + exe.filename().string());
+    spellings.push_back(exe.parent_path().string() + "/../" + exe.parent_path().filename().string() + std::string(i, '/') +
+                        "/" + exe.filename().string());
+  }
+  for (const std::string &path : spellings) dump.frames.push_back({address, true, where.object_address, path});
+  const size_t unreadable = dump.frames.size();
+  for (const std::string &path : {(folder / "fifo").string(), (folder / "text").string(), std::string("/dev/zero"),
+                                  (folder / "missing").string(), (folder / "sub").string()})
+    dump.frames.push_back({address, true, where.object_address, path});
+
+  // More spellings than files are read: all of them resolve only if they count as one file.
+  ASSERT_GT(spellings.size(), pelmora::crash::k_max_object_files);
+  const std::vector<platform::StackFrame> frames = pelmora::crash::resolve_frames(dump);
+  ASSERT_EQ(frames.size(), dump.frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].object_path, dump.frames[i].object_path) << "as the dump names it";
+    EXPECT_EQ(frames[i].address, address);
+    if (i < unreadable)
+      EXPECT_EQ(frames[i].symbol.rfind("pm_report_test_function", 0), 0u) << dump.frames[i].object_path;
+    else
+      EXPECT_EQ(frames[i].symbol, "") << dump.frames[i].object_path;
+  }
+  fs::remove_all(folder);
+}
+
+// The report is a new private file: a link planted in its place is replaced, not followed.
+TEST(CrashReport, ReplacesALinkPlantedWhereTheReportGoes) {
+  const fs::path folder = fs::temp_directory_path() / ("pm_report_link_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "victim") << "root's file\n";
+  fs::create_symlink(folder / "victim", folder / "crashinfo.P12.T13.log");
+  std::ofstream(folder / "crashinfo.P12.T13.dump")
+      << pelmora::crash::k_dump_magic << "\npid 12\ntid 13\nsignal 11\nlog a \\\\ backslash\nlog the last line\nend\n";
+  const auto report = pelmora::crash::report_dump(folder / "crashinfo.P12.T13.dump", false);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(report.value(), folder / "crashinfo.P12.T13.log");
+  EXPECT_EQ(read_file(folder / "victim"), "root's file\n");
+  EXPECT_FALSE(fs::is_symlink(report.value()));
+  EXPECT_EQ(fs::status(report.value()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(read_file(report.value()).find("\nLast log lines:\na \\ backslash\nthe last line\n\n\n"), std::string::npos)
+      << read_file(report.value());
+  EXPECT_FALSE(fs::exists(folder / "crashinfo.P12.T13.dump"));
+  fs::remove_all(folder);
 }
 
 }  // namespace

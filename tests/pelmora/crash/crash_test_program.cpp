@@ -1,9 +1,15 @@
-// crash_test_program <how> [reporter]: installs the program's crash handlers and logging, logs a
-// few lines, then fails the way <how> names: segv, fpe, assert, terminate, terminate-unknown, worker, sent.
+// crash_test_program <how> [reporter]: installs the program's crash handlers and logging, chooses
+// the compute API as the program does (PM_COMPUTE_API decides), logs a few lines, then fails the
+// way <how> names: segv, fpe, assert, terminate, terminate-unknown, worker, worker-overflow, sent,
+// taken (a handler put over ours first).
+// With PM_CRASH_TEST_PLANT set, links to that file are planted first where the dump and the
+// report will go, as another user of a shared folder could.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -12,7 +18,10 @@
 
 #include "corvane/common/assert.h"
 #include "base/log.h"
+#include "corvane/compute/Halide_GPU_Selector.h"
+#include "corvane/jrs/JRS.h"
 #include "pelmora/application_build_info.h"
+#include "pelmora/crash_dump.h"
 #include "pelmora/crash_handler.h"
 #include "pelmora/logging.h"
 
@@ -55,15 +64,58 @@ __attribute__((noinline)) void pm_crash_test_worker_null_write() {
   worker.join();
 }
 
+// Each call keeps a frame that the next one needs, so the optimiser cannot make a loop of it;
+// the end it never reaches hides from the compiler that it recurses for ever.
+PM_REAL_FAULT int pm_crash_test_recurse(int depth) {
+  if (g_zero == 1) return 0;
+  volatile char frame[512];
+  frame[depth % sizeof frame] = char(depth);
+  return pm_crash_test_recurse(depth + 1) + frame[(depth * 7) % sizeof frame];
+}
+
+__attribute__((noinline)) void pm_crash_test_worker_overflow() {
+  corvane::jrs::JobSystem jobs(1);
+  std::shared_ptr<corvane::jrs::Job> job = jobs.create_job("overflow");
+  job->set_task([] {
+    g_sink = pm_crash_test_recurse(0);
+    return corvane::jrs::Job::Status::SUCCESS;
+  });
+  job->launch();
+  jobs.wait_until_idle();
+}
+
+// As a library loaded late would: its own handler over ours, which keep_handlers (every frame) undoes.
+__attribute__((noinline)) void pm_crash_test_taken_handler() {
+  struct sigaction theirs {};
+  theirs.sa_handler = [](int) { _exit(5); };
+  sigaction(SIGSEGV, &theirs, nullptr);
+  pelmora::crash::keep_handlers();
+  pm_crash_test_null_write();
+}
+
+void plant_links(const char *victim) {
+  const std::string folder = pelmora::crash::report_folder();
+  const pid_t pid = getpid();
+  const pid_t tid = pid_t(syscall(SYS_gettid));
+  for (const std::string &name : {pelmora::crash::dump_file_name(pid, tid), pelmora::crash::report_file_name(pid, tid)})
+    if (symlink(victim, (folder + "/" + name).c_str()) != 0) std::perror("cannot plant");
+}
+
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s segv|fpe|assert|terminate|terminate-unknown|worker|sent [reporter]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s segv|fpe|assert|terminate|terminate-unknown|worker|worker-overflow|sent|taken"
+                         " [reporter]\n", argv[0]);
     return 2;
   }
   pelmora::crash::install_handlers(
       {pelmora::build_info().version, pelmora::build_info().commit, {}, argc > 2 ? argv[2] : PM_CRASH_REPORTER});
   pelmora::setup_logging();
+  pelmora::crash::run_keeping_signal_handling("The compute-API choice",
+                                              [] { corvane::select_compute_api(corvane::ComputeAPI::Auto); });
   pelmora::crash::set_graphics_description({"TestVendor", "Test Renderer", "9.9 Test Driver", "dummy"});
+  if (const char *victim = std::getenv("PM_CRASH_TEST_PLANT")) plant_links(victim);
+  pelmora::log::pm().set_level(spdlog::level::debug);
+  pelmora::log::pm().debug("a debug line before the fault");
   pelmora::log::pm().info("an info line before the fault");
   pelmora::log::pm().warn("a warning line before the fault");
   corvane::log::cv().error("an engine error line before the fault");
@@ -75,6 +127,8 @@ int main(int argc, char **argv) {
   if (how == "terminate") pm_crash_test_throw_std();
   if (how == "terminate-unknown") pm_crash_test_throw_other();
   if (how == "worker") pm_crash_test_worker_null_write();
+  if (how == "worker-overflow") pm_crash_test_worker_overflow();
   if (how == "sent") pm_crash_test_sent_signal();
+  if (how == "taken") pm_crash_test_taken_handler();
   return 3;
 }
