@@ -1,5 +1,12 @@
 #include "pelmora/application_command_line.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -62,6 +69,8 @@ bool apply_verbosity(std::string_view text, const std::string &help) {
     const std::optional<spdlog::level::level_enum> level = level_from_name(text);
     if (!level) {
       fmt::print("{}\n", help);
+      std::fflush(stdout);  // the help, then why it was shown
+      spdlog::critical("Invalid verbosity: {}", corvane::outside_text(text));
       return false;
     }
     spdlog::set_level(*level);  // every registered logger and those made later
@@ -99,6 +108,28 @@ bool apply_verbosity(std::string_view text, const std::string &help) {
     spdlog::info("Set logger {} to verbosity {}", logger_name, level_text);
   }
   return true;
+}
+
+std::vector<std::string> paths_given(const cxxopts::ParseResult &options) {
+  std::vector<std::string> paths;
+  for (const cxxopts::KeyValue &given : options.arguments())
+    if (given.key() == "file") paths.push_back(given.value());
+  // Arguments after the one the positional option takes.
+  for (const std::string &extra : options.unmatched()) paths.push_back(extra);
+  return paths;
+}
+
+std::optional<std::string> path_problem(const std::filesystem::path &path, std::string_view text) {
+  struct stat st {};
+  const auto unreadable = [&text](int error) {
+    return fmt::format("Path cannot be read: {}: {}", corvane::outside_text(text), std::strerror(error));
+  };
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return fmt::format("Path does not exist: {}", corvane::outside_text(text));
+    return unreadable(errno);
+  }
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return unreadable(errno);
+  return std::nullopt;
 }
 
 bgfx::RendererType::Enum requested_renderer(const cxxopts::ParseResult &options) {

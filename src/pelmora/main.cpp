@@ -27,6 +27,7 @@
 #include "pelmora/application_build_info.h"
 #include "pelmora/application_command_line.h"
 #include "pelmora/application_discover_photos.h"
+#include "pelmora/application_display.h"
 #include "pelmora/crash_handler.h"
 #include "pelmora/crash_report.h"
 #include "pelmora/logging.h"
@@ -99,17 +100,23 @@ int run(int argc, char **argv, corvane::ResourceTracker *tracker, corvane::Engin
       args.count("compute") ? corvane::parse_compute_api(args["compute"].as<std::string>()) : corvane::ComputeAPI::Auto;
 
   std::filesystem::path path;
-  if (args.count("file")) {
-    const std::string text = args["file"].as<std::string>();
-    if (!text.empty()) {
-      path = g_start_directory / text;  // an absolute text replaces the folder
-      std::error_code ec;
-      if (!std::filesystem::exists(std::filesystem::status(path, ec))) {
-        spdlog::critical("Path does not exist: {}", corvane::outside_text(text));
-        flush_all_logs();
-        std::exit(1);
-      }
+  const std::vector<std::string> paths = pelmora::paths_given(args);
+  if (!paths.empty() && !paths.front().empty()) {
+    const std::string &text = paths.front();
+    path = g_start_directory / text;  // an absolute text replaces the folder
+    if (const std::optional<std::string> problem = pelmora::path_problem(path, text)) {
+      spdlog::critical("{}", *problem);
+      flush_all_logs();
+      std::exit(1);
     }
+  }
+  for (size_t i = 1; i < paths.size(); ++i)
+    spdlog::warn("Only one file or folder is opened, {}; not opening {}", corvane::outside_text(paths.front()),
+                 corvane::outside_text(paths[i]));
+
+  if (const std::optional<std::string> problem = pelmora::missing_display()) {
+    spdlog::critical("{}", *problem);
+    return 1;
   }
 
   pelmora::ApplicationInit init;
