@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "corvane/color/MatchingFunctions.h"
+#include "corvane/color/SpectralLocus.h"
 #include "corvane/color/Temperature.h"
 #include "vunt/Button.h"
 #include "vunt/Checkbox.h"
@@ -141,11 +141,8 @@ float markup_width(DrawContext &ctx, const std::string &markup, float size) {
 struct Loci {
   std::vector<std::array<double, 2>> spectral, planckian, daylight;
   Loci() {
-    for (int nm = 380; nm <= 700; nm += 5) {
-      const double X = color::cmfXBar(nm), Y = color::cmfYBar(nm), Z = color::cmfZBar(nm);
-      const double s = X + Y + Z;
-      if (s > 0) spectral.push_back({X / s, Y / s});
-    }
+    // Tabulated: fitted matching functions stray at both ends of the spectrum.
+    for (const color::SpectralChromaticity &c : color::spectralLocus()) spectral.push_back({c.x, c.y});
     for (int i = 0; i < 60; ++i) {
       const double T = 1000.0 * std::pow(25.0, double(i) / 59.0);
       const Eigen::Vector2d xy = color::cctToXy(T);

@@ -212,6 +212,32 @@ TEST(ChromaticityPicker, TheDiagramIsNeutralAtTheWhiteAndDimOutsideTheGamut) {
   EXPECT_LT(std::max({green_corner[0], green_corner[1], green_corner[2]}), t(0.3 * 0.072175) * 255 + 2);
 }
 
+TEST(ChromaticityPicker, TheSpectralLocusIsTheTabulatedObserverWithoutHookOrFold) {
+  PickerFixture f;
+  f.frame();
+  // The first outline of the marks: the spectral locus, closed by the purple line.
+  std::vector<Chromaticity> locus;
+  for (const vg::Command &c : f.commands(0, 2)) {
+    if (c.type == vg::CommandType::MoveTo || c.type == vg::CommandType::LineTo)
+      locus.push_back(f.p->position_to_xy({c.f[0], c.f[1]}));
+    if (c.type == vg::CommandType::ClosePath) break;
+  }
+  ASSERT_EQ(locus.size(), 65u);  // 380 to 700 nm in 5 nm steps
+  struct Known {
+    size_t index;
+    double x, y;
+  };
+  for (const Known &k : {Known{0, 0.1741, 0.0050}, Known{28, 0.0743, 0.8338}, Known{64, 0.7347, 0.2653}}) {
+    EXPECT_NEAR(locus[k.index].x, k.x, 1e-4) << k.index;
+    EXPECT_NEAR(locus[k.index].y, k.y, 1e-4) << k.index;
+  }
+  for (size_t i = 1; i < locus.size(); ++i) {
+    const double a0 = std::atan2(locus[i - 1].y - 1.0 / 3, locus[i - 1].x - 1.0 / 3);
+    const double a1 = std::atan2(locus[i].y - 1.0 / 3, locus[i].x - 1.0 / 3);
+    EXPECT_LT(std::remainder(a1 - a0, 2 * M_PI), 0) << "hue turns back at step " << i;
+  }
+}
+
 TEST(ChromaticityPicker, MarksDrawnByTheTheme) {
   PickerFixture f;
   f.frame();  // the daylight locus is drawn only where it is defined: no exception
