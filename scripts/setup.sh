@@ -13,8 +13,8 @@ PACKAGES=(
   libhalide14-0-dev libcxxopts-dev nlohmann-json3-dev libpugixml-dev
   libeigen3-dev libfoonathan-memory-dev libconcurrentqueue-dev libstb-dev
   liblodepng-dev libturbojpeg0-dev libraw-dev zlib1g-dev
-  # UI fonts are rasterised by FreeType
-  libfreetype-dev
+  # UI fonts are rasterised by FreeType; the fallback faces for other scripts come from these
+  libfreetype-dev fonts-dejavu-core fonts-droid-fallback
   # graphics: OpenGL 4.5 through Mesa, headless through EGL
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   # compute: OpenCL through PoCL

@@ -18,6 +18,7 @@
 #include "platform/vg/command.h"
 #include "platform/vg/vg.h"
 #include "vunt/DrawContext.h"
+#include "vunt/Fonts.h"
 #include "vunt/Gui.h"
 
 namespace {
@@ -64,15 +65,11 @@ struct Session {
     }
     vg = vg::createContext(config);
     if (!vg) return;
-    const std::string fonts = std::string(PM_SOURCE_DIR) + "/res/pelmora/font/";
-    const vg::FontHandle ui = vg::createFont(vg, "default", fonts + "FiraSans-Regular.ttf");
-    const vg::FontHandle icons = vg::createFont(vg, "icons", fonts + "materialdesignicons-webfont.ttf");
-    const vg::FontHandle mono = vg::createFont(vg, "monospaced", fonts + "Hack-Regular.ttf");
-    if (!vg::isValid(ui) || !vg::isValid(icons) || !vg::isValid(mono)) return;
-    vg::addFallbackFont(vg, ui, icons);
+    const vunt::Fonts fonts = vunt::load_fonts(vg, std::string(PM_SOURCE_DIR) + "/res/pelmora/font/");
+    if (!vg::isValid(fonts.ui) || !vg::isValid(fonts.icons) || !vg::isValid(fonts.mono)) return;
     ctx = std::make_unique<vunt::DrawContext>(vg);
-    ctx->ui_font = ui;
-    ctx->mono_font = mono;
+    ctx->ui_font = fonts.ui;
+    ctx->mono_font = fonts.mono;
     gui = std::make_unique<vunt::Gui>(nullptr);
     gui->settings.auto_root_size = false;
     gui->set_theme(gallery::make_theme(theme, "dark"));

@@ -3,7 +3,9 @@
 # package file, Fira Sans Regular and the Material Design Icons 6 font (glyphs from U+F0000)
 # from the npm registry, where Debian has neither. Only the package files are downloaded and
 # unpacked in a temporary folder; nothing is installed. Each font is checked against its
-# SHA-256 before it is put in place.
+# SHA-256 before it is put in place. The fallback faces for other scripts are copied from
+# the Debian packages setup.sh installs: DejaVu Sans (Greek, Cyrillic, Hebrew, Arabic) from
+# fonts-dejavu-core and Droid Sans Fallback (Chinese, Japanese) from fonts-droid-fallback.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -68,4 +70,15 @@ if ! have materialdesignicons-webfont.ttf $MDI_SUM; then
   npm_unpack @mdi/font@6.9.96 "$tmp/mdi"
   install_font materialdesignicons-webfont.ttf $MDI_SUM "$tmp/mdi/package/fonts/materialdesignicons-webfont.ttf"
 fi
+
+# copy_installed NAME PACKAGE FILE: a font of an installed package, copied when it differs.
+copy_installed() {
+  local name=$1 package=$2 src=$3
+  [ -s "$src" ] || { echo "setup: fonts: $src missing: is $package installed?" >&2; exit 1; }
+  cmp -s "$src" "$dest/$name" && return 0
+  cp "$src" "$dest/$name.tmp" && mv "$dest/$name.tmp" "$dest/$name"
+  echo "setup: installed $dest/$name"
+}
+copy_installed DejaVuSans.ttf fonts-dejavu-core /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+copy_installed DroidSansFallbackFull.ttf fonts-droid-fallback /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
 exit 0

@@ -11,6 +11,7 @@
 #include "support/fake_window_system.h"
 #include "vunt/Container.h"
 #include "vunt/DrawContext.h"
+#include "vunt/Fonts.h"
 #include "vunt/Gui.h"
 #include "vunt/Layout.h"
 #include "vunt/ModernTheme.h"
@@ -140,7 +141,7 @@ inline std::string font_path(const char *name) {
   return std::string(PM_SOURCE_DIR) + "/res/pelmora/font/" + name;
 }
 
-// A recording vector context with the UI fonts loaded ("default" falls back to the icons).
+// A recording vector context with the UI fonts loaded as the program loads them.
 struct RecordingVg {
   vg::Context *ctx;
   vg::FontHandle ui, mono, icons;
@@ -148,10 +149,8 @@ struct RecordingVg {
     vg::ContextConfig config;
     config.backend = vg::Backend::Recording;
     ctx = vg::createContext(config);
-    ui = vg::createFont(ctx, "default", font_path("FiraSans-Regular.ttf"));
-    mono = vg::createFont(ctx, "monospaced", font_path("Hack-Regular.ttf"));
-    icons = vg::createFont(ctx, "icons", font_path("materialdesignicons-webfont.ttf"));
-    vg::addFallbackFont(ctx, ui, icons);
+    const vunt::Fonts fonts = vunt::load_fonts(ctx, font_path(""));
+    ui = fonts.ui, mono = fonts.mono, icons = fonts.icons;
   }
   ~RecordingVg() { vg::destroyContext(ctx); }
   bool fonts_present() const { return vg::isValid(ui) && vg::isValid(mono) && vg::isValid(icons); }

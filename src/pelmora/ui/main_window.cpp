@@ -5,18 +5,10 @@
 #include "pelmora/logging.h"
 #include "pelmora/ui/error_dialog.h"
 #include "vunt/Container.h"
+#include "vunt/Fonts.h"
 #include "vunt/ModernTheme.h"
 
 namespace pelmora::ui {
-
-namespace {
-vg::FontHandle load_font(vg::Context *ctx, const char *name, const std::string &path) {
-  std::string error;
-  vg::FontHandle f = vg::createFont(ctx, name, path, &error);
-  if (!vg::isValid(f)) log::pm().error("Font \"{}\" not loaded: {}", name, error);
-  return f;
-}
-}  // namespace
 
 MainWindow::MainWindow(SDL_Window *window, std::function<uint32_t()> reset_flags, const std::string &res_dir)
     : m_window(window), m_reset_flags(std::move(reset_flags)) {
@@ -30,16 +22,12 @@ MainWindow::MainWindow(SDL_Window *window, std::function<uint32_t()> reset_flags
     config.backend = vg::Backend::Recording;
     m_vg = vg::createContext(config);
   }
-  // "default" is Fira Sans with the icon font behind it for the icon code points.
-  const std::string fonts = res_dir + "/pelmora/font/";
-  const vg::FontHandle ui_font = load_font(m_vg, "default", fonts + "FiraSans-Regular.ttf");
-  const vg::FontHandle icons = load_font(m_vg, "icons", fonts + "materialdesignicons-webfont.ttf");
-  const vg::FontHandle mono = load_font(m_vg, "monospaced", fonts + "Hack-Regular.ttf");
-  if (vg::isValid(ui_font) && vg::isValid(icons)) vg::addFallbackFont(m_vg, ui_font, icons);
+  const vunt::Fonts fonts = vunt::load_fonts(m_vg, res_dir + "/pelmora/font/");
+  for (const std::string &e : fonts.errors) log::pm().error("{}", e);
 
   m_draw_context = std::make_unique<vunt::DrawContext>(m_vg);
-  m_draw_context->ui_font = ui_font;
-  m_draw_context->mono_font = mono;
+  m_draw_context->ui_font = fonts.ui;
+  m_draw_context->mono_font = fonts.mono;
   m_gui = std::make_unique<vunt::Gui>(window);
   m_gui->settings.auto_root_size = true;
   m_gui->settings.scale = 1.0f;

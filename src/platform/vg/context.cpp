@@ -1159,6 +1159,11 @@ bool addFallbackFont(Context *ctx, FontHandle font, FontHandle fallback) {
 
 TextMetrics getTextMetrics(Context *ctx, FontHandle font, float size) { return ctx->fonts.metrics(font.idx, size); }
 
+uint32_t countMissingGlyphs(Context *ctx, FontHandle font, const char *str, const char *end) {
+  if (!str) return 0;
+  return ctx->fonts.missing(font.idx, str, end ? end : str + std::strlen(str));
+}
+
 float measureText(Context *ctx, const TextConfig &config, float x, float y, const char *str, const char *end,
                   float *bounds) {
   if (!str) return 0;

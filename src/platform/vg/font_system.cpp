@@ -186,6 +186,16 @@ float FontSystem::advances(int font, float size, const char *str, const char *en
   return x;
 }
 
+uint32_t FontSystem::missing(int font, const char *str, const char *end) {
+  if (!valid(font) || !str) return 0;
+  uint32_t n = 0;
+  for (const char *p = str; p < end;) {
+    const uint32_t cp = decode_utf8(p, end);
+    if (cp >= 0x20 && cp != 0x7F && cp != ' ' && cp != 0xA0) n += resolve(font, cp).glyph == 0;
+  }
+  return n;
+}
+
 uint32_t FontSystem::layout(int font, float size, float scale, Vec2 origin, uint32_t color,
                             const char *str, const char *end, Mesh &mesh) {
   if (!valid(font) || !str || !(size > 0) || !(scale > 0)) return 0;

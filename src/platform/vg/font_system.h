@@ -35,6 +35,8 @@ class FontSystem {
   // In one pass, out[i] = advance() of the text up to the end of the code point that holds
   // byte i (out has end - str entries). Returns the whole advance.
   float advances(int font, float size, const char *str, const char *end, float *out);
+  // Visible code points of the text that no face of the font's chain has.
+  uint32_t missing(int font, const char *str, const char *end);
 
   // Appends one quad per visible glyph: pen starts at `origin` (device pixels, on the
   // baseline), glyphs are rasterised at size x scale pixels and advance by the same widths

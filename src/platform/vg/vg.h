@@ -235,6 +235,10 @@ FontHandle getFontByName(Context *ctx, const char *name);
 // Code points `font` lacks are taken from `fallback` (and then from its fallbacks).
 bool addFallbackFont(Context *ctx, FontHandle font, FontHandle fallback);
 
+// Code points of the text that neither the font nor its fallbacks have: they draw as the
+// font's missing-glyph box (controls and spaces, which draw nothing, do not count).
+uint32_t countMissingGlyphs(Context *ctx, FontHandle font, const char *str, const char *end = nullptr);
+
 struct TextMetrics {
   float ascender = 0;   // above the baseline, positive
   float descender = 0;  // below the baseline, negative
