@@ -25,6 +25,8 @@ pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# The display's DPI on X11 (the Xft.dpi resource, the screen's size), which SDL2 does not read.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 # Test oracle only: never linked into the program.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 

@@ -17,6 +17,8 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core fonts-droid-fallback
   # graphics: OpenGL 4.5 through Mesa, headless through EGL
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  # the display's DPI on X11
+  libx11-dev
   # compute: OpenCL through PoCL
   pocl-opencl-icd ocl-icd-opencl-dev
   # tests and benchmarks

@@ -1,5 +1,6 @@
 // A window system for toolkit tests: a clock the test sets, recorded cursor, relative-mode,
-// warp and capture calls, a mouse and keyboard state the test sets, and a clipboard.
+// warp and capture calls, a mouse and keyboard state the test sets, window sizes and the
+// display's DPI, and a clipboard.
 #pragma once
 
 #include <map>
@@ -27,6 +28,7 @@ class FakeWindowSystem : public sdl3::WindowSystem {
   std::map<int, bool> keys;
   std::string clipboard;
   int width = 800, height = 600, pixel_width = 800, pixel_height = 600;
+  float dpi = 0;  // unknown
   std::map<int, std::string> folders;
   SDL_Cursor *current_cursor = nullptr;
   int cursors_made = 0, cursors_destroyed = 0;
@@ -75,6 +77,7 @@ class FakeWindowSystem : public sdl3::WindowSystem {
     if (w) *w = pixel_width;
     if (h) *h = pixel_height;
   }
+  float display_dpi(SDL_Window *) override { return dpi; }
   std::string user_folder(SDL_Folder folder) override {
     auto it = folders.find(int(folder));
     return it == folders.end() ? std::string() : it->second;

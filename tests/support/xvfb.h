@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -29,15 +30,19 @@ inline std::string find_program(const char *name) {
 
 class Xvfb {
  public:
-  bool start(const std::string &binary, const char *screen = "1280x1024x24") {
+  // `dpi` 0 keeps the server's own (96).
+  bool start(const std::string &binary, const char *screen = "1280x1024x24", int dpi = 0) {
     int fds[2];
     if (pipe(fds) != 0) return false;
+    const std::string fd = std::to_string(fds[1]), dots = std::to_string(dpi);
+    std::vector<const char *> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                                      "-noreset"};
+    if (dpi > 0) argv.insert(argv.end(), {"-dpi", dots.c_str()});
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-            "-noreset", static_cast<char *>(nullptr));
+      execv(binary.c_str(), const_cast<char *const *>(argv.data()));
       _exit(127);
     }
     close(fds[1]);

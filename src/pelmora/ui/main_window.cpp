@@ -1,8 +1,10 @@
 #include "pelmora/ui/main_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "pelmora/logging.h"
+#include "pelmora/ui/display_scale.h"
 #include "pelmora/ui/error_dialog.h"
 #include "vunt/Container.h"
 #include "vunt/Fonts.h"
@@ -31,6 +33,8 @@ MainWindow::MainWindow(SDL_Window *window, std::function<uint32_t()> reset_flags
   m_gui = std::make_unique<vunt::Gui>(window);
   m_gui->settings.auto_root_size = true;
   m_gui->settings.scale = 1.0f;
+  m_dpi = m_gui->window_system().display_dpi(window);
+  log::pm().info("Display: {} DPI", m_dpi);
   m_gui->settings.wheel_gain = 1.0f;
   m_gui->theme = std::make_unique<vunt::ModernTheme>();
   // The workspaces come into this root with the main window's own issue.
@@ -50,7 +54,14 @@ ShowErrorDialog MainWindow::error_dialog() {
   return [gui](ErrorDialog &&dialog) { show_error_dialog(*gui, std::move(dialog)); };
 }
 
-bool MainWindow::handle_event(const SDL_Event &event) { return m_gui->handle_event(event); }
+bool MainWindow::handle_event(const SDL_Event &event) {
+  if (event.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED) {
+    m_dpi = m_gui->window_system().display_dpi(m_window);
+    m_gui->request_relayout();
+    on_resize();
+  }
+  return m_gui->handle_event(event);
+}
 
 bool MainWindow::needs_redraw() const {
   return m_gui->redraw_pending || m_gui->last_draw_time < m_gui->animate_until;
@@ -62,8 +73,12 @@ void MainWindow::on_resize() {
   ws.window_size(m_window, &w, &h);
   ws.window_size_in_pixels(m_window, &pw, &ph);
   log::pm().trace("Resize: {} {} Drawable: {} {}", w, h, pw, ph);
-  if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return;
-  const float density = std::max(float(pw) / float(w), float(ph) / float(h));
+  const bool sized = w > 0 && h > 0 && pw > 0 && ph > 0;
+  const float density = sized ? float(std::max(double(pw) / w, double(ph) / h)) : 1.0f;
+  // The Gui's scale turns window units into UI units: the user's factor times what the display
+  // asks for beyond the window system's own density.
+  m_gui->settings.scale = m_user_scale * display_ui_scale(m_dpi, density);
+  if (!sized) return;
   m_draw_context->scale = density * m_gui->settings.scale;
   m_gui->set_root_size({float(pw) / m_draw_context->scale, float(ph) / m_draw_context->scale});
   const uint32_t flags = m_reset_flags ? m_reset_flags() : 0;
@@ -73,7 +88,7 @@ void MainWindow::on_resize() {
 }
 
 void MainWindow::set_ui_scale(float scale) {
-  m_gui->settings.scale = std::clamp(scale, 0.5f, 3.0f);
+  m_user_scale = std::isfinite(scale) ? std::clamp(scale, 0.5f, 3.0f) : 1.0f;
   m_gui->request_relayout();
   on_resize();
 }

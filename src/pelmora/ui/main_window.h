@@ -32,6 +32,7 @@ class MainWindow {
   void render(bgfx::ViewId view, const std::function<void()> &after_render = nullptr);
   // Reads the window's sizes, sets the display scale and root size, resets the back buffer.
   void on_resize();
+  // The user's factor (clamped to 0.5 ... 3) on top of the one the display's DPI asks for.
   void set_ui_scale(float scale);
   // What report_error shows its dialogs through: the error-report dialog on this window's Gui.
   ShowErrorDialog error_dialog();
@@ -46,6 +47,8 @@ class MainWindow {
   vg::Context *m_vg = nullptr;
   std::unique_ptr<vunt::DrawContext> m_draw_context;
   std::unique_ptr<vunt::Gui> m_gui;
+  float m_dpi = 0;         // of the window's display; 0 when unknown
+  float m_user_scale = 1;  // set_ui_scale's
 };
 
 }  // namespace pelmora::ui

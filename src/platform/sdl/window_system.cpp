@@ -1,7 +1,32 @@
 #include "platform/sdl/window_system.h"
 
+#include <cstdlib>
+#include <cstring>
+
+// X11's headers define None, Bool, ...: after every other header.
+#include <SDL_syswm.h>
+
 namespace sdl3 {
 namespace {
+
+// The X display of an SDL window on X11; null elsewhere.
+Display *x_display(SDL_Window *window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
+// "Xft.dpi" of the X resources the desktop sets; 0 when it sets none.
+float xft_dpi(Display *display) {
+  const char *resources = XResourceManagerString(display);
+  for (const char *line = resources; line && *line;) {
+    if (std::strncmp(line, "Xft.dpi:", 8) == 0) return std::strtof(line + 8, nullptr);
+    line = std::strchr(line, '\n');
+    if (line) ++line;
+  }
+  return 0;
+}
 
 class SdlWindowSystem final : public WindowSystem {
  public:
@@ -50,6 +75,23 @@ class SdlWindowSystem final : public WindowSystem {
     if (window) SDL_GetWindowSizeInPixels(window, &ww, &hh);
     if (w) *w = ww;
     if (h) *h = hh;
+  }
+  float display_dpi(SDL_Window *window) override {
+    Display *x = x_display(window);
+    if (x) {
+      const float xft = xft_dpi(x);
+      if (xft > 0) return xft;
+    }
+    // The monitor's size through SDL (RandR on X11, the output on Wayland).
+    const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, &hdpi, &vdpi) == 0) {
+      const float dpi = hdpi > 0 && vdpi > 0 ? (hdpi + vdpi) / 2 : ddpi;
+      if (dpi > 0) return dpi;
+    }
+    if (!x) return 0;
+    const int screen = DefaultScreen(x), mm = DisplayWidthMM(x, screen);
+    return mm > 0 ? float(DisplayWidth(x, screen)) * 25.4f / float(mm) : 0.0f;
   }
   std::string user_folder(SDL_Folder folder) override {
     const char *f = SDL_GetUserFolder(folder);

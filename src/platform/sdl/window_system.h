@@ -31,6 +31,10 @@ class WindowSystem {
   virtual bool set_clipboard_text(const std::string &text) = 0;
   virtual void window_size(SDL_Window *window, int *w, int *h) = 0;
   virtual void window_size_in_pixels(SDL_Window *window, int *w, int *h) = 0;
+  // Dots per inch of the display the window is on; 0 when the window system cannot tell. On
+  // X11 the Xft.dpi resource (the desktop's text scaling) comes first, then the monitor's
+  // physical size, then the X screen's.
+  virtual float display_dpi(SDL_Window *window) = 0;
   // Ends with '/'; empty when unknown.
   virtual std::string user_folder(SDL_Folder folder) = 0;
 };

@@ -1,10 +1,12 @@
-// The main window in a real window under its own Xvfb: a small tree of panels, a dimming popup
-// and text, drawn through the vector layer and checked on a screenshot.
+// The main window in a real window under its own Xvfb: the UI scale from the server's DPI, and
+// a small tree of panels, a dimming popup and text, drawn through the vector layer and checked
+// on a screenshot.
 #include "platform/sdl/sdl3.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -17,6 +19,7 @@
 
 // X11's headers define Convex, None, ...: after every header that uses such names.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 namespace {
 
@@ -42,27 +45,111 @@ struct Rgb {
   int r, g, b;
 };
 
-TEST(MainWindowOnScreen, PanelsPopupWithDimmingAndText) {
-  const std::string xvfb = test_support::find_program("Xvfb");
-  const std::string import = test_support::find_program("import");
-  if (xvfb.empty() || import.empty()) GTEST_SKIP() << "Xvfb or import is not installed";
-  const std::string font_dir = std::string(PM_SOURCE_DIR) + "/res/pelmora/font/FiraSans-Regular.ttf";
-  if (!std::ifstream(font_dir)) GTEST_SKIP() << "fonts missing: run scripts/setup.sh";
-  test_support::Xvfb server;
-  ASSERT_TRUE(server.start(xvfb));
-  setenv("DISPLAY", server.display().c_str(), 1);
-  sdl3::SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
-  ASSERT_TRUE(sdl3::Init(SDL_INIT_VIDEO)) << SDL_GetError();
+// Sets the X resources of the display's root window, as a desktop's settings daemon does.
+bool set_x_resources(const std::string &display, const char *resources) {
+  Display *x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char *>(resources), int(std::strlen(resources)));
+  XCloseDisplay(x);
+  return true;
+}
 
-  constexpr int W = 400, H = 300;
-  SDL_Window *window = SDL_CreateWindow("Pelmora", W, H, SDL_WINDOW_OPENGL);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
-  gfx::Init init;
-  init.type = gfx::RendererType::OpenGL;
-  init.platformData.nwh = window;
-  init.resolution.width = W;
-  init.resolution.height = H;
-  ASSERT_TRUE(gfx::init(init));
+// A window of W x H on a private X server of the given DPI (0: the server's own) and X
+// resources, with the graphics layer on it.
+struct ScreenWindow {
+  static constexpr int W = 400, H = 300;
+  test_support::Xvfb server;
+  SDL_Window *window = nullptr;
+  bool graphics = false;
+  std::string skip, failure;
+
+  explicit ScreenWindow(int dpi = 0, const char *resources = nullptr) {
+    const std::string xvfb = test_support::find_program("Xvfb");
+    if (xvfb.empty()) {
+      skip = "Xvfb is not installed";
+      return;
+    }
+    if (!std::ifstream(std::string(PM_SOURCE_DIR) + "/res/pelmora/font/FiraSans-Regular.ttf")) {
+      skip = "fonts missing: run scripts/setup.sh";
+      return;
+    }
+    if (!server.start(xvfb, "1280x1024x24", dpi)) {
+      failure = "Xvfb did not start";
+      return;
+    }
+    if (resources && !set_x_resources(server.display(), resources)) {
+      failure = "X resources not set";
+      return;
+    }
+    setenv("DISPLAY", server.display().c_str(), 1);
+    sdl3::SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
+    if (!sdl3::Init(SDL_INIT_VIDEO)) {
+      failure = SDL_GetError();
+      return;
+    }
+    window = SDL_CreateWindow("Pelmora", W, H, SDL_WINDOW_OPENGL);
+    if (!window) {
+      failure = SDL_GetError();
+      return;
+    }
+    gfx::Init init;
+    init.type = gfx::RendererType::OpenGL;
+    init.platformData.nwh = window;
+    init.resolution.width = W;
+    init.resolution.height = H;
+    graphics = gfx::init(init);
+    if (!graphics) failure = "no graphics layer";
+  }
+  ~ScreenWindow() {
+    if (graphics) gfx::shutdown();
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+    unsetenv("DISPLAY");
+  }
+};
+
+#define NEED_SCREEN(s)                     \
+  if (!(s).skip.empty()) GTEST_SKIP() << (s).skip; \
+  ASSERT_TRUE((s).failure.empty()) << (s).failure
+
+TEST(MainWindowOnScreen, TheInterfaceStartsAtTheScaleOfTheDisplaysDpi) {
+  struct Case {
+    int dpi;
+    const char *resources;
+    float scale;
+  };
+  const Case cases[] = {
+      {0, nullptr, 1.0f},                              // the server's 96
+      {192, nullptr, 2.0f},                            // the screen's size
+      {0, "Xft.hinting:\t1\nXft.dpi:\t144\n", 1.5f},  // the desktop's text scaling first
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " DPI, resources " + (c.resources ? c.resources : "none"));
+    ScreenWindow screen(c.dpi, c.resources);
+    NEED_SCREEN(screen);
+    pelmora::ui::MainWindow main(screen.window, [] { return 0u; }, std::string(PM_SOURCE_DIR) + "/res");
+    vunt::Gui &gui = *main.gui();
+    EXPECT_EQ(gui.settings.scale, c.scale);
+    EXPECT_EQ(main.draw_context()->scale, c.scale);
+    EXPECT_EQ(gui.root->size.x, ScreenWindow::W / c.scale);
+    EXPECT_EQ(gui.root->size.y, ScreenWindow::H / c.scale);
+    // The user's factor goes on top, clamped on its own.
+    main.set_ui_scale(1.5f);
+    EXPECT_EQ(gui.settings.scale, 1.5f * c.scale);
+    main.set_ui_scale(9.0f);
+    EXPECT_EQ(gui.settings.scale, 3.0f * c.scale);
+  }
+}
+
+TEST(MainWindowOnScreen, PanelsPopupWithDimmingAndText) {
+  const std::string import = test_support::find_program("import");
+  if (import.empty()) GTEST_SKIP() << "import is not installed";
+  ScreenWindow screen;
+  NEED_SCREEN(screen);
+  test_support::Xvfb &server = screen.server;
+  SDL_Window *window = screen.window;
+  constexpr int W = ScreenWindow::W, H = ScreenWindow::H;
   {
     pelmora::ui::MainWindow main(window, [] { return 0u; }, std::string(PM_SOURCE_DIR) + "/res");
     vunt::Gui &gui = *main.gui();
@@ -130,10 +217,6 @@ TEST(MainWindowOnScreen, PanelsPopupWithDimmingAndText) {
     EXPECT_GT(bright(140, 120, 260, 180), 50);  // "Popup"
     EXPECT_EQ(bright(300, 200, 400, 260), 0);
   }
-  gfx::shutdown();
-  SDL_DestroyWindow(window);
-  SDL_Quit();
-  unsetenv("DISPLAY");
 }
 
 }  // namespace
