@@ -448,28 +448,20 @@ void ModernTheme::draw_slider_track(DrawContext &ctx, Slider &s, float r) {
     vg::clFillPath(ctx.vg, cl, adjust_color(track_color, ctx.layer->depth), vg::FillFlags::ConvexAA);
     return;
   }
-  const int n = std::max(1, s.background_segments);
+  const int n = std::clamp(int(s.background_segments), 1, int(vg::kMaxGradientStops) - 1);
   const float k = s.get_effective_opacity() * s.background_opacity;
-  auto sample = [&](float t) {
+  Color stops[vg::kMaxGradientStops];
+  for (int i = 0; i <= n; ++i) {
+    const float t = float(i) / float(n);
     const float v = s.ranged() ? s.min + t * (s.max - s.min) : s.value;
     const Color c = s.background_color(t, v);
-    return k <= 254.0f / 255.0f ? fade(c, k) : c;
-  };
-  Color left = sample(0);
-  const float rr = std::min(r, std::min(w / float(n), h) / 2);
-  for (int i = 0; i < n; ++i) {
-    const float t1 = float(i + 1) / float(n);
-    const Color right = sample(t1);
-    const float x0 = x + w * float(i) / float(n), x1 = x + w * t1;
-    const vg::GradientHandle g = vg::clCreateLinearGradient(ctx.vg, cl, x0, y, x1, y, left, right);
-    vg::clBeginPath(ctx.vg, cl);
-    // Half a unit of overlap hides the seams between the pieces.
-    const float ext = i + 1 < n ? 0.5f : 0.0f;
-    vg::clRoundedRectVarying(ctx.vg, cl, x0, y, x1 - x0 + ext, h, i == 0 ? rr : 0, i + 1 == n ? rr : 0,
-                             i + 1 == n ? rr : 0, i == 0 ? rr : 0);
-    vg::clFillPath(ctx.vg, cl, g, vg::FillFlags::ConvexAA);
-    left = right;
+    stops[i] = k <= 254.0f / 255.0f ? fade(c, k) : c;
   }
+  // The linear pieces between the samples in one paint over one shape: pieces of their own
+  // would overlap, or leave their fringes between them, and translucent ones show the seams.
+  const vg::GradientHandle g = vg::clCreateLinearGradient(ctx.vg, cl, x, y, x + w, y, stops, uint32_t(n + 1));
+  rounded(ctx, cl, x, y, w, h, r);
+  vg::clFillPath(ctx.vg, cl, g, vg::FillFlags::ConvexAA);
 }
 
 void ModernTheme::draw_slider_texts(DrawContext &ctx, Slider &s) {

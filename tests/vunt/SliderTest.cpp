@@ -1,9 +1,10 @@
 // The slider through the Gui: drag rates and modifiers, the sensitivity threshold, steps
-// that carry over, companding, reset, cancel, the pointer put back, the wheel, and the colours
-// of the painted track backgrounds.
+// that carry over, companding, reset, cancel, the pointer put back, the wheel, the colours
+// of the painted track backgrounds, and the one shape the theme draws for a colour track.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <Eigen/LU>
@@ -265,6 +266,34 @@ TEST(Slider, TrackBackgroundsSampleTheirRamps) {
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(int((c >> (8 * k)) & 0xFF), std::sqrt(std::clamp(lin[k], 0.0, 1.0)) * 255, 1.0) << k;
   EXPECT_EQ(alpha_of(c), 255);
+}
+
+TEST(Slider, AColourTrackIsOneShapeThroughItsSamples) {
+  SliderFixture f(-1, 1);
+  f.s->set_background_color_saturation_gradient(1);  // 8 segments
+  f.s->background_opacity = 0.5f;                     // translucent: overlapping pieces would show
+  f.frame();
+  const vg::CommandListHandle track = f.ctx.layers[0].lists[1];
+  const std::vector<vg::Command> &cmds = f.commands(0, 1);
+  const vg::Command *stops = nullptr;
+  int fills = 0;
+  for (const vg::Command &c : cmds) {
+    if (c.type == vg::CommandType::LinearGradientStops) stops = &c;
+    fills += c.type == vg::CommandType::FillGradient || c.type == vg::CommandType::FillColor;
+  }
+  EXPECT_EQ(fills, 1);
+  ASSERT_NE(stops, nullptr);
+  // From the track's left end to its right end, through the samples at the segment boundaries.
+  EXPECT_EQ(stops->f[0], 10);
+  EXPECT_EQ(stops->f[2], 210);
+  ASSERT_EQ(stops->text_length, 4u * 9);
+  const std::string &bytes = *vg::getCommandText(f.rec.ctx, track);
+  for (int i = 0; i <= 8; ++i) {
+    Color c;
+    std::memcpy(&c, bytes.data() + stops->text_offset + 4 * i, 4);
+    const float t = float(i) / 8;
+    EXPECT_EQ(c, fade(f.s->background_color(t, -1 + 2 * t), 0.5f)) << i;
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ enum class CommandType : uint8_t {
   Circle, Ellipse, ClosePath,
   FillColor, FillGradient, FillImagePattern,
   StrokeColor, StrokeGradient, StrokeImagePattern,
-  LinearGradient, RadialGradient, BoxGradient, ImagePattern,
+  LinearGradient, LinearGradientStops, RadialGradient, BoxGradient, ImagePattern,
   PushState, PopState, ResetScissor, SetScissor, IntersectScissor,
   TransformIdentity, TransformTranslate, TransformScale, TransformRotate, TransformMult,
   SetGlobalAlpha,
@@ -23,7 +23,9 @@ enum class CommandType : uint8_t {
 // - path and transform commands, scissors, alpha: f as called; Arc: flags = Winding;
 // - Fill*: flags = fill flags, color = colour or tint, handle = gradient/pattern;
 // - Stroke*: f[0] = width, flags = stroke flags, color, handle as fills;
-// - gradients: f as called, color = inner, color2 = outer; ImagePattern: handle = image;
+// - gradients: f as called, color = inner, color2 = outer; LinearGradientStops: its colours
+//   (4 bytes each, in order) at text_offset/text_length of the list's text; ImagePattern:
+//   handle = image;
 // - Text: f[0..2] = x, y, size, flags = align, color, handle = font, text_offset/length.
 struct Command {
   CommandType type = CommandType::BeginPath;

@@ -113,11 +113,13 @@ struct ShapeDef {
 
 // A paint as a command list defines it, before a fill gives it a transform.
 struct PaintDef {
-  int type = 0;  // 0 linear, 1 radial, 2 box, 3 image
+  int type = 0;  // 0 linear, 1 radial, 2 box, 3 image, 4 linear through evenly spaced stops
   Xform user_to_paint;
   Color inner = 0, outer = 0;
   float extent[4] = {};
   uint16_t image = kInvalid;
+  const char *stops = nullptr;  // type 4: the colours, in the executed list's text
+  uint32_t stop_count = 0;
 };
 
 void to_rgba(Color c, float out[4]) {
@@ -412,7 +414,22 @@ uint32_t make_paint(Context &ctx, const PaintDef &def) {
   to_rgba(def.outer, p.outer);
   std::copy(def.extent, def.extent + 4, p.extent);
   ctx.paints.push_back(p);
-  return uint32_t(ctx.paints.size() - 1);
+  const uint32_t index = uint32_t(ctx.paints.size() - 1);
+  if (def.type == 4) {
+    // The stops follow the paint, one vec4 each, five to a record.
+    ctx.paints.back().extent[0] = float(def.stop_count);
+    const size_t first = ctx.paints.size();
+    ctx.paints.resize(first + (def.stop_count + 4) / 5);
+    auto *out = reinterpret_cast<unsigned char *>(ctx.paints.data() + first);
+    for (uint32_t i = 0; i < def.stop_count; ++i) {
+      Color c;
+      float rgba[4];
+      std::memcpy(&c, def.stops + 4 * i, 4);
+      to_rgba(c, rgba);
+      std::memcpy(out + sizeof rgba * i, rgba, sizeof rgba);
+    }
+  }
+  return index;
 }
 
 // Turns a kept shape into points of the path, as the builder would have made them.
@@ -674,6 +691,18 @@ void execute(Context &ctx, const ListData &list) {
         p.user_to_paint = {{dx / l2, -dy / l2, dy / l2, dx / l2, -(f[0] * dx + f[1] * dy) / l2,
                             (f[0] * dy - f[1] * dx) / l2}};
         p.inner = c.color, p.outer = c.color2;
+        ctx.gradients.push_back(p);
+        break;
+      }
+      case CommandType::LinearGradientStops: {
+        PaintDef p;
+        p.type = 4;
+        const float dx = f[2] - f[0], dy = f[3] - f[1], l2 = std::max(dx * dx + dy * dy, 1e-12f);
+        p.user_to_paint = {{dx / l2, -dy / l2, dy / l2, dx / l2, -(f[0] * dx + f[1] * dy) / l2,
+                            (f[0] * dy - f[1] * dx) / l2}};
+        p.inner = c.color, p.outer = c.color2;
+        p.stops = list.text.data() + c.text_offset;
+        p.stop_count = c.text_length / 4;
         ctx.gradients.push_back(p);
         break;
       }
@@ -1015,6 +1044,21 @@ GradientHandle push_gradient(Context *ctx, CommandListHandle cl, CommandType typ
 GradientHandle clCreateLinearGradient(Context *ctx, CommandListHandle cl, float sx, float sy, float ex, float ey,
                                       Color inner, Color outer) {
   return push_gradient(ctx, cl, CommandType::LinearGradient, {sx, sy, ex, ey}, inner, outer);
+}
+GradientHandle clCreateLinearGradient(Context *ctx, CommandListHandle cl, float sx, float sy, float ex, float ey,
+                                      const Color *colors, uint32_t count) {
+  if (!colors || count == 0) return {};
+  if (count <= 2) return clCreateLinearGradient(ctx, cl, sx, sy, ex, ey, colors[0], colors[count - 1]);
+  ListData *l = ctx->list(cl);
+  if (!l) return {};
+  count = std::min(count, kMaxGradientStops);
+  Command &c = push(ctx, cl, CommandType::LinearGradientStops);
+  c.f[0] = sx, c.f[1] = sy, c.f[2] = ex, c.f[3] = ey;
+  c.color = colors[0], c.color2 = colors[count - 1];
+  c.text_offset = uint32_t(l->text.size());
+  c.text_length = 4 * count;
+  l->text.append(reinterpret_cast<const char *>(colors), 4 * count);
+  return {l->gradients++};
 }
 GradientHandle clCreateRadialGradient(Context *ctx, CommandListHandle cl, float cx, float cy, float inner_radius,
                                       float outer_radius, Color inner, Color outer) {

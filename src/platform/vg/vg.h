@@ -17,7 +17,8 @@
 //   that of submission order. Paints are read per vertex from one buffer a frame; vertex, index and paint buffers
 //   are made once and grown, never made anew for a frame.
 // - Strokes are expanded with miter, round or bevel joins and butt, round or square caps.
-// - Paints: solid colours (0xAABBGGRR, straight alpha), linear, radial and box gradients,
+// - Paints: solid colours (0xAABBGGRR, straight alpha), linear gradients of two or more evenly
+//   spaced colours, radial and box gradients,
 //   image patterns (images from RGBA8 pixels or from graphics-layer textures) with a tint.
 // - Text: FreeType glyphs in an R8 atlas that grows on demand; fonts may name a fallback
 //   font for code points they lack. One measurement serves layout and drawing: advances come
@@ -189,6 +190,12 @@ void clStrokePath(Context *ctx, CommandListHandle cl, ImagePatternHandle pattern
 // Paints are given in the user space of the fill or stroke that uses them.
 GradientHandle clCreateLinearGradient(Context *ctx, CommandListHandle cl, float sx, float sy,
                                       float ex, float ey, Color inner, Color outer);
+// A linear gradient through `count` colours (2 to kMaxGradientStops) at even steps from the
+// start point to the end point: a run of linear pieces in one paint, so the pieces of a track
+// neither overlap nor leave seams.
+constexpr uint32_t kMaxGradientStops = 128;
+GradientHandle clCreateLinearGradient(Context *ctx, CommandListHandle cl, float sx, float sy,
+                                      float ex, float ey, const Color *colors, uint32_t count);
 GradientHandle clCreateRadialGradient(Context *ctx, CommandListHandle cl, float cx, float cy,
                                       float inner_radius, float outer_radius, Color inner,
                                       Color outer);
@@ -261,7 +268,7 @@ struct Command;
 struct RecordedList {
   CommandListHandle list;
   std::vector<Command> commands;
-  std::string text;  // the bytes that text commands point into
+  std::string text;  // the bytes that text commands and the colours of gradients point into
 };
 // The lists submitted since begin(), in order (Recording back end only).
 const std::vector<RecordedList> &recordedLists(Context *ctx);

@@ -761,6 +761,49 @@ std::vector<Shape> shapes() {
                  cairo_pop_group_to_source(cr);
                  cairo_paint_with_alpha(cr, 0.6);
                }});
+  // Linear runs through evenly spaced stops: a translucent track (one alpha, where mixing
+  // premultiplied and straight colours agree) and a stroke of a path.
+  static const vg::Color track[] = {vg::color_rgba(200, 40, 40, 150), vg::color_rgba(200, 200, 40, 150),
+                                    vg::color_rgba(40, 200, 40, 150), vg::color_rgba(40, 200, 200, 150),
+                                    vg::color_rgba(40, 40, 200, 150), vg::color_rgba(200, 40, 200, 150),
+                                    vg::color_rgba(250, 250, 250, 150)};
+  static const vg::Color ramp[] = {green, white, red, blue};
+  auto cairo_stops = [](cairo_pattern_t *p, const vg::Color *c, int n) {
+    for (int i = 0; i < n; ++i)
+      cairo_pattern_add_color_stop_rgba(p, double(i) / (n - 1), vg::color_r(c[i]) / 255.0, vg::color_g(c[i]) / 255.0,
+                                        vg::color_b(c[i]) / 255.0, vg::color_a(c[i]) / 255.0);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    return p;
+  };
+  s.push_back({"gradient_stops_track",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 const vg::GradientHandle g = vg::clCreateLinearGradient(c, cl, 8, 0, 88, 0, track, 7);
+                 vg::clBeginPath(c, cl);
+                 vg::clRoundedRect(c, cl, 8, 36, 80, 24, 6);
+                 vg::clFillPath(c, cl, g, vg::FillFlags::ConvexAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_pattern_t *p = cairo_stops(cairo_pattern_create_linear(8, 0, 88, 0), track, 7);
+                 rounded_rect_cairo(cr, 8, 36, 80, 24, 6);
+                 cairo_set_source(cr, p);
+                 cairo_fill(cr);
+                 cairo_pattern_destroy(p);
+               }});
+  s.push_back({"gradient_stops_stroke",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 const vg::GradientHandle g = vg::clCreateLinearGradient(c, cl, 14, 70, 82, 22, ramp, 4);
+                 zigzag_vg(c, cl);
+                 vg::clStrokePath(c, cl, g, 6.0f, vg::StrokeFlags::ButtMiterAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_pattern_t *p = cairo_stops(cairo_pattern_create_linear(14, 70, 82, 22), ramp, 4);
+                 zigzag_cairo(cr);
+                 cairo_set_line_width(cr, 6.0);
+                 cairo_set_miter_limit(cr, vg::kMiterLimit);
+                 cairo_set_source(cr, p);
+                 cairo_stroke(cr);
+                 cairo_pattern_destroy(p);
+               }});
   return s;
 }
 

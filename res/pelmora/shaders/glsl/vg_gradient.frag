@@ -1,17 +1,21 @@
 #pragma shader_stage(fragment)
-// Linear, radial and box gradients in paint space, times the fringe and stroke coverage or a
-// shape's coverage from its signed distance.
+// Linear, radial and box gradients and linear runs through evenly spaced stops, in paint
+// space, times the fringe and stroke coverage or a shape's coverage from its signed distance.
 in vec2 v_paint_pos;
 in vec2 v_coverage;
 in float v_alpha;
 flat in vec4 v_inner;
 flat in vec4 v_outer;
-flat in vec4 v_extent;  // radial: radii; box: half extent, radius, feather
+flat in vec4 v_extent;  // radial: radii; box: half extent, radius, feather; stops: their count
 flat in int v_type;
+flat in int v_stops;
 in vec2 v_local;
 flat in vec4 v_shape;
 flat in vec4 v_radii;
+layout(std430, binding = 1) readonly buffer Paints { vec4 paints[]; };
 out vec4 o_color;
+
+vec4 premultiplied(vec4 c) { return vec4(c.rgb * c.a, c.a); }
 
 float rounded_box(vec2 pt, vec2 ext, float rad) {
   vec2 d = abs(pt) - (ext - vec2(rad));
@@ -42,7 +46,7 @@ float shape_coverage(vec2 p, vec4 shape, vec4 radii) {
 void main() {
   vec2 pt = v_paint_pos;
   float t;
-  if (v_type == 0)
+  if (v_type == 0 || v_type == 4)
     t = pt.x;
   else if (v_type == 1)
     t = (length(pt) - v_extent.x) / max(v_extent.y - v_extent.x, 1e-6);
@@ -50,5 +54,14 @@ void main() {
     t = (rounded_box(pt, v_extent.xy, v_extent.z) + v_extent.w * 0.5) / max(v_extent.w, 1e-6);
   float cov = v_shape.w < 0.0 ? min(1.0, (1.0 - abs(v_coverage.x * 2.0 - 1.0)) * v_coverage.y)
                               : shape_coverage(v_local, v_shape, v_radii);
-  o_color = mix(v_inner, v_outer, clamp(t, 0.0, 1.0)) * (v_alpha * cov);
+  vec4 color;
+  if (v_type == 4) {
+    int n = int(v_extent.x + 0.5);
+    float at = clamp(t, 0.0, 1.0) * float(n - 1);
+    int k = min(int(at), n - 2);
+    color = mix(premultiplied(paints[v_stops + k]), premultiplied(paints[v_stops + k + 1]), at - float(k));
+  } else {
+    color = mix(v_inner, v_outer, clamp(t, 0.0, 1.0));
+  }
+  o_color = color * (v_alpha * cov);
 }

@@ -8,7 +8,8 @@ in vec4 a_color0;     // straight alpha; only its alpha (the fringe) is used
 in vec2 a_texcoord1;  // coverage across a stroke: s, slope; a negative slope: s names a shape
 uniform vec4 u_vgViewSize;
 // Per paint: two rows of device -> paint space (type in the first row's w: 0 linear,
-// 1 radial, 2 box, 3 image), inner colour (the tint of images), outer colour, extent.
+// 1 radial, 2 box, 3 image, 4 linear through stops), inner colour (the tint of images), outer
+// colour, extent (type 4: the number of stops, which follow the paint, one vec4 each).
 layout(std430, binding = 1) readonly buffer Paints { vec4 paints[]; };
 out vec2 v_paint_pos;
 out vec2 v_coverage;
@@ -17,6 +18,7 @@ flat out vec4 v_inner;  // premultiplied
 flat out vec4 v_outer;  // premultiplied
 flat out vec4 v_extent;
 flat out int v_type;
+flat out int v_stops;   // type 4: where its stops begin in the paint buffer
 out vec2 v_local;       // a shape drawn as one quad: in its own frame
 flat out vec4 v_shape;  // half extent, stroke half width, kind (negative: a path)
 flat out vec4 v_radii;
@@ -32,6 +34,7 @@ void main() {
   v_outer = vec4(outer.rgb * outer.a, outer.a);
   v_extent = paints[i + 4];
   v_type = int(row0.w + 0.5);
+  v_stops = i + 5;
   v_local = vec2(0.0);
   v_shape = vec4(0.0, 0.0, 0.0, -1.0);
   v_radii = vec4(0.0);
