@@ -222,8 +222,11 @@ void ModernTheme::set_colorscheme(Colorscheme s, float hue, float c) {
 }
 
 Color ModernTheme::button_face(const DrawContext &ctx, bool hovered) const {
-  const int d = ctx.layer->depth + (dark ? 1 : 0) + (hovered ? 1 : 0);
-  return adjust_color(panel_color, d);
+  // The panel the button lies on, moved towards the text colour: a face one depth brighter
+  // has no room left where panels near white (light) or leave white text too little contrast
+  // (dark, nested).
+  const float towards_text = dark ? (hovered ? 0.12f : 0.07f) : (hovered ? 0.17f : 0.11f);
+  return mix_colors(adjust_color(panel_color, ctx.layer->depth), text_color, towards_text);
 }
 
 // ---- Panels -------------------------------------------------------------------------------

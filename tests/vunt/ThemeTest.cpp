@@ -1,6 +1,6 @@
 // The themes: depth adjustment and its limits, scheme resolution, the defaults of both themes,
-// an accent that leaves every surface grey, text contrast of the palette (WCAG AA), theme
-// replacement, and the colour helpers.
+// an accent that leaves every surface grey, text contrast of the palette (WCAG AA), button
+// faces apart from their panels, theme replacement, and the colour helpers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,6 +145,25 @@ TEST(Theme, TextMeetsWcagAaOnItsSurfaces) {
     EXPECT_GE(contrast(t.text_color, selected), 4.5);
     EXPECT_GE(contrast(t.on_accent_text_color, t.accent_color), 4.5);
     EXPECT_GE(contrast(t.text_color, t.adjust_color(t.track_color, 0)), 4.5);
+  }
+}
+
+TEST(Theme, ButtonsStandApartFromThePanelsTheyLieOn) {
+  for (Colorscheme s : {Colorscheme::DARK, Colorscheme::LIGHT}) {
+    ModernTheme t;
+    t.set_colorscheme(s, 0.05f, 0.2f);
+    for (int depth = 0; depth <= 3; ++depth) {
+      DrawContext ctx{nullptr};
+      DrawContext::LayerRecord layer;
+      layer.depth = depth;
+      ctx.layer = &layer;
+      const Color panel = t.adjust_color(t.panel_color, depth);
+      const Color face = t.button_face(ctx, false), hovered = t.button_face(ctx, true);
+      const char *scheme = s == Colorscheme::DARK ? "dark" : "light";
+      EXPECT_GE(contrast(face, panel), 1.15) << scheme << " at depth " << depth;
+      EXPECT_GE(contrast(hovered, face), 1.08) << scheme << " at depth " << depth;
+      EXPECT_GE(contrast(t.text_color, hovered), 4.5) << scheme << " at depth " << depth;
+    }
   }
 }
 
