@@ -467,12 +467,34 @@ void ModernTheme::draw_slider_track(DrawContext &ctx, Slider &s, float r) {
   vg::clFillPath(ctx.vg, cl, g, vg::FillFlags::ConvexAA);
 }
 
+std::vector<std::array<float, 2>> ModernTheme::slider_text_spans(DrawContext &ctx, const Slider &s) {
+  const float S = ctx.text_size_of(s), px = slider_padding[0];
+  const float x = s.pos.x, w = s.size.x;
+  std::vector<std::array<float, 2>> spans;
+  const float vw = text_width(ctx, ctx.ui_font, S, slider_value_text(s));
+  spans.push_back({x + (w - vw) / 2, x + (w + vw) / 2});
+  float left = text_width(ctx, ctx.ui_font, S, s.left_text);
+  if (!s.key_hint.empty() || !s.gesture_hint.empty()) {
+    const float hs = text_size(std::max(0, s.text_size_index() - 1));
+    left += (s.left_text.empty() ? 0.0f : 4.0f) + markup_width(ctx, s.key_hint, hs) +
+            (s.key_hint.empty() ? 0.0f : 4.0f) + markup_width(ctx, s.gesture_hint, hs);
+  }
+  if (left > 0) spans.push_back({x + px, x + px + left});
+  const float right = text_width(ctx, ctx.ui_font, S, s.right_text);
+  if (right > 0) spans.push_back({x + w - px - right, x + w - px});
+  return spans;
+}
+
+std::string ModernTheme::slider_value_text(const Slider &s) {
+  char value[64];
+  std::snprintf(value, sizeof value, "%.*f", std::clamp(int(s.decimals), 0, 12), double(s.value));
+  return std::string(value) + s.suffix;
+}
+
 void ModernTheme::draw_slider_texts(DrawContext &ctx, Slider &s) {
   const float S = ctx.text_size_of(s), px = slider_padding[0];
   const float x = s.pos.x, cy = s.pos.y + s.size.y / 2;
-  char value[64];
-  std::snprintf(value, sizeof value, "%.*f", std::clamp(int(s.decimals), 0, 12), double(s.value));
-  const std::string shown = std::string(value) + s.suffix;
+  const std::string shown = slider_value_text(s);
   const Color color = (s.flags & Component::MARKED) ? accent_tints[1] : text_color;
   const uint32_t centre = vg::TextAlign::Center | vg::TextAlign::Middle;
   if (s.background_color && quality(ctx) >= 1)
@@ -499,16 +521,32 @@ void ModernTheme::draw_slider(DrawContext &ctx, Slider &s) {
   const bool pressed = (s.flags & Component::PRESSED) != 0;
   if (s.ranged()) {
     const float mx = s.pos.x + s.value_fraction() * s.size.x;
-    vg::clBeginPath(ctx.vg, ctx.lists[2]);
+    const vg::CommandListHandle cl = ctx.lists[2];
     if (s.step > 0) {
+      // A translucent band: the texts read through it.
       const float band = std::max(2.0f, s.step / (s.max - s.min) * s.size.x);
-      vg::clRect(ctx.vg, ctx.lists[2], std::clamp(mx - band / 2, s.pos.x, s.pos.x + s.size.x - band), s.pos.y, band,
-                 s.size.y);
-      vg::clFillPath(ctx.vg, ctx.lists[2], pressed ? with_alpha(accent_color, 0x60) : with_alpha(text_color, 0x40),
+      vg::clBeginPath(ctx.vg, cl);
+      vg::clRect(ctx.vg, cl, std::clamp(mx - band / 2, s.pos.x, s.pos.x + s.size.x - band), s.pos.y, band, s.size.y);
+      vg::clFillPath(ctx.vg, cl, pressed ? with_alpha(accent_color, 0x60) : with_alpha(text_color, 0x40),
                      vg::FillFlags::Convex);
     } else {
-      vg::clRect(ctx.vg, ctx.lists[2], std::clamp(mx - 1, s.pos.x, s.pos.x + s.size.x - 2), s.pos.y, 2, s.size.y);
-      vg::clFillPath(ctx.vg, ctx.lists[2], pressed ? accent_color : with_alpha(text_color, 0xC0), vg::FillFlags::Convex);
+      const float x0 = std::clamp(mx - 1, s.pos.x, s.pos.x + s.size.x - 2), x1 = x0 + 2;
+      // Where the line would cross a text it keeps only its ends above and below the text.
+      bool crosses = false;
+      for (const std::array<float, 2> &span : slider_text_spans(ctx, s))
+        crosses |= span[0] < x1 + 2 && x0 - 2 < span[1];
+      const float y = s.pos.y, h = s.size.y;
+      vg::clBeginPath(ctx.vg, cl);
+      if (!crosses) {
+        vg::clRect(ctx.vg, cl, x0, y, 2, h);
+      } else {
+        const vg::TextMetrics m = vg::getTextMetrics(ctx.vg, ctx.ui_font, ctx.text_size_of(s));
+        const float half = (m.ascender - m.descender) / 2, cy = y + h / 2;
+        const float top = std::floor(cy - half) - y, bottom = y + h - std::ceil(cy + half);
+        if (top >= 1) vg::clRect(ctx.vg, cl, x0, y, 2, top);
+        if (bottom >= 1) vg::clRect(ctx.vg, cl, x0, y + h - bottom, 2, bottom);
+      }
+      vg::clFillPath(ctx.vg, cl, pressed ? accent_color : with_alpha(text_color, 0xC0), vg::FillFlags::Convex);
     }
   }
   if (s.flags & Component::MARKED) {

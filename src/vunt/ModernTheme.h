@@ -4,6 +4,10 @@
 // the warning mark saturated. The palette is written down in ModernTheme.cpp.
 #pragma once
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "vunt/Theme.h"
 
 namespace vunt {
@@ -40,6 +44,10 @@ class ModernTheme : public Theme {
   // The slider's track background (colour ramp or plain) and its value texts.
   void draw_slider_track(DrawContext &ctx, Slider &s, float radius);
   void draw_slider_texts(DrawContext &ctx, Slider &s);
+  // The value text as drawn: fixed notation with the slider's decimals, then the suffix.
+  static std::string slider_value_text(const Slider &s);
+  // Where the value, left and right texts (with the hints) lie along the track: {x0, x1} each.
+  std::vector<std::array<float, 2>> slider_text_spans(DrawContext &ctx, const Slider &s);
   // A button's icon and caption, centred together.
   void draw_button_content(DrawContext &ctx, Button &b, Color text);
 };

@@ -1,8 +1,10 @@
 // The slider through the Gui: drag rates and modifiers, the sensitivity threshold, steps
 // that carry over, companding, reset, cancel, the pointer put back, the wheel, the colours
-// of the painted track backgrounds, and the one shape the theme draws for a colour track.
+// of the painted track backgrounds, and what the theme draws: one shape for a colour track,
+// a value marker that leaves the texts free.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -293,6 +295,62 @@ TEST(Slider, AColourTrackIsOneShapeThroughItsSamples) {
     std::memcpy(&c, bytes.data() + stops->text_offset + 4 * i, 4);
     const float t = float(i) / 8;
     EXPECT_EQ(c, fade(f.s->background_color(t, -1 + 2 * t), 0.5f)) << i;
+  }
+}
+
+// The box of every text the theme drew on the slider: {x0, y0, x1, y1}.
+std::vector<std::array<float, 4>> text_boxes(WidgetFixture &f) {
+  std::vector<std::array<float, 4>> boxes;
+  const std::string &bytes = *vg::getCommandText(f.rec.ctx, f.ctx.layers[0].lists[3]);
+  for (const vg::Command &c : f.commands(0, 3)) {
+    if (c.type != vg::CommandType::Text) continue;
+    vg::TextConfig cfg;
+    cfg.font.idx = c.handle;
+    cfg.size = c.f[2];
+    cfg.align = c.flags;
+    std::array<float, 4> b;
+    const char *s = bytes.data() + c.text_offset;
+    vg::measureText(f.rec.ctx, cfg, c.f[0], c.f[1], s, s + c.text_length, b.data());
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+TEST(Slider, TheValueMarkerLeavesTheTextsFree) {
+  struct Case {
+    const char *what;
+    float min, max, value;
+    bool crosses;  // a text lies where the marker is
+  };
+  const Case cases[] = {{"zero in the middle", -5, 5, 0, true},
+                        {"at the left end", 0, 100, 0, true},
+                        {"at the right end", 0, 100, 100, true},
+                        {"between the texts", 0, 100, 25, false}};
+  for (const Case &c : cases) {
+    SliderFixture f(c.min, c.max);
+    f.s->value = c.value;
+    f.s->suffix = " EV";
+    f.s->left_text = "Low";
+    f.s->right_text = "High";
+    f.frame();
+    const float mx = 10 + (c.value - c.min) / (c.max - c.min) * 200;
+    float covered = 0;
+    for (const vg::Command &m : f.commands(0, 2)) {
+      if (m.type != vg::CommandType::Rect) continue;
+      EXPECT_LE(std::abs(m.f[0] + m.f[2] / 2 - mx), 1.0f) << c.what;
+      for (const std::array<float, 4> &t : text_boxes(f)) {
+        const bool overlap = m.f[0] < t[2] && t[0] < m.f[0] + m.f[2] && m.f[1] < t[3] && t[1] < m.f[1] + m.f[3];
+        EXPECT_FALSE(overlap) << c.what << ": marker at " << m.f[0] << "," << m.f[1] << " over text at " << t[0];
+      }
+      covered += m.f[3];
+    }
+    // The whole height when it is clear of the texts, its two ends above and below them else.
+    if (c.crosses) {
+      EXPECT_GT(covered, 2) << c.what;
+      EXPECT_LT(covered, 26 - 10) << c.what;
+    } else {
+      EXPECT_EQ(covered, 26) << c.what;
+    }
   }
 }
 
