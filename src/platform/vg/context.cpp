@@ -59,6 +59,26 @@ struct Box {  // device pixels
 // Draws that share a program, texture, stencil pass and scissor go in one batch, one draw
 // call. A draw joins an earlier batch of its kind when it overlaps none of the batches drawn
 // after that one (so the picture is the same as in submission order).
+
+// A batch takes no more draws once it holds this many vertices (the last draw may pass it).
+// Mesa's llvmpipe keeps a draw's shaded vertices in one block, 16 bytes per output (position
+// included); a block past malloc's 128 KiB is mapped and unmapped on every draw (measured: 20
+// times the page faults and twice the GPU time of the frame), so a batch stays below about
+// 96 KiB of them: fewer, larger draws where the program has few outputs.
+constexpr size_t kShadedVertexBudget = 96 * 1024;
+
+// Outputs of each program's vertex shader, the position included.
+constexpr size_t shaded_slots(Program p) {
+  switch (p) {
+    case Program::Solid: return 3;
+    case Program::Text: return 4;
+    case Program::Shape: return 5;
+    case Program::Gradient:
+    case Program::Image: return 12;
+  }
+  return 12;
+}
+
 struct Batch {
   Program program = Program::Solid;
   Stencil stencil = Stencil::None;
@@ -69,6 +89,8 @@ struct Batch {
   Mesh mesh;  // indices from the batch's first vertex
   uint32_t first_vertex = 0, first_index = 0;  // in the frame's buffers, once end() laid them out
 
+  // Whether it takes no further draw.
+  bool full() const { return mesh.vertices.size() * shaded_slots(program) * 16 >= kShadedVertexBudget; }
   bool same_kind(const Batch &o) const {
     return program == o.program && stencil == Stencil::None && o.stencil == Stencil::None &&
            image == o.image && std::equal(scissor, scissor + 4, o.scissor);
@@ -84,14 +106,11 @@ struct Batch {
   }
 };
 
+constexpr float kPi = 3.14159265358979f;
+
 // How many batches back a draw looks for one to join, and how many boxes of draws it tests on
 // the way: they bound the cost of batching.
 constexpr size_t kBatchLookback = 32, kOverlapTests = 256;
-// A batch takes no more draws once it holds this many vertices (the last draw may pass it).
-// Draws of more than about 800 vertices cost Mesa's llvmpipe a heap block that is grown and
-// trimmed back on every draw (measured: 20 times the page faults and twice the GPU time of
-// the frame), so a few more, smaller draws cost less.
-constexpr size_t kMaxBatchVertices = 512;
 
 struct State {
   Xform xf;
@@ -106,8 +125,11 @@ struct State {
 struct ShapeDef {
   bool valid = false;
   bool ellipse = false;
-  float x = 0, y = 0, w = 0, h = 0;  // ellipse: centre and radii
+  bool arc = false;                  // an arc that starts the path: only its stroke is a quad
+  float x = 0, y = 0, w = 0, h = 0;  // ellipse: centre and radii; arc: centre and radius
   float radii[4] = {};               // top left, top right, bottom right, bottom left
+  float a0 = 0, a1 = 0;              // arc: its angles, in the direction of `winding`
+  Winding winding = Winding::CW;
   Xform xf;
 };
 
@@ -340,7 +362,7 @@ void add_draw(Context &ctx, const Batch &kind, size_t first = 0) {
     size_t budget = kOverlapTests;
     for (size_t i = ctx.num_batches; i-- > stop;) {
       Batch &c = ctx.batches[i];
-      if (c.same_kind(kind) && c.mesh.vertices.size() < kMaxBatchVertices) {
+      if (c.same_kind(kind) && !c.full()) {
         target = &c;
         break;
       }
@@ -377,7 +399,7 @@ Mesh &draw_mesh(Context &ctx, const Batch &kind, DrawTarget &t) {
     Batch *last = &ctx.batches[ctx.num_batches - 1];
     if (last->same_kind(kind)) {
       // A full batch of the kind just drawn: the next one follows it.
-      if (last->mesh.vertices.size() >= kMaxBatchVertices) last = &new_batch(ctx, kind);
+      if (last->full()) last = &new_batch(ctx, kind);
       t = {last, last->mesh.base()};
       return last->mesh;
     }
@@ -438,7 +460,9 @@ void materialize_shape(Context &ctx) {
   if (!sh.valid) return;
   sh.valid = false;
   ctx.builder.set_transform(sh.xf);
-  if (sh.ellipse)
+  if (sh.arc)
+    ctx.builder.arc({sh.x, sh.y}, sh.w, sh.a0, sh.a1, sh.winding);
+  else if (sh.ellipse)
     ctx.builder.ellipse({sh.x, sh.y}, sh.w, sh.h);
   else
     ctx.builder.rounded_rect(sh.x, sh.y, sh.w, sh.h, sh.radii[0], sh.radii[1], sh.radii[2], sh.radii[3]);
@@ -469,7 +493,8 @@ void add_shape(Context &ctx, const ShapeDef &def) {
 
 // Draws the kept shape as one quad; false (drawing nothing) when it needs the path: no
 // anti-aliasing, an image pattern, a transform that is not a similarity, a bevel join at a
-// sharp corner, an ellipse's stroke, a rounded rectangle of negative size.
+// sharp corner, an ellipse's stroke, a rounded rectangle of negative size, an arc's fill or
+// square caps.
 bool draw_shape(Context &ctx, bool fill, uint32_t flags, float width, Color color, const PaintDef *paint) {
   const ShapeDef &sh = ctx.shape;
   if (!sh.valid || !(flags & FillFlags::AA) || (paint && paint->type == 3)) return false;
@@ -480,7 +505,30 @@ bool draw_shape(Context &ctx, bool fill, uint32_t flags, float width, Color colo
   const float k = std::sqrt(k2);
   float hx, hy, cx, cy, radii[4] = {0, 0, 0, 0};
   float kind = fill ? 1.0f : 0.0f;
-  if (sh.ellipse) {
+  float turn = 0;             // of the shape's own frame against user space (arcs)
+  float box[4] = {0, 0, 0, 0};  // an arc's bounds in user units, about its centre
+  if (sh.arc) {
+    // A stroke with butt or round caps: a band about the circle within the swept angles.
+    const LineCap cap = LineCap((flags >> 2) & 3);
+    if (fill || cap == LineCap::Square) return false;
+    const float sweep = detail::arc_sweep(sh.a0, sh.a1, sh.winding);
+    const float phi = std::min(std::fabs(sweep), 2 * kPi) * 0.5f;
+    turn = sh.a0 + sweep * 0.5f;  // the frame's +x halves the arc
+    cx = sh.x, cy = sh.y, hx = sh.w * k, hy = 0;
+    radii[0] = std::cos(phi), radii[1] = std::sin(phi);  // the end, for the fragments
+    kind = cap == LineCap::Round ? 4.0f : 3.0f;
+    // Bounds of the centre line: its ends and the axis points it passes.
+    const float r = sh.w;
+    box[0] = box[1] = 1e30f, box[2] = box[3] = -1e30f;
+    auto add = [&](float a) {
+      const float px = r * std::cos(a), py = r * std::sin(a);
+      box[0] = std::min(box[0], px), box[1] = std::min(box[1], py);
+      box[2] = std::max(box[2], px), box[3] = std::max(box[3], py);
+    };
+    const float lo = std::min(sh.a0, sh.a0 + sweep), hi = std::max(sh.a0, sh.a0 + sweep);
+    add(lo), add(hi);
+    for (float a = std::ceil(lo / (0.5f * kPi)) * (0.5f * kPi); a < hi; a += 0.5f * kPi) add(a);
+  } else if (sh.ellipse) {
     if (!(sh.w > 0 && sh.h > 0)) return false;
     if (!fill && sh.w != sh.h) return false;
     cx = sh.x, cy = sh.y, hx = sh.w * k, hy = sh.h * k;
@@ -523,7 +571,8 @@ bool draw_shape(Context &ctx, bool fill, uint32_t flags, float width, Color colo
   kind_of.program = paint ? Program::Gradient : Program::Shape;
   // The shape's record: device pixels to its frame, then its extent and corners.
   PaintData rec;
-  const Xform to_local = Xform::scaling(k, k).times(Xform::translate(-cx, -cy)).times(sh.xf.inverse());
+  const Xform to_local =
+      Xform::scaling(k, k).times(Xform::rotate(-turn)).times(Xform::translate(-cx, -cy)).times(sh.xf.inverse());
   rec.mat[0] = to_local.m[0], rec.mat[1] = to_local.m[2], rec.mat[2] = to_local.m[4];
   rec.mat[4] = to_local.m[1], rec.mat[5] = to_local.m[3], rec.mat[6] = to_local.m[5];
   rec.inner[0] = hx, rec.inner[1] = hy, rec.inner[2] = half, rec.inner[3] = kind;
@@ -535,9 +584,17 @@ bool draw_shape(Context &ctx, bool fill, uint32_t flags, float width, Color colo
   Mesh &mesh = draw_mesh(ctx, kind_of, target);
   // The quad reaches half a pixel past the edge, where the ramp ends (and a little more).
   const float reach = half + 0.5f + 1.0f / 16.0f;
-  const float ex = (hx + reach) / k, ey = (hy + reach) / k;
   const uint32_t base = mesh.base();
-  const Vec2 corners[4] = {{cx - ex, cy - ey}, {cx + ex, cy - ey}, {cx + ex, cy + ey}, {cx - ex, cy + ey}};
+  Vec2 corners[4];
+  if (sh.arc) {
+    const float e = reach / k;
+    const float x0 = cx + box[0] - e, y0 = cy + box[1] - e, x1 = cx + box[2] + e, y1 = cy + box[3] + e;
+    corners[0] = {x0, y0}, corners[1] = {x1, y0}, corners[2] = {x1, y1}, corners[3] = {x0, y1};
+  } else {
+    const float ex = (hx + reach) / k, ey = (hy + reach) / k;
+    corners[0] = {cx - ex, cy - ey}, corners[1] = {cx + ex, cy - ey}, corners[2] = {cx + ex, cy + ey},
+    corners[3] = {cx - ex, cy + ey};
+  }
   for (const Vec2 &u : corners) {
     const Vec2 d = sh.xf.apply(u);
     mesh.vertices.push_back({d.x, d.y, paint_index, detail::kWhiteTexel, c, record, -1.0f});
@@ -652,7 +709,14 @@ void execute(Context &ctx, const ListData &list) {
         break;
       case CommandType::QuadraticTo: path_grows(ctx), ctx.builder.quadratic_to({f[0], f[1]}, {f[2], f[3]}); break;
       case CommandType::Arc:
-        path_grows(ctx), ctx.builder.arc({f[0], f[1]}, f[2], f[3], f[4], Winding(c.flags));
+        if (ctx.path_empty && !ctx.shape.valid && f[2] > 0) {
+          ctx.shape = {.arc = true, .x = f[0], .y = f[1], .w = f[2], .a0 = f[3], .a1 = f[4],
+                       .winding = Winding(c.flags), .xf = s.xf};
+          ctx.shape.valid = true;
+          ctx.path_empty = false;  // the arc's end is the current point of what follows
+        } else {
+          path_grows(ctx), ctx.builder.arc({f[0], f[1]}, f[2], f[3], f[4], Winding(c.flags));
+        }
         break;
       case CommandType::Rect: add_shape(ctx, {.x = f[0], .y = f[1], .w = f[2], .h = f[3]}); break;
       case CommandType::RoundedRect:

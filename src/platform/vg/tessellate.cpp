@@ -155,11 +155,7 @@ int PathBuilder::segments_for(float radius_user, float angle) const {
   return curve_divs(std::max(r, 0.01f), angle);
 }
 
-void PathBuilder::arc(Vec2 c, float r, float a0, float a1, Winding dir) {
-  if (!(r > 0.0f)) {
-    line_to(c);
-    return;
-  }
+float arc_sweep(float a0, float a1, Winding dir) {
   float da = a1 - a0;
   if (dir == Winding::CW) {
     if (std::fabs(da) >= 2 * kPi) da = 2 * kPi;
@@ -168,6 +164,15 @@ void PathBuilder::arc(Vec2 c, float r, float a0, float a1, Winding dir) {
     if (std::fabs(da) >= 2 * kPi) da = -2 * kPi;
     else while (da > 0) da -= 2 * kPi;
   }
+  return da;
+}
+
+void PathBuilder::arc(Vec2 c, float r, float a0, float a1, Winding dir) {
+  if (!(r > 0.0f)) {
+    line_to(c);
+    return;
+  }
+  const float da = arc_sweep(a0, a1, dir);
   const int n = segments_for(r, std::fabs(da));
   // Points by rotating one step at a time (in double, so the last lands where it should).
   const double step = double(da) / n, cs = std::cos(step), sn = std::sin(step);
@@ -571,8 +576,12 @@ class Stroker {
     const float limit = std::max(1.01f, std::min(len_[i0], len_[i1]) / w_);
     const bool inner_bevel = dmr2 * limit * limit < 1.0f;
     const float miter = kMiterLimit;
+    // A round join whose miter would reach past the round by no more than a curve may stray
+    // (a gentle turn, or a thin stroke) is drawn as the miter: two vertices instead of a fan.
+    const bool round_as_miter =
+        join_ == LineJoin::Round && dmr2 > 0.0f && w_ * (1.0f / std::sqrt(dmr2) - 1.0f) <= kTolerance;
     const bool bevel =
-        corner && (join_ != LineJoin::Miter || dmr2 * miter * miter < 1.0f);
+        corner && !round_as_miter && (join_ != LineJoin::Miter || dmr2 * miter * miter < 1.0f);
     if (!bevel && !inner_bevel) {
       emit(p + dm * w_, u0_);
       emit(p - dm * w_, u1_);

@@ -37,6 +37,10 @@ class PathBuilder {
   bool has_current_ = false;
 };
 
+// The signed angle an arc from a0 to a1 sweeps in direction `dir`: within [0, 2 pi] clockwise,
+// [-2 pi, 0] counter-clockwise; a full turn when |a1 - a0| is one or more.
+float arc_sweep(float a0, float a1, Winding dir);
+
 // Drops repeated points, and the last point of a closed sub-path when it repeats the first.
 void clean_path(Path &path);
 

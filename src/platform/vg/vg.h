@@ -8,7 +8,8 @@
 //   one-pixel fringe) happen in pixels.
 // - A rectangle, rounded rectangle or ellipse that is the whole path, filled or stroked
 //   (anti-aliased, solid or gradient paint, under a translation, rotation or uniform scale),
-//   is one quad whose coverage the fragment shader takes from the distance to its edge.
+//   is one quad whose coverage the fragment shader takes from the distance to its edge; so is
+//   the stroke of an arc that is the whole path, with butt or round caps.
 // - Other convex fills are fans; a concave fill of one simple outline is cut into triangles
 //   (ear clipping), any other concave fill is stencil-then-cover (non-zero or even-odd).
 // - Draws are batched: one draw call for a run of draws that share a program (solid path,

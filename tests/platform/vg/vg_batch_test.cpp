@@ -171,6 +171,37 @@ TEST_F(VgBatchTest, SimpleShapesAreOneQuadEachAndTheRestPaths) {
          vg::clFillPath(ctx, list, c, vg::FillFlags::ConvexAA);
        },
        0},
+      {"arc_strokes_butt_and_round",
+       [&] {
+         for (uint32_t flags : {vg::StrokeFlags::ButtMiterAA, vg::StrokeFlags::RoundRoundAA}) {
+           vg::clBeginPath(ctx, list);
+           vg::clArc(ctx, list, 60, 60, 20, -1.5f, 2.0f, vg::Winding::CW);
+           vg::clStrokePath(ctx, list, c, 3.0f, flags);
+         }
+       },
+       8},
+      {"arc_after_a_point",
+       [&] {
+         vg::clBeginPath(ctx, list);
+         vg::clMoveTo(ctx, list, 10, 10);
+         vg::clArc(ctx, list, 60, 60, 20, -1.5f, 2.0f, vg::Winding::CW);
+         vg::clStrokePath(ctx, list, c, 3.0f, vg::StrokeFlags::ButtMiterAA);
+       },
+       0},
+      {"arc_square_caps",
+       [&] {
+         vg::clBeginPath(ctx, list);
+         vg::clArc(ctx, list, 60, 60, 20, -1.5f, 2.0f, vg::Winding::CW);
+         vg::clStrokePath(ctx, list, c, 3.0f, vg::StrokeFlags::SquareMiterAA);
+       },
+       0},
+      {"arc_fill",
+       [&] {
+         vg::clBeginPath(ctx, list);
+         vg::clArc(ctx, list, 60, 60, 20, -1.5f, 2.0f, vg::Winding::CW);
+         vg::clFillPath(ctx, list, c, vg::FillFlags::ConvexAA);
+       },
+       0},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);

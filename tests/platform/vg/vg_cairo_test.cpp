@@ -761,6 +761,69 @@ std::vector<Shape> shapes() {
                  cairo_pop_group_to_source(cr);
                  cairo_paint_with_alpha(cr, 0.6);
                }});
+  // Arcs that are a whole path, drawn as quads: round caps, butt caps past half a turn, a
+  // counter-clockwise one under a rotation, a thin full ring.
+  s.push_back({"arcs_alone",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clArc(c, cl, 30, 30, 18, -2.8f, 0.4f, vg::Winding::CW);
+                 vg::clStrokePath(c, cl, green, 5.0f, vg::StrokeFlags::RoundRoundAA);
+                 vg::clBeginPath(c, cl);
+                 vg::clArc(c, cl, 66, 30, 16, 0.5f, 5.2f, vg::Winding::CW);
+                 vg::clStrokePath(c, cl, red, 3.0f, vg::StrokeFlags::ButtMiterAA);
+                 vg::clPushState(c, cl);
+                 vg::clTransformTranslate(c, cl, 30, 68);
+                 vg::clTransformRotate(c, cl, 0.7f);
+                 vg::clBeginPath(c, cl);
+                 vg::clArc(c, cl, 0, 0, 16, 1.0f, -1.2f, vg::Winding::CCW);
+                 vg::clStrokePath(c, cl, blue, 4.0f, vg::StrokeFlags::ButtMiterAA);
+                 vg::clPopState(c, cl);
+                 vg::clBeginPath(c, cl);
+                 vg::clArc(c, cl, 68, 70, 14, 0, 2 * kPi, vg::Winding::CW);
+                 vg::clStrokePath(c, cl, white, 1.0f, vg::StrokeFlags::ButtMiterAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_new_path(cr);
+                 cairo_arc(cr, 30, 30, 18, -2.8, 0.4);
+                 cairo_set_line_width(cr, 5.0);
+                 cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                 cairo_color(cr, green);
+                 cairo_stroke(cr);
+                 cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+                 cairo_arc(cr, 66, 30, 16, 0.5, 5.2);
+                 cairo_set_line_width(cr, 3.0);
+                 cairo_color(cr, red);
+                 cairo_stroke(cr);
+                 cairo_save(cr);
+                 cairo_translate(cr, 30, 68);
+                 cairo_rotate(cr, 0.7);
+                 cairo_arc_negative(cr, 0, 0, 16, 1.0, -1.2);
+                 cairo_restore(cr);
+                 cairo_set_line_width(cr, 4.0);
+                 cairo_color(cr, blue);
+                 cairo_stroke(cr);
+                 cairo_arc(cr, 68, 70, 14, 0, 2 * kPi);
+                 cairo_set_line_width(cr, 1.0);
+                 cairo_color(cr, white);
+                 cairo_stroke(cr);
+               }});
+  // A thin polyline of gentle and sharp turns: round joins, the gentle ones drawn as miters.
+  static const float wave[][2] = {{8, 50}, {18, 34}, {28, 26}, {38, 34}, {48, 50}, {58, 66}, {68, 72}, {78, 62}, {88, 40}};
+  s.push_back({"thin_polyline_round_joins",
+               [=](vg::Context *c, vg::CommandListHandle cl) {
+                 vg::clBeginPath(c, cl);
+                 vg::clPolyline(c, cl, &wave[0][0], 9);
+                 vg::clStrokePath(c, cl, white, 2.0f, vg::StrokeFlags::ButtRoundAA);
+               },
+               [=](cairo_t *cr) {
+                 cairo_new_path(cr);
+                 cairo_move_to(cr, wave[0][0], wave[0][1]);
+                 for (int i = 1; i < 9; ++i) cairo_line_to(cr, wave[i][0], wave[i][1]);
+                 cairo_set_line_width(cr, 2.0);
+                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                 cairo_color(cr, white);
+                 cairo_stroke(cr);
+               }});
   // Linear runs through evenly spaced stops: a translucent track (one alpha, where mixing
   // premultiplied and straight colours agree) and a stroke of a path.
   static const vg::Color track[] = {vg::color_rgba(200, 40, 40, 150), vg::color_rgba(200, 200, 40, 150),
