@@ -1,8 +1,10 @@
 // A frame of the vector layer at 1200 x 800 on llvmpipe (headless EGL): 2,000 mixed
 // primitives and 5,000 glyphs. Recording and tessellation (with the upload of the frame's
-// geometry) are timed in CPU time of the thread, the GPU's drawing (the graphics layer's frame
-// until the driver finished) in wall time; an empty frame gives the floor, and the last case times
-// the whole frame in wall time.
+// geometry; every frame differs from the last in one colour, so nothing is kept) are timed in
+// CPU time of the thread, the GPU's drawing (the graphics layer's frame until the driver
+// finished) in wall time; an empty frame gives the floor, and the last cases time the whole
+// frame in wall time: recorded again alike (its geometry kept from the frame before) and
+// changed.
 // PM_BENCH_SMALL=1: a 300 x 200 frame of 200 primitives and 500 glyphs.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -72,12 +74,13 @@ struct Session {
 
   // UI-like content: panels, buttons, rings, strokes, a few concave marks and gradients, and
   // lines of text of about ten glyphs.
-  void record() {
+  // `variant` changes the colour of the first primitive: frames of two variants differ.
+  void record(int variant = 0) {
     vg::resetCommandList(ctx, list);
     const int n = sc.primitives;
     for (int i = 0; i < n; ++i) {
       const float x = float((i * 37) % (sc.width - 60)), y = float((i * 53) % (sc.height - 40));
-      const vg::Color c = vg::color_rgba(uint8_t(i * 7), uint8_t(i * 13), uint8_t(i * 29), 230);
+      const vg::Color c = vg::color_rgba(uint8_t(i * 7), uint8_t(i * 13), uint8_t(i * 29), i == 0 ? uint8_t(230 - variant) : 230);
       vg::clBeginPath(ctx, list);
       switch (i % 8) {
         case 0: vg::clRect(ctx, list, x, y, 50, 24); vg::clFillPath(ctx, list, c, vg::FillFlags::ConvexAA); break;
@@ -183,7 +186,9 @@ void BM_Tessellate(benchmark::State &state) {
   s.tessellate();
   s.gpu();  // glyphs in the atlas
   s.paths_seconds = s.upload_seconds = 0;
+  int variant = 0;
   for (auto _ : state) {
+    s.record(variant ^= 1);  // not the last frame's: tessellated anew
     const double t = thread_seconds();
     s.tessellate();
     state.SetIterationTime(thread_seconds() - t);
@@ -233,6 +238,18 @@ void BM_WholeFrame(benchmark::State &state) {
     s.tessellate();
     s.gpu();
   }
+  state.counters["kept"] = vg::getFrameStats(s.ctx).kept;
+}
+
+void BM_WholeFrameChanged(benchmark::State &state) {
+  NEED_SESSION(s);
+  int variant = 0;
+  for (auto _ : state) {
+    s.record(variant ^= 1);
+    s.tessellate();
+    s.gpu();
+  }
+  state.counters["kept"] = vg::getFrameStats(s.ctx).kept;
 }
 
 const bool small = scene().primitives < 2000;
@@ -241,5 +258,6 @@ BENCHMARK(BM_Tessellate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 BENCHMARK(BM_Gpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(small ? 1 : 100);
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Iterations(small ? 1 : 100);
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->Iterations(small ? 1 : 100);
+BENCHMARK(BM_WholeFrameChanged)->Unit(benchmark::kMillisecond)->Iterations(small ? 1 : 100);
 
 }  // namespace

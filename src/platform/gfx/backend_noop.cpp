@@ -56,7 +56,7 @@ class NoopBackend final : public Backend {
 
   void create_buffer(BufferKind, uint16_t, uint32_t, const void *, const VertexLayout *,
                      uint16_t) override {}
-  void update_buffer(BufferKind, uint16_t, uint32_t, const void *, uint32_t) override {}
+  void update_buffer(BufferKind, uint16_t, uint32_t, const void *, uint32_t) override { ++rec().buffer_updates; }
   void destroy_buffer(BufferKind, uint16_t) override {}
 
   void execute(const FrameData &frame, ExecStats &stats) override {

@@ -36,7 +36,8 @@ struct Recording {
   std::vector<RecordedItem> items;
   uint32_t frames = 0;
   uint32_t textures_created = 0, textures_destroyed = 0;
-  uint32_t uploads = 0, reads = 0;
+  uint32_t uploads = 0, reads = 0;  // of textures
+  uint32_t buffer_updates = 0;
 };
 
 // The recording of the current no-op session (cleared by init()).

@@ -119,7 +119,7 @@ struct State {
   float alpha = 1.0f;
 };
 
-// A rectangle, rounded rectangle or ellipse that is the whole current path, kept as it was
+// A rectangle, rounded rectangle, ellipse or arc that is the whole current path, kept as it was
 // given: a fill or stroke draws it as one quad whose fragments measure their distance to it.
 // It becomes points of the path only when the path grows or a draw cannot use the quad.
 struct ShapeDef {
@@ -178,6 +178,20 @@ struct Context {
   size_t num_batches = 0;
   std::vector<PaintData> paints;
   FrameStats stats, last_stats;
+
+  // Geometry kept between frames: a frame that submits the same lists (equal commands and
+  // text) at the same size and scale as the last one drawn, with the same fonts and images,
+  // draws that frame's batches again, without tessellating or uploading anything.
+  struct Kept {
+    std::vector<RecordedList> lists;  // the first `count` are what the last drawn frame submitted
+    size_t count = 0;
+    float width = 0, height = 0, dpr = 0;
+    uint64_t generation = 0;
+    bool valid = false;
+  } kept;
+  uint64_t generation = 0;  // of fonts and images: bumped when one changes
+  size_t matched = 0;       // lists of this frame equal to the kept frame's, so far
+  bool diverged = true;     // this frame is tessellated anew
 
   // Execution scratch.
   detail::PathBuilder builder;
@@ -286,6 +300,9 @@ Command &push(Context *ctx, CommandListHandle cl, CommandType type) {
   }
   l->commands.push_back(Command{});
   Command &c = l->commands.back();
+  // Every byte known, padding too: frames compare their lists byte for byte.
+  std::memset(static_cast<void *>(&c), 0, sizeof c);
+  c.handle = kInvalid;
   c.type = type;
   return c;
 }
@@ -685,7 +702,7 @@ void draw_text(Context &ctx, const Command &c, const std::string &text) {
   finish_draw(ctx, kind, target);
 }
 
-void execute(Context &ctx, const ListData &list) {
+void execute(Context &ctx, const std::vector<Command> &commands, const std::string &text) {
   ctx.stack.assign(1, State{});
   top(ctx).xf = Xform::scaling(ctx.dpr, ctx.dpr);
   ctx.builder.begin(top(ctx).xf);
@@ -693,7 +710,7 @@ void execute(Context &ctx, const ListData &list) {
   ctx.path_empty = true;
   ctx.gradients.clear();
   ctx.patterns.clear();
-  for (const Command &c : list.commands) {
+  for (const Command &c : commands) {
     const float *f = c.f;
     State &s = top(ctx);
     switch (c.type) {
@@ -765,7 +782,7 @@ void execute(Context &ctx, const ListData &list) {
         p.user_to_paint = {{dx / l2, -dy / l2, dy / l2, dx / l2, -(f[0] * dx + f[1] * dy) / l2,
                             (f[0] * dy - f[1] * dx) / l2}};
         p.inner = c.color, p.outer = c.color2;
-        p.stops = list.text.data() + c.text_offset;
+        p.stops = text.data() + c.text_offset;
         p.stop_count = c.text_length / 4;
         ctx.gradients.push_back(p);
         break;
@@ -812,7 +829,7 @@ void execute(Context &ctx, const ListData &list) {
       case CommandType::TransformRotate: s.xf = s.xf.times(Xform::rotate(f[0])); break;
       case CommandType::TransformMult: s.xf = s.xf.times(Xform{{f[0], f[1], f[2], f[3], f[4], f[5]}}); break;
       case CommandType::SetGlobalAlpha: s.alpha = std::clamp(f[0], 0.0f, 1.0f); break;
-      case CommandType::Text: draw_text(ctx, c, list.text); break;
+      case CommandType::Text: draw_text(ctx, c, text); break;
     }
     // A path keeps the transform of each point as it was added.
     ctx.builder.set_transform(top(ctx).xf);
@@ -875,9 +892,8 @@ void reserve(Handle &h, uint32_t &capacity, uint32_t n, uint32_t least, Make mak
   h = make(capacity);
 }
 
-void submit_draws(Context &ctx) {
-  upload_atlas(ctx);
-  if (ctx.num_batches == 0) return;
+// Lays the batches out in the frame's vertex and index buffers and uploads them with the paints.
+void upload_geometry(Context &ctx) {
   uint32_t nv = 0, ni = 0;
   for (size_t i = 0; i < ctx.num_batches; ++i) {
     Batch &b = ctx.batches[i];
@@ -903,7 +919,9 @@ void submit_draws(Context &ctx) {
     gfx::updateDynamicVertexBuffer(ctx.paint_buffer, 0,
                                    gfx::makeRef(ctx.paints.data(), uint32_t(ctx.paints.size() * sizeof(PaintData))));
   }
+}
 
+void submit_batches(Context &ctx) {
   const float view_size[4] = {ctx.width * ctx.dpr, ctx.height * ctx.dpr, 0, 0};
   const uint64_t blend = gfx::STATE_WRITE_RGB | gfx::STATE_WRITE_A |
                          gfx::blendFunc(gfx::STATE_BLEND_ONE, gfx::STATE_BLEND_INV_SRC_ALPHA);
@@ -942,6 +960,15 @@ void submit_draws(Context &ctx) {
   }
 }
 
+// Submits the frame's batches; `kept` batches are the last frame's, whose geometry and paints
+// the buffers still hold.
+void submit_draws(Context &ctx, bool kept) {
+  upload_atlas(ctx);
+  if (ctx.num_batches == 0) return;
+  if (!kept) upload_geometry(ctx);
+  submit_batches(ctx);
+}
+
 }  // namespace
 
 // ---- Context -------------------------------------------------------------------------------
@@ -962,6 +989,36 @@ void destroyContext(Context *ctx) {
   delete ctx;
 }
 
+namespace {
+
+bool same_list(const RecordedList &kept, const ListData &l) {
+  return kept.commands.size() == l.commands.size() && kept.text == l.text &&
+         std::memcmp(kept.commands.data(), l.commands.data(), l.commands.size() * sizeof(Command)) == 0;
+}
+
+// From here on the frame is tessellated anew: the lists that matched the kept frame so far
+// are executed from their kept copies (equal to what was submitted).
+void diverge(Context &ctx) {
+  ctx.diverged = true;
+  ctx.num_batches = 0;
+  ctx.paints.clear();
+  ctx.stats = FrameStats{};
+  ctx.kept.valid = false;
+  ctx.kept.count = ctx.matched;
+  for (size_t i = 0; i < ctx.matched; ++i) execute(ctx, ctx.kept.lists[i].commands, ctx.kept.lists[i].text);
+}
+
+// Keeps a copy of a submitted list for the next frame's comparison (reusing the storage).
+void keep(Context::Kept &k, CommandListHandle handle, const ListData &l) {
+  if (k.count == k.lists.size()) k.lists.emplace_back();
+  RecordedList &r = k.lists[k.count++];
+  r.list = handle;
+  r.commands.assign(l.commands.begin(), l.commands.end());
+  r.text.assign(l.text);
+}
+
+}  // namespace
+
 void begin(Context *ctx, gfx::ViewId view, uint16_t width, uint16_t height, float dpr) {
   ctx->view = view;
   ctx->width = width;
@@ -970,10 +1027,15 @@ void begin(Context *ctx, gfx::ViewId view, uint16_t width, uint16_t height, floa
   ctx->in_frame = true;
   ctx->mesh.vertices.clear();
   ctx->mesh.indices.clear();
-  ctx->num_batches = 0;
-  ctx->paints.clear();
   ctx->recorded.clear();
-  ctx->stats = FrameStats{};
+  ctx->matched = 0;
+  const Context::Kept &k = ctx->kept;
+  if (ctx->gpu() && k.valid && k.width == ctx->width && k.height == ctx->height && k.dpr == ctx->dpr &&
+      k.generation == ctx->generation) {
+    ctx->diverged = false;  // the last frame's batches stay until a list differs
+    return;
+  }
+  diverge(*ctx);
 }
 
 void submitCommandList(Context *ctx, CommandListHandle list) {
@@ -983,13 +1045,29 @@ void submitCommandList(Context *ctx, CommandListHandle list) {
     ctx->recorded.push_back({list, l->commands, l->text});
     return;
   }
-  execute(*ctx, *l);
+  if (!ctx->diverged) {
+    if (ctx->matched < ctx->kept.count && same_list(ctx->kept.lists[ctx->matched], *l)) {
+      ++ctx->matched;
+      return;
+    }
+    diverge(*ctx);
+  }
+  keep(ctx->kept, list, *l);
+  execute(*ctx, l->commands, l->text);
 }
 
 void end(Context *ctx) {
   if (!ctx->in_frame) return;
   ctx->in_frame = false;
-  if (ctx->gpu()) submit_draws(*ctx);
+  if (ctx->gpu() && !ctx->diverged && ctx->matched != ctx->kept.count) diverge(*ctx);  // fewer lists
+  const bool kept = !ctx->diverged;
+  if (ctx->gpu()) {
+    submit_draws(*ctx, kept);
+    Context::Kept &k = ctx->kept;
+    k.width = ctx->width, k.height = ctx->height, k.dpr = ctx->dpr, k.generation = ctx->generation;
+    k.valid = true;
+  }
+  ctx->stats.kept = kept && ctx->gpu();
   ctx->stats.vertices = ctx->stats.indices = 0;
   for (size_t i = 0; i < ctx->num_batches; ++i) {
     ctx->stats.vertices += ctx->batches[i].mesh.base();
@@ -1000,7 +1078,9 @@ void end(Context *ctx) {
   ctx->last_stats = ctx->stats;
 }
 
-void frame(Context *ctx) { ctx->fonts.end_frame(); }
+void frame(Context *ctx) {
+  if (ctx->fonts.end_frame()) ++ctx->generation;  // the kept glyphs left the atlas
+}
 
 FrameStats getFrameStats(Context *ctx) { return ctx->last_stats; }
 
@@ -1185,6 +1265,7 @@ void clText(Context *ctx, CommandListHandle cl, const TextConfig &config, float 
 
 namespace {
 ImageHandle add_image(Context *ctx, const ImageData &data) {
+  ++ctx->generation;  // a list naming this handle draws differently now
   for (size_t i = 0; i < ctx->images.size(); ++i)
     if (!ctx->images[i].alive) {
       ctx->images[i] = data;
@@ -1237,6 +1318,7 @@ void deleteImage(Context *ctx, ImageHandle image) {
   if (!img) return;
   if (ctx->gpu() && img->owned && gfx::isValid(img->texture)) gfx::destroy(img->texture);
   *img = ImageData{};
+  ++ctx->generation;
 }
 
 bool isImageValid(Context *ctx, ImageHandle image) { return ctx->image(image.idx) != nullptr; }
@@ -1253,6 +1335,7 @@ bool getImageSize(Context *ctx, ImageHandle image, uint16_t *width, uint16_t *he
 
 FontHandle createFont(Context *ctx, const char *name, const std::string &path, std::string *error) {
   const int f = ctx->fonts.add_font(name ? name : "", path, error);
+  ++ctx->generation;
   return f < 0 ? FontHandle{} : FontHandle{uint16_t(f)};
 }
 
@@ -1262,6 +1345,7 @@ FontHandle getFontByName(Context *ctx, const char *name) {
 }
 
 bool addFallbackFont(Context *ctx, FontHandle font, FontHandle fallback) {
+  ++ctx->generation;
   return ctx->fonts.add_fallback(font.idx, fallback.idx);
 }
 

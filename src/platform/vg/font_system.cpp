@@ -336,8 +336,10 @@ bool FontSystem::take_dirty(uint16_t rect[4]) {
   return rect[2] > 0 && rect[3] > 0;
 }
 
-void FontSystem::end_frame() {
-  if (full_) reset_atlas();
+bool FontSystem::end_frame() {
+  if (!full_) return false;
+  reset_atlas();
+  return true;
 }
 
 }  // namespace vg::detail

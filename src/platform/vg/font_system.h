@@ -55,8 +55,9 @@ class FontSystem {
   }
   // Dirty rectangle {x, y, w, h}; false when nothing changed.
   bool take_dirty(uint16_t rect[4]);
-  // Empties the atlas when it ran out of room during the frame.
-  void end_frame();
+  // Empties the atlas when it ran out of room during the frame; true when it did (the glyphs
+  // of earlier frames are gone from it).
+  bool end_frame();
 
  private:
   struct Face;

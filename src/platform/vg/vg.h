@@ -16,7 +16,8 @@
 //   solid shape, text, gradient, image with its texture), scissor and stencil pass; a draw
 //   joins an earlier batch of its kind when it overlaps nothing drawn since, so the picture is
 //   that of submission order. Paints are read per vertex from one buffer a frame; vertex, index and paint buffers
-//   are made once and grown, never made anew for a frame.
+//   are made once and grown, never made anew for a frame; a frame equal to the last one
+//   keeps its geometry (nothing tessellated or uploaded).
 // - Strokes are expanded with miter, round or bevel joins and butt, round or square caps.
 // - Paints: solid colours (0xAABBGGRR, straight alpha), linear gradients of two or more evenly
 //   spaced colours, radial and box gradients,
@@ -145,7 +146,10 @@ void destroyContext(Context *ctx);
 // Opens a frame on `view` of width x height user units at `dpr` device pixels per unit.
 void begin(Context *ctx, gfx::ViewId view, uint16_t width, uint16_t height, float dpr);
 // Tessellates and draws the commands of the list, in order, from a fresh state (identity
-// transform, no scissor, alpha 1). Lists submitted after another draw over it.
+// transform, no scissor, alpha 1). Lists submitted after another draw over it. A frame that
+// submits the same lists as the last one (equal commands and text, same size and scale, no
+// font or image made or deleted since, glyph atlas not emptied) draws the geometry kept from
+// that frame instead.
 void submitCommandList(Context *ctx, CommandListHandle list);
 // Uploads the frame's geometry and glyphs and submits its draws to the view.
 void end(Context *ctx);
@@ -277,10 +281,12 @@ const std::vector<RecordedList> &recordedLists(Context *ctx);
 const std::vector<Command> *getCommands(Context *ctx, CommandListHandle cl);
 const std::string *getCommandText(Context *ctx, CommandListHandle cl);
 
-// Counters of the last end(), for tests and benchmarks (draws: draw calls submitted).
+// Counters of the last end(), for tests and benchmarks (draws: draw calls submitted; kept: the
+// frame drew the last frame's geometry again).
 struct FrameStats {
   uint32_t vertices = 0, indices = 0, draws = 0, glyphs = 0;
   uint16_t atlas_size = 0;
+  bool kept = false;
 };
 FrameStats getFrameStats(Context *ctx);
 

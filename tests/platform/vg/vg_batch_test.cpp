@@ -1,7 +1,7 @@
 // Batching of draws, counted on the graphics layer's no-op back end (it records every draw
 // call): many shapes of one paint are few draws, shapes apart from one another join the batch
-// of their kind across other kinds, overlapping shapes keep their order, and simple concave
-// outlines need no stencil.
+// of their kind across other kinds, overlapping shapes keep their order, simple concave
+// outlines need no stencil, and a frame like the last one keeps its geometry.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -215,6 +215,83 @@ TEST_F(VgBatchTest, SimpleShapesAreOneQuadEachAndTheRestPaths) {
       EXPECT_GT(stats.vertices, 8u);
     }
   }
+}
+
+TEST_F(VgBatchTest, AFrameLikeTheLastKeepsItsGeometry) {
+  auto scene = [&](vg::Color c) {
+    return [this, c] {
+      rect(10, 10, 100, 40, c);
+      vg::clBeginPath(ctx, list);
+      vg::clMoveTo(ctx, list, 10, 80);
+      vg::clLineTo(ctx, list, 60, 120);
+      vg::clLineTo(ctx, list, 110, 80);
+      vg::clStrokePath(ctx, list, c, 2.0f, vg::StrokeFlags::ButtRoundAA);
+    };
+  };
+  struct Step {
+    const char *what;
+    std::function<void()> between;  // done before the frame
+    vg::Color color;
+    float dpr;
+    bool kept;
+  };
+  const Step steps[] = {
+      {"first", nullptr, 0xFF3366CCu, 1, false},
+      {"the same again", nullptr, 0xFF3366CCu, 1, true},
+      {"one colour changed", nullptr, 0xFF3366CDu, 1, false},
+      {"that again", nullptr, 0xFF3366CDu, 1, true},
+      {"another scale", nullptr, 0xFF3366CDu, 2, false},
+      {"an image made", [&] { vg::createImage(ctx, 4, 4, 0, nullptr); }, 0xFF3366CDu, 2, false},
+      {"the same after it", nullptr, 0xFF3366CDu, 2, true},
+  };
+  uint32_t draws = 0;
+  for (const Step &st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.between) st.between();
+    vg::resetCommandList(ctx, list);
+    scene(st.color)();
+    gfx::noop::clear_recording();
+    vg::begin(ctx, 0, 1200, 800, st.dpr);
+    vg::submitCommandList(ctx, list);
+    vg::end(ctx);
+    vg::frame(ctx);
+    gfx::frame();
+    const vg::FrameStats stats = vg::getFrameStats(ctx);
+    EXPECT_EQ(stats.kept, st.kept);
+    // A kept frame draws as many draws as the one it keeps, and uploads no geometry.
+    size_t submitted = 0;
+    for (const gfx::noop::RecordedItem &item : gfx::noop::recording().items)
+      submitted += item.kind == gfx::noop::RecordedItem::Kind::Draw;
+    EXPECT_EQ(submitted, stats.draws);
+    if (st.kept) {
+      EXPECT_EQ(stats.draws, draws);
+      EXPECT_EQ(gfx::noop::recording().buffer_updates, 0u);
+    } else {
+      EXPECT_GT(gfx::noop::recording().buffer_updates, 0u);
+    }
+    draws = stats.draws;
+  }
+
+  // Lists count in order: fewer of them, or another one, is not the last frame.
+  vg::CommandListHandle second = vg::createCommandList(ctx);
+  vg::clBeginPath(ctx, second);
+  vg::clRect(ctx, second, 200, 10, 50, 50);
+  vg::clFillPath(ctx, second, 0xFFFFFFFFu, vg::FillFlags::ConvexAA);
+  struct Frame {
+    std::vector<vg::CommandListHandle> lists;
+    bool kept;
+  };
+  const Frame frames[] = {{{list, second}, false}, {{list, second}, true}, {{list}, false},
+                          {{list, list}, false},   {{list, list}, true},   {{second, list}, false}};
+  for (const Frame &f : frames) {
+    vg::begin(ctx, 0, 1200, 800, 2);
+    for (vg::CommandListHandle l : f.lists) vg::submitCommandList(ctx, l);
+    vg::end(ctx);
+    vg::frame(ctx);
+    gfx::frame();
+    EXPECT_EQ(vg::getFrameStats(ctx).kept, f.kept) << &f - frames;
+  }
+  vg::destroyCommandList(ctx, second);
 }
 
 TEST_F(VgBatchTest, DrawsJoinTheirKindAcrossOthersOnlyWhenApart) {
