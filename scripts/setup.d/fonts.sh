@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fetches the UI fonts into res/pelmora/font/ (git-ignored): Hack from Debian's fonts-hack
-# package file, Fira Sans Regular and the Material Design Icons 6 font (glyphs from U+F0000)
-# from the npm registry, where Debian has neither. Only the package files are downloaded and
+# package file, Fira Sans Regular and the Material Design Icons 7.4 font (glyphs U+F0001 to
+# U+F1D17, a superset of release 6's) from the npm registry, where Debian has neither.
+# Licences: Hack MIT/Bitstream Vera, Fira Sans OFL 1.1, the icon font Apache 2.0 (the
+# package's LICENSE file is put beside it as materialdesignicons-LICENSE). Only the package files are downloaded and
 # unpacked in a temporary folder; nothing is installed. Each font is checked against its
 # SHA-256 before it is put in place. The fallback faces for other scripts are copied from
 # the Debian packages setup.sh installs: DejaVu Sans (Greek, Cyrillic, Hebrew, Arabic) from
@@ -31,7 +33,7 @@ have() { [ -s "$dest/$1" ] && echo "$2  $dest/$1" | sha256sum -c --status; }
 
 HACK_SUM=9f67c8a8cd28498525639437d6fac588c452e8572945c790db7641cc7907a69b
 FIRA_SUM=3dabf3d48bf4599f95cffd92f99ea426a014d5311f52a5eb5ec3af265e97cd97
-MDI_SUM=948fce5271fd6ae722464c7a5f7581bcc66d7ec01f8e7d16923bfa7ba0305419
+MDI_SUM=61e8aba5a4e981fe22cf7c8e8bcdbea00476e75c62c37f01bf7ee33361d68428
 
 if ! have Hack-Regular.ttf $HACK_SUM; then
   (cd "$tmp" && apt-get download -qq fonts-hack >/dev/null 2>&1) || {
@@ -67,8 +69,13 @@ if ! have FiraSans-Regular.ttf $FIRA_SUM; then
 fi
 
 if ! have materialdesignicons-webfont.ttf $MDI_SUM; then
-  npm_unpack @mdi/font@6.9.96 "$tmp/mdi"
+  npm_unpack @mdi/font@7.4.47 "$tmp/mdi"
+  grep -q "Apache 2.0" "$tmp/mdi/package/LICENSE" || {
+    echo "setup: fonts: the icon font's licence is no longer Apache 2.0; check it before use" >&2
+    exit 1
+  }
   install_font materialdesignicons-webfont.ttf $MDI_SUM "$tmp/mdi/package/fonts/materialdesignicons-webfont.ttf"
+  cp "$tmp/mdi/package/LICENSE" "$dest/materialdesignicons-LICENSE"
 fi
 
 # copy_installed NAME PACKAGE FILE: a font of an installed package, copied when it differs.

@@ -106,7 +106,7 @@ uint32_t Application::get_bgfx_reset_flags() const {
 void Application::post_status_message(std::string text) {
   status_text = std::move(text);
   status_time = SDL_GetTicks();
-  // The toolbar plugin shows it once it exists.
+  if (status_listener) status_listener();
 }
 
 void Application::report_error(const corvane::Error &error, ReportError options) {
@@ -114,7 +114,8 @@ void Application::report_error(const corvane::Error &error, ReportError options)
 }
 
 int Application::current_workspace() const {
-  return 1;  // the grid, where the program starts, until the main window switches workspaces
+  // The grid, where the program starts, until the main window is built.
+  return main_window ? main_window->current_kind() : 1;
 }
 
 void Application::save_jrs_snapshot() {
@@ -134,5 +135,17 @@ EventBus *event_bus(Application *app) { return app->event_bus.get(); }
 void post_status_message(Application *app, std::string text) { app->post_status_message(std::move(text)); }
 int &animating_plugins(Application *app) { return app->animating_plugins; }
 void relayout_after_setting_change(Application *app, bool reset_swapchain) { app->relayout(reset_swapchain); }
+ui::MainWindow *main_window(Application *app) { return app->main_window.get(); }
+photo::EditSequence *current_sequence(Application *app) { return app->sequence.get(); }
+Exporter *exporter(Application *app) { return app->exporter.get(); }
+corvane::jrs::JobSystem *job_system(Application *app) { return app->engine ? &app->engine->job_system : nullptr; }
+const corvane::jrs::ResRef<Icon, 0> *application_icon(Application *app) { return app->icon ? &app->icon : nullptr; }
+const std::string &status_text(const Application *app) { return app->status_text; }
+uint64_t status_time(const Application *app) { return app->status_time; }
+std::function<void()> &status_listener(Application *app) { return app->status_listener; }
+std::vector<std::function<void(Application *)>> &after_render_listeners(Application *app) {
+  return app->after_render_listeners;
+}
+const std::vector<std::unique_ptr<Plugin>> &plugin_list(const Application *app) { return app->plugins; }
 
 }  // namespace pelmora

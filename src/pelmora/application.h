@@ -107,10 +107,14 @@ class Application {
   std::vector<std::unique_ptr<Plugin>> plugins;  // in creation order
   // The plugins as the event bus and the key-binding check take them.
   std::vector<Plugin *> plugin_pointers() const;
+  // Makes every plugin in the fixed order in which they get input and hooks; once, after the
+  // main window's UI is built.
+  void create_plugins();
   std::vector<std::function<void(Application *)>> after_render_listeners;
   corvane::ResourceTracker *resource_tracker = nullptr;
   std::string status_text;
   uint64_t status_time = 0;
+  std::function<void()> status_listener;  // run after every posted status message
   std::unique_ptr<ApplicationSettings> settings;
   // Read by the job system's callbacks on any thread; 0 until registered or when SDL had none left.
   std::atomic<uint32_t> user_event_type{0};

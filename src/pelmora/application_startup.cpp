@@ -15,6 +15,7 @@
 #include "pelmora/keybinding_conflicts.h"
 #include "pelmora/logging.h"
 #include "pelmora/ui/main_window.h"
+#include "pelmora/ui/workspaces/ConfigurationWorkspace.h"
 
 namespace pelmora {
 
@@ -197,12 +198,16 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
 
   setup_graphics(init);
   engine->init_gpu();
-  main_window = std::make_unique<ui::MainWindow>(window, [this] { return get_bgfx_reset_flags(); });
+  main_window = std::make_unique<ui::MainWindow>(this, window, [this] { return get_bgfx_reset_flags(); });
+  main_window->build_ui();
   exporter = std::make_unique<Exporter>(this);
 
   event_bus = std::make_unique<EventBus>(this);
+  create_plugins();
   event_bus->set_plugins(plugin_pointers());
   check_keybinding_conflicts(plugin_pointers());
+  // Every plugin has registered its settings; config.json then refreshes the changed rows.
+  main_window->configuration_workspace->rebuild();
 
   // The help file only documents the settings; the program runs without it.
   if (!settings->write_help_file("pelmora_settings_help.json"))

@@ -1,19 +1,14 @@
-// pelmora::Icon and the start-up jobs that decode the logo and put it on the window.
+// The start-up jobs that decode the logo and put it on the window.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "corvane/jrs/JRS.h"
+#include "pelmora/icon.h"
 #include "platform/sdl/sdl3.h"
 
 namespace pelmora {
-
-struct Icon {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  unsigned char *pixels = nullptr;  // width x height x RGBA8, rows without gaps; malloc'ed
-};
 
 inline constexpr const char *k_logo_path = "res/pelmora/logo.png";
 inline constexpr int32_t k_start_up_priority = 21000;

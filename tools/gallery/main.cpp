@@ -92,7 +92,7 @@ int main(int argc, char **argv) {
   {
     Runner runner;
     runner.wake_event = SDL_RegisterEvents(1);
-    pelmora::ui::MainWindow main(window, [] { return 0u; }, res);
+    pelmora::ui::MainWindow main(nullptr, window, [] { return 0u; }, res);
     vunt::Gui &gui = *main.gui();
     gui.set_theme(gallery::make_theme(theme, scheme));
     gallery::Options options;

@@ -8,7 +8,8 @@ import struct
 import sys
 import zlib
 
-SIZE = 128
+SIZE = 512  # the toolbar builds a full mip chain from it
+K = SIZE / 128  # the drawing was made on a 128 grid
 SAMPLES = 4  # per axis, for smooth edges
 
 
@@ -16,15 +17,15 @@ def coverage_colour(x, y):
     """Colour (r, g, b, a) of one sample point in [0, SIZE)."""
     c = SIZE / 2
     # Rounded square background.
-    half, radius = SIZE / 2 - 4, 26
+    half, radius = SIZE / 2 - 4 * K, 26 * K
     dx, dy = max(abs(x - c) - (half - radius), 0), max(abs(y - c) - (half - radius), 0)
     if dx * dx + dy * dy > radius * radius:
         return (0, 0, 0, 0)
     r = math.hypot(x - c, y - c)
-    if 30 <= r <= 44:  # the lens ring, lighter towards the top
-        t = (y - (c - 44)) / 88
+    if 30 * K <= r <= 44 * K:  # the lens ring, lighter towards the top
+        t = (y - (c - 44 * K)) / (88 * K)
         return (int(250 - 40 * t), int(170 - 60 * t), int(60 - 20 * t), 255)
-    if r <= 12:  # the aperture
+    if r <= 12 * K:  # the aperture
         return (240, 240, 235, 255)
     return (28, 36, 52, 255)
 

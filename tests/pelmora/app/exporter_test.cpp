@@ -20,6 +20,8 @@
 #include "app_test.h"
 #include "pelmora/Exporter.h"
 #include "pelmora/application.h"
+#include "pelmora/event_bus.h"
+#include "pelmora/plugin.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
 #include "pelmora/ExportReadBack.h"
@@ -38,6 +40,9 @@ class ApplicationExporterTest : public AppTest {
     std::filesystem::create_directories(root / "photos");
     std::ofstream(root / "photos" / "a.nef", std::ios::binary) << std::string(20000, '\0');
     edit = std::make_shared<photo::Edit>(std::make_shared<photo::Photo>(root / "photos" / "a.nef"));
+    // The toolbar's plugin collects finished exports on every job hook; these tests collect.
+    for (const std::unique_ptr<Plugin> &p : app->plugins)
+      if (std::string(p->name) == "ToolbarUI") app->event_bus->unsubscribe(p.get(), EVENT_GROUP_JOBS);
   }
   void TearDown() override {
     edit.reset();

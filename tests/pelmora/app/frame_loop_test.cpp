@@ -104,11 +104,12 @@ class FrameLoopTest : public testing::Test {
     e.user.code = Application::k_event_wake_up;
     ASSERT_TRUE(SDL_PushEvent(&e));
   }
-  // Start-up leaves a GPU job ("set icon", cost 1) and window events: let them pass first.
+  // Start-up leaves GPU jobs (the window's and the toolbar's icon) and window events: let
+  // them pass first.
   void settle() {
     Recorder *jobs = add("start-up", 0, false, EVENT_GROUP_JOBS);
     subscribe();
-    run_passes_until([&] { return jobs->saw_finished("set icon"); });
+    run_passes_until([&] { return jobs->saw_finished("set icon") && jobs->saw_finished("set icon in toolbar"); });
     wake();
     app->run_pass();
   }
@@ -135,8 +136,9 @@ class FrameLoopTest : public testing::Test {
 TEST_F(FrameLoopTest, GpuJobsRunWithinTheBudgetOfEachFrame) {
   Recorder *jobs = add("jobs", 0, false, EVENT_GROUP_JOBS);
   subscribe();
-  // The start-up's own GPU job ("set icon", cost 1) must not share the budget under test.
-  run_passes_until([&] { return jobs->saw_finished("set icon"); });
+  // The start-up's own GPU jobs (the window's and the toolbar's icon) must not share the
+  // budget under test.
+  run_passes_until([&] { return jobs->saw_finished("set icon") && jobs->saw_finished("set icon in toolbar"); });
   app->render_frame();
   jobs->gpu_batches = 0;
 

@@ -104,9 +104,9 @@ TEST_P(WindowTest, WindowOpensAndASignalEndsTheProgramCleanly) {
   const std::string id = window.substr(0, window.find('\n'));
   EXPECT_EQ(x_tool({"xdotool", "getwindowname", id}),
             std::string("Pelmora [OpenGL] (") + pelmora::build_info().version + ")\n");
-  // The 128 x 128 logo reached the window manager's icon property.
+  // The 512 x 512 logo reached the window manager's icon property.
   EXPECT_EQ(x_tool({"xprop", "-id", id, "-f", "_NET_WM_ICON", "32c", " = $0, $1", "_NET_WM_ICON"}),
-            "_NET_WM_ICON(CARDINAL) = 128, 128");
+            "_NET_WM_ICON(CARDINAL) = 512, 512");
 
   app.send_signal(run.signal);
   const std::optional<int> code = app.wait();

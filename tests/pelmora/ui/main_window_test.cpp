@@ -151,7 +151,7 @@ TEST(MainWindowOnScreen, PanelsPopupWithDimmingAndText) {
   SDL_Window *window = screen.window;
   constexpr int W = ScreenWindow::W, H = ScreenWindow::H;
   {
-    pelmora::ui::MainWindow main(window, [] { return 0u; }, std::string(PM_SOURCE_DIR) + "/res");
+    pelmora::ui::MainWindow main(nullptr, window, [] { return 0u; }, std::string(PM_SOURCE_DIR) + "/res");
     vunt::Gui &gui = *main.gui();
     vunt::Theme &theme = *gui.theme;
     theme.window_background = theme.panel_color = vg::color_rgba(30, 60, 120);
