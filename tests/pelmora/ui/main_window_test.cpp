@@ -128,7 +128,7 @@ TEST(MainWindowOnScreen, TheInterfaceStartsAtTheScaleOfTheDisplaysDpi) {
     SCOPED_TRACE(std::to_string(c.dpi) + " DPI, resources " + (c.resources ? c.resources : "none"));
     ScreenWindow screen(c.dpi, c.resources);
     NEED_SCREEN(screen);
-    pelmora::ui::MainWindow main(screen.window, [] { return 0u; }, std::string(PM_SOURCE_DIR) + "/res");
+    pelmora::ui::MainWindow main(nullptr, screen.window, [] { return 0u; }, std::string(PM_SOURCE_DIR) + "/res");
     vunt::Gui &gui = *main.gui();
     EXPECT_EQ(gui.settings.scale, c.scale);
     EXPECT_EQ(main.draw_context()->scale, c.scale);
