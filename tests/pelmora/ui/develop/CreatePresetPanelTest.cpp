@@ -1,0 +1,83 @@
+// The create-preset form: fresh state, validation and what Save hands on.
+#include "pelmora/ui/develop/CreatePresetPanel.h"
+
+#include <gtest/gtest.h>
+
+#include "vunt/vunt_test_support.h"
+
+namespace pelmora::ui::components {
+namespace {
+
+bool invalid(const vunt::Component *c) { return (c->flags & vunt::Component::INVALID) != 0; }
+
+struct Form : ::testing::Test {
+  vunt_test::GuiFixture ui;  // shaking needs a Gui's clock
+  CreatePresetPanel &panel = *ui.root->emplace<CreatePresetPanel>();
+  std::vector<std::pair<std::string, uint64_t>> saved;
+  Form() {
+    panel.m_on_save = [this](const std::string &name, uint64_t mask) { saved.emplace_back(name, mask); };
+  }
+  void type(const std::string &name) {
+    panel.m_name->text = name;
+    panel.m_name->on_edit();
+  }
+};
+
+TEST_F(Form, FreshFormHasTheStyleGroupsAndWantsAName) {
+  ASSERT_EQ(panel.m_groups.size(), 20u);
+  int checked = 0;
+  for (const auto &g : panel.m_groups) checked += g.box->checked;
+  EXPECT_EQ(checked, 11);
+  EXPECT_EQ(panel.m_bits, 0x1FFC00u);
+  EXPECT_TRUE(invalid(panel.m_name));
+  EXPECT_FLOAT_EQ(panel.m_save->opacity, 0.3f);
+  EXPECT_EQ(panel.m_groups[6].bit, 0x100u);  // Straighten before Orientation
+  EXPECT_EQ(panel.m_groups[7].bit, 0x80u);
+}
+
+TEST_F(Form, NameAndCheckAllSaveEveryOfferedGroup) {
+  type("Warm");
+  EXPECT_FALSE(invalid(panel.m_name));
+  EXPECT_FLOAT_EQ(panel.m_save->opacity, 1.0f);
+  panel.m_check_all->on_click();
+  panel.m_save->on_click();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0], std::make_pair(std::string("Warm"), uint64_t(0x1FFFBF)));
+}
+
+TEST_F(Form, NothingCheckedShakesTheBoxesAndSavesNothing) {
+  type("Warm");
+  panel.m_uncheck_all->on_click();
+  EXPECT_TRUE(invalid(panel.m_groups[0].box));
+  EXPECT_FLOAT_EQ(panel.m_save->opacity, 0.3f);
+  panel.m_save->on_click();
+  EXPECT_TRUE(saved.empty());
+  EXPECT_GT(panel.m_groups[3].box->shake_until, 0u);
+  EXPECT_EQ(panel.m_name->shake_until, 0u);
+}
+
+TEST_F(Form, EmptyNameShakesOnlyTheName) {
+  panel.m_save->on_click();
+  EXPECT_TRUE(saved.empty());
+  EXPECT_GT(panel.m_name->shake_until, 0u);
+  EXPECT_EQ(panel.m_groups[10].box->shake_until, 0u);
+}
+
+TEST_F(Form, SpacesAreANameAndPassAsTyped) {
+  type("   ");
+  panel.m_save->on_click();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].first, "   ");
+  EXPECT_EQ(saved[0].second, 0x1FFC00u);
+}
+
+TEST_F(Form, ValidateWithoutVisualsOnlyRefreshesTheMask) {
+  for (auto &g : panel.m_groups) g.box->checked = false;
+  EXPECT_FALSE(panel.validate(false, true));
+  EXPECT_EQ(panel.m_bits, 0u);
+  EXPECT_FALSE(invalid(panel.m_groups[0].box));
+  EXPECT_EQ(panel.m_groups[0].box->shake_until, 0u);
+}
+
+}  // namespace
+}  // namespace pelmora::ui::components
