@@ -15,6 +15,7 @@
 #include "corvane/jrs/ResRef.h"
 #include "corvane/jrs/Signal.h"
 #include "corvane/pipeline/pipeline_prepare_handle.h"
+#include "corvane/render_geometry.h"
 
 namespace pelmora {
 
@@ -64,6 +65,9 @@ struct EditRenderHandle : EditPrepareHandle, corvane::InstanceTracker<EditRender
   std::shared_ptr<corvane::gpu::FrameBuffer> frame_buffer;
   corvane::jrs::ResRef<corvane::jrs::Signal> signal;  // READY when the render is recorded
   corvane::jrs::ResRef<corvane::jrs::Signal, corvane::jrs::k_optional> restart_signal;
+  // The view, crop and orientation the render draws with, written before `signal` is READY:
+  // whoever shows the texture maps positions with these, not with a later request's.
+  std::shared_ptr<corvane::RenderGeometry> geometry;
 
   // As the prepared edit's, then the render's signal as well.
   void add_dependencies_and_signal_to(const std::shared_ptr<corvane::jrs::Job> &job) const;

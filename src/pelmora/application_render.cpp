@@ -131,6 +131,7 @@ EditRenderHandle Application::render_edit(const std::shared_ptr<photo::Edit> &ed
   EditRenderHandle handle;
   handle.signal = make_signal<0>(js, "signal");
   if (restart) handle.restart_signal = make_signal<corvane::jrs::k_optional>(js, "restart_signal");
+  handle.geometry = std::make_shared<corvane::RenderGeometry>();
 
   photo::Edit::IntentCache &cache = edit->intent_cache(intent);
   {
@@ -160,11 +161,14 @@ EditRenderHandle Application::render_edit(const std::shared_ptr<photo::Edit> &ed
   job->set_products(handle.signal, handle.restart_signal);
   job->set_task(
       [engine = engine.get(), prepared = handle.pipeline_prepare_handle, intent, texture = handle.texture, edit,
-       token, view = std::move(view)](const ExifValue &, const corvane::ds::ColorInfo &color_info,
-                                      corvane::jrs::ResRef<Signal> &signal,
-                                      corvane::jrs::ResRef<Signal, corvane::jrs::k_optional> &restart_signal) {
+       token, view = std::move(view), geometry = handle.geometry](
+          const ExifValue &, const corvane::ds::ColorInfo &color_info, corvane::jrs::ResRef<Signal> &signal,
+          corvane::jrs::ResRef<Signal, corvane::jrs::k_optional> &restart_signal) {
         corvane::AdjustmentsModel &m = *view.adjustments;
         m.orientation.value = m.orientation.clamped(edit->photo->get_orientation());
+        corvane::FrameView resolved = view;
+        resolved.resolve_render_size(color_info.width, color_info.height);
+        *geometry = resolved.geometry;
         // The render's jobs become the signals' producers.
         engine->render(prepared, texture, color_info, signal, intent != photo::Intent::FULL_RESOLUTION,
                        restart_signal, token, view);

@@ -131,5 +131,26 @@ TEST_F(RenderEditTest, QuickRequestsShowTheSettingsOfTheLastOneAsItWasAsked) {
   for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], want[c], 0.5) << "channel " << c;
 }
 
+TEST_F(RenderEditTest, EachRenderHandsBackTheGeometryItDrewWith) {
+  auto photo = std::make_shared<photo::Photo>(write_dng(320, 240, "geometry.dng"));
+  auto edit = std::make_shared<photo::Edit>(photo);
+  photo->edits.push_back(edit);
+  const std::shared_ptr<corvane::EngineFrame> frame =
+      app->prepare_edit(edit, photo::Intent::DEVELOP, 0, {}).pipeline_prepare_handle->frame;
+  frame->geometry.zoom = 0.5;
+  frame->geometry.pan = {10, 0};
+  EditRenderHandle first = app->render_edit(edit, edit->adjustments, photo::Intent::DEVELOP, false, {});
+  frame->geometry.zoom = 0.25;
+  frame->geometry.pan = {-20, 5};
+  EditRenderHandle second = app->render_edit(edit, edit->adjustments, photo::Intent::DEVELOP, false, {});
+  ASSERT_TRUE(run_passes_until([&] { return settled(first) && settled(second); }));
+  ASSERT_TRUE(first.geometry && second.geometry);
+  EXPECT_DOUBLE_EQ(first.geometry->zoom, 0.5);
+  EXPECT_EQ(first.geometry->pan, Eigen::Vector2d(10, 0));
+  EXPECT_DOUBLE_EQ(second.geometry->zoom, 0.25);
+  EXPECT_EQ(first.geometry->oriented_width, 320);
+  EXPECT_NE(first.geometry->view.matrix, second.geometry->view.matrix);
+}
+
 }  // namespace
 }  // namespace pelmora
