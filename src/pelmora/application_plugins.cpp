@@ -2,17 +2,41 @@
 #include <memory>
 
 #include "pelmora/application.h"
+#include "pelmora/plugins/develop/Develop.h"
+#include "pelmora/plugins/photo/BaseSequenceThumbnailKeepAliver.h"
+#include "pelmora/plugins/photo/GridSelectedPhotoGuard.h"
+#include "pelmora/plugins/photo/PhotoCacher.h"
+#include "pelmora/plugins/photo/PhotoPreloader.h"
+#include "pelmora/plugins/photo/WorkspacePriorityUpdater.h"
 #include "pelmora/plugins/ui/Configuration.h"
 #include "pelmora/plugins/ui/Toolbar.h"
 #include "pelmora/plugins/ui/UISettings.h"
+#include "pelmora/ui/develop/DevelopWorkspace.h"
+#include "pelmora/ui/main_window.h"
 
 namespace pelmora {
 
 void Application::create_plugins() {
   namespace ui = ::pelmora::plugins::ui;
+  namespace photo = ::pelmora::plugins::photo;
+  auto *develop = static_cast<::pelmora::ui::workspaces::DevelopWorkspace *>(main_window->develop_workspace.get());
   plugins.push_back(std::make_unique<ui::Toolbar>(this));
+  plugins.push_back(std::make_unique<ui::Develop>(this, develop));
   plugins.push_back(std::make_unique<ui::Configuration>(this));
   plugins.push_back(std::make_unique<ui::UISettings>(this));
+  auto preloader = std::make_unique<photo::PhotoPreloader>(this);
+  preloader->focused_edit = [](Application *app) { return app->get_focused_edit(); };
+  plugins.push_back(std::move(preloader));
+  plugins.push_back(std::make_unique<photo::PhotoCacher>(this));
+  plugins.push_back(std::make_unique<photo::GridSelectedPhotoGuard>(this));
+  plugins.push_back(std::make_unique<photo::BaseSequenceThumbnailKeepAliver>(this));
+  plugins.push_back(std::make_unique<photo::WorkspacePriorityUpdater>(this));
+}
+
+std::shared_ptr<photo::Edit> Application::get_focused_edit() const {
+  if (!main_window || !in_develop_workspace()) return nullptr;
+  auto *develop = dynamic_cast<ui::workspaces::DevelopWorkspace *>(main_window->develop_workspace.get());
+  return develop ? develop->m_edit : nullptr;
 }
 
 }  // namespace pelmora

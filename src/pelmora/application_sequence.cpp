@@ -8,6 +8,8 @@
 #include "pelmora/error_report.h"
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
+#include "pelmora/ui/develop/DevelopWorkspace.h"
+#include "pelmora/ui/main_window.h"
 #include "pelmora/photo/DirectoryScan.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
@@ -93,8 +95,14 @@ void Application::install_scan_result(photo::DirectoryScanResult result) {
   set_sequence(result.sequence);
   // The named photo's edit opens in the develop workspace and the file browser shows the
   // path once the workspaces exist.
-  if (result.edit)
+  if (result.edit) {
     log::pm().debug("Opened {} in its folder's sequence.", corvane::outside_text(result.edit->path_utf8));
+    if (main_window)
+      if (auto *develop = dynamic_cast<ui::workspaces::DevelopWorkspace *>(main_window->develop_workspace.get())) {
+        main_window->show_develop_workspace();
+        develop->set_edit(result.edit);
+      }
+  }
 }
 
 void Application::set_sequence(std::shared_ptr<photo::EditSequence> next) {

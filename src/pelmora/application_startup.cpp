@@ -14,6 +14,7 @@
 #include "pelmora/event_bus.h"
 #include "pelmora/keybinding_conflicts.h"
 #include "pelmora/logging.h"
+#include "pelmora/ui/develop/DevelopWorkspace.h"
 #include "pelmora/ui/main_window.h"
 #include "pelmora/ui/workspaces/ConfigurationWorkspace.h"
 
@@ -200,6 +201,8 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
   engine->init_gpu();
   main_window = std::make_unique<ui::MainWindow>(this, window, [this] { return get_bgfx_reset_flags(); });
   main_window->build_ui();
+  // The editing screen needs the Application's render services, so it is made here.
+  main_window->develop_workspace = std::make_unique<ui::workspaces::DevelopWorkspace>(this);
   exporter = std::make_unique<Exporter>(this);
 
   event_bus = std::make_unique<EventBus>(this);
