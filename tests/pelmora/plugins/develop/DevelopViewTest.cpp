@@ -6,6 +6,8 @@
 #include "corvane/engine.h"
 #include "corvane/engine_frame.h"
 #include "pelmora/logging.h"
+#include "pelmora/photo/Edit.h"
+#include "pelmora/photo/Photo.h"
 #include "pelmora/plugins/develop/Develop.h"
 #include "pelmora/ui/develop/DevelopWorkspace.h"
 #include "pelmora/ui/main_window.h"
@@ -130,6 +132,7 @@ TEST_F(DevelopView, OpeningAnotherEditAbandonsTheRenderInFlight) {
 }
 
 TEST_F(DevelopView, HoveredPresetRendersWithItsAdjustmentsEvenInTheInstallFrame) {
+  ws->m_edit = edits[0];  // as the install job leaves it
   view->e_develop_edit_opened(edits[0]);
   settle(0);
   auto preset = std::make_shared<photo::Edit>(edits[0]->photo);
