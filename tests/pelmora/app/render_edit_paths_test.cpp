@@ -133,6 +133,7 @@ class Watchdog {
 class RenderEditPathsTest : public AppTest {
  protected:
   void SetUp() override {
+    before_app = LiveCounts::now();
     AppTest::SetUp();
     ends = std::make_unique<JobEnds>(app->engine->job_system);
     start = LiveCounts::now();
@@ -181,6 +182,8 @@ class RenderEditPathsTest : public AppTest {
 
   std::unique_ptr<JobEnds> ends;
   LiveCounts start;
+  // Before the Application and its plugins (which hold empty handles) exist.
+  LiveCounts before_app;
 };
 
 // --- A photo that cannot be read -------------------------------------------------------------
@@ -299,7 +302,7 @@ TEST_F(RenderEditPathsTest, TheApplicationShutsDownWhileARequestWaits) {
     Watchdog watchdog("shutdown with a request in flight", std::chrono::seconds(120));
     app.reset();
   }
-  EXPECT_EQ(LiveCounts::now().of_requests(), start.of_requests());
+  EXPECT_EQ(LiveCounts::now().of_requests(), before_app.of_requests());
   EXPECT_EQ(ends->count("per_pixel_effects", Job::Status::SUCCESS), 0);
 }
 
@@ -318,7 +321,7 @@ TEST_F(RenderEditPathsTest, TheApplicationShutsDownWhileThePhotoLoadingIsPaused)
     Watchdog watchdog("shutdown with the photo's loading paused", std::chrono::seconds(60));
     app.reset();
   }
-  EXPECT_EQ(LiveCounts::now().of_requests(), start.of_requests());
+  EXPECT_EQ(LiveCounts::now().of_requests(), before_app.of_requests());
   EXPECT_EQ(ends->count("per_pixel_effects"), 0);
 }
 

@@ -505,7 +505,11 @@ void DevelopWorkspace::apply_lens_choice() {
   p.m_distortion->opacity = lens && lens->num_distortion() > 0 ? 1.0f : 0.5f;
   p.m_vignetting->opacity = lens && lens->num_vignetting() > 0 ? 1.0f : 0.5f;
   p.m_tca->opacity = lens && lens->num_tca() > 0 ? 1.0f : 0.5f;
-  if (!db) return;
+  if (!db) {
+    // Without a database there is no lens to correct for; the change is still announced.
+    announce_adjusted(groups::LENS_CORRECTIONS, true);
+    return;
+  }
   float focal = 0, f_number = 0;
   if (const ExifData *exif = m_edit->photo->exif_if_ready()) {
     if (exif->focal_length.is_set && exif->focal_length.value.denominator)

@@ -1,0 +1,181 @@
+// The develop workspace on a real Application: installing an edit, a stale install job, the
+// panel's change callback, the rating handler, rotation and the commands without an edit.
+#include "pelmora/ui/develop/DevelopWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include "app_test.h"
+#include "pelmora/event_bus.h"
+#include "pelmora/logging.h"
+#include "pelmora/photo/Edit.h"
+#include "pelmora/photo/Photo.h"
+#include "pelmora/plugin.h"
+#include "pelmora/ui/main_window.h"
+#include "support/log_capture.h"
+
+namespace pelmora::ui::workspaces {
+namespace {
+
+// What the workspace announces.
+struct Hooks : Plugin {
+  explicit Hooks(Application *app) : Plugin(app, "hooks") {
+    event_mask = EVENT_GROUP_EDIT | EVENT_GROUP_DEVELOP;
+  }
+  void e_develop_edit_opened(EditRef edit) override { opened.push_back(edit); }
+  void e_edit_adjusted(EditRef edit, uint64_t groups, bool final) override {
+    adjusted.emplace_back(groups, final);
+    if (on_adjusted) on_adjusted();
+  }
+  void e_edit_rating_changed(EditRef edit) override { ++ratings; }
+  std::vector<std::shared_ptr<photo::Edit>> opened;
+  std::vector<std::pair<uint64_t, bool>> adjusted;
+  std::function<void()> on_adjusted;
+  int ratings = 0;
+};
+
+class DevelopWorkspaceTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ws = dynamic_cast<DevelopWorkspace *>(app->main_window->develop_workspace.get());
+    ASSERT_NE(ws, nullptr);
+    // Only the recorder listens: the develop view's renders are not what is tested here.
+    auto hooks_plugin = std::make_unique<Hooks>(app.get());
+    hooks = hooks_plugin.get();
+    app->plugins.push_back(std::move(hooks_plugin));
+    app->event_bus->set_plugins({hooks});
+  }
+  std::shared_ptr<photo::Edit> edit_of(const std::string &name, uint32_t w = 96, uint32_t h = 64) {
+    auto photo = std::make_shared<photo::Photo>(write_dng(w, h, name));
+    auto edit = std::make_shared<photo::Edit>(photo);
+    photo->edits.push_back(edit);
+    keep.push_back(photo);
+    return edit;
+  }
+  bool installed(size_t n) {
+    return run_passes_until([&] { return hooks->opened.size() >= n; });
+  }
+  DevelopWorkspace *ws = nullptr;
+  Hooks *hooks = nullptr;
+  std::vector<std::shared_ptr<photo::Photo>> keep;
+};
+
+TEST_F(DevelopWorkspaceTest, AnEditIsInstalledOnceItsPhotoIsReady) {
+  const auto edit = edit_of("a.dng", 96, 64);
+  ws->set_edit(edit);
+  EXPECT_EQ(edit->priorities[photo::DEVELOP], 50000);
+  EXPECT_EQ(edit->photo->priorities[photo::DEVELOP], 50000);
+  ASSERT_TRUE(installed(1));
+  ASSERT_EQ(hooks->opened.size(), 1u);  // once per installed edit
+  EXPECT_EQ(hooks->opened[0], edit);
+  EXPECT_FALSE(ws->m_canvas->m_loading);
+  EXPECT_EQ(ws->m_image_size, Eigen::Vector2f(96, 64));
+  EXPECT_TRUE(edit->photo->color_info.has_value());
+  EXPECT_EQ(ws->m_canvas->m_gradients.linear_gradients, &edit->adjustments->linear_gradients);
+  EXPECT_NE(ws->m_shot_info->m_filename->text().find("a.dng"), std::string::npos);
+  EXPECT_GT(ws->m_zoom.current, 0);
+}
+
+TEST_F(DevelopWorkspaceTest, AStaleInstallJobDoesNothing) {
+  const auto a = edit_of("a.dng"), b = edit_of("b.dng");
+  ws->set_edit(a);
+  ws->set_edit(b);
+  ASSERT_TRUE(installed(1));
+  int left = 20;  // the first job's turn comes and goes
+  run_passes_until([&] { return left-- <= 0; });
+  ASSERT_EQ(hooks->opened.size(), 1u);
+  EXPECT_EQ(hooks->opened[0], b);
+}
+
+TEST_F(DevelopWorkspaceTest, NoEditClearsTheWorkspace) {
+  const auto a = edit_of("a.dng");
+  ws->set_edit(a);
+  ASSERT_TRUE(installed(1));
+  ws->set_edit(nullptr);
+  ASSERT_EQ(hooks->opened.size(), 2u);
+  EXPECT_EQ(hooks->opened[1], nullptr);
+  EXPECT_FALSE(ws->m_canvas->m_loading);
+  EXPECT_EQ(ws->m_canvas->m_gradients.linear_gradients, nullptr);
+  EXPECT_EQ(ws->m_shot_info->m_filename->text(), "");
+  EXPECT_EQ(ws->m_shot_info->m_strip->m_iso->text(), "");
+  // Commands without an edit do nothing.
+  ws->rotate_left();
+  ws->reset_all();
+  ws->copy_adjustments_from_previous();
+  ws->export_current_edit();
+  EXPECT_TRUE(hooks->adjusted.empty());
+}
+
+TEST_F(DevelopWorkspaceTest, ZoomWithoutAnImageSizeIsCancelled) {
+  pm_test::LogCapture log(log::pm());
+  ws->m_edit = edit_of("a.dng");
+  ws->set_view(3, 4, 2, true);
+  ws->zoom_to_mouse(10, 10, 1, true);
+  EXPECT_TRUE(log.contains("Zoom to mouse cancelled: no image size available."));
+  EXPECT_EQ(ws->m_zoom.current, 2);
+  EXPECT_EQ(ws->m_pan_x.current, 3);
+}
+
+TEST_F(DevelopWorkspaceTest, APanelChangeWritesTheModelAndIsNotEchoed) {
+  const auto edit = edit_of("a.dng");
+  ws->set_edit(edit);
+  ASSERT_TRUE(installed(1));
+  // A plugin that syncs the panel while the change is announced finds the workspace adjusting.
+  corvane::AdjustmentsModel other;
+  other.base_exposure.value = -3;
+  hooks->on_adjusted = [&] { ws->sync_adjustments_panel(other); };
+  vunt::Slider *exposure = ws->m_adjustments->m_exposure;
+  for (float v : {0.5f, 1.0f}) {
+    exposure->value = v;
+    exposure->on_change(false, v);
+  }
+  exposure->on_change(true, 1.0f);
+  EXPECT_EQ(hooks->adjusted, (std::vector<std::pair<uint64_t, bool>>{{0x10, false}, {0x10, false}, {0x10, true}}));
+  EXPECT_FLOAT_EQ(edit->adjustments->base_exposure.value, 1.0f);
+  EXPECT_FLOAT_EQ(exposure->value, 1.0f);
+  EXPECT_TRUE(edit->adjustments->m_modified_groups & 0x10);
+  hooks->on_adjusted = nullptr;
+  ws->sync_adjustments_panel(other);
+  EXPECT_FLOAT_EQ(exposure->value, -3);
+}
+
+TEST_F(DevelopWorkspaceTest, ALensCheckboxAnnouncesTheLensChangeFirst) {
+  const auto edit = edit_of("a.dng");
+  ws->set_edit(edit);
+  ASSERT_TRUE(installed(1));
+  hooks->adjusted.clear();
+  ws->m_adjustments->m_distortion->on_change(true);
+  EXPECT_EQ(hooks->adjusted,
+            (std::vector<std::pair<uint64_t, bool>>{{0x800000, true}, {0x800000, true}}));
+}
+
+TEST_F(DevelopWorkspaceTest, RatingClicksSetOrClearTheShownCount) {
+  const auto edit = edit_of("a.dng");
+  ws->set_edit(edit);
+  ASSERT_TRUE(installed(1));
+  edit->rejected = true;
+  ws->m_canvas->m_rating->on_rate(3);
+  EXPECT_EQ(edit->rating, 3);
+  ws->m_canvas->m_rating->on_rate(3);
+  EXPECT_EQ(edit->rating, 0);
+  EXPECT_TRUE(edit->rejected);
+  EXPECT_EQ(hooks->ratings, 2);
+}
+
+TEST_F(DevelopWorkspaceTest, RotationAnnouncesTheOrientationGroupAndResetEveryGroup) {
+  const auto edit = edit_of("a.dng");
+  ws->set_edit(edit);
+  ASSERT_TRUE(installed(1));
+  hooks->adjusted.clear();
+  ws->rotate_right();
+  EXPECT_EQ(edit->photo->user_specified_orientation.load(), 6);
+  edit->adjustments->base_exposure.value = 2;
+  ws->reset_all();
+  EXPECT_EQ(hooks->adjusted, (std::vector<std::pair<uint64_t, bool>>{{0x80, true}, {0xffffff, true}}));
+  EXPECT_FLOAT_EQ(edit->adjustments->base_exposure.value, 0);
+  // The photo's own orientation comes back, not the model's default.
+  EXPECT_EQ(edit->photo->user_specified_orientation.load(), -1);
+}
+
+}  // namespace
+}  // namespace pelmora::ui::workspaces
