@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""The develop workspace of the real program under Xvfb: opening a 24 MP photo to its first
+and its settled frame, and a continuous exposure drag (frames per second, motion to frame).
+
+    bench/develop/live_develop_bench.py BUILD_DIR [--size 6000x4000] [--steps 60]
+
+Times come from the program's own log (trace level, millisecond stamps). The load average is
+printed beside the figures: the machine is shared.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+STAMP = re.compile(r"\s(\d\d):(\d\d):(\d\d),(\d\d\d)\s")
+
+
+def stamp(line):
+    m = STAMP.search(line)
+    if not m:
+        return None
+    h, mi, s, ms = (int(g) for g in m.groups())
+    return ((h * 60 + mi) * 60 + s) + ms / 1000.0
+
+
+def lines_of(path):
+    with open(path, errors="replace") as f:
+        return f.readlines()
+
+
+def wait_for(path, text, timeout, after=0):
+    end = time.time() + timeout
+    while time.time() < end:
+        found = [l for l in lines_of(path)[after:] if text in l]
+        if found:
+            return found
+        time.sleep(0.05)
+    return []
+
+
+def settle(path, text, quiet):
+    """Waits until `text` has not been logged for `quiet` seconds."""
+    last = len([l for l in lines_of(path) if text in l])
+    since = time.time()
+    while time.time() - since < quiet:
+        time.sleep(0.1)
+        n = len([l for l in lines_of(path) if text in l])
+        if n != last:
+            last, since = n, time.time()
+
+
+def percentile(values, p):
+    v = sorted(values)
+    if not v:
+        return float("nan")
+    k = min(len(v) - 1, max(0, int(round(p / 100.0 * (len(v) - 1)))))
+    return v[k]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--size", default="6000x4000")
+    ap.add_argument("--steps", type=int, default=60)
+    ap.add_argument("--display", default=":97")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    work = tempfile.mkdtemp(prefix="pm_live_")
+    photo = os.path.join(work, "photos", "big.dng")
+    os.makedirs(os.path.dirname(photo))
+    subprocess.run([os.path.join(build, "tools/dngwrite/dngwrite"), photo, "--size", args.size], check=True,
+                   stdout=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=args.display, HOME=os.path.join(work, "home"))
+    os.makedirs(env["HOME"])
+    xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1600x1000x24"], stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    log = os.path.join(work, "pelmora.log")
+    started = time.time()
+    with open(log, "w") as out:
+        prog = subprocess.Popen([os.path.join(build, "pelmora"), "-v", "trace", "--file", photo], cwd=build, env=env,
+                                stdout=out, stderr=subprocess.STDOUT)
+    try:
+        if not wait_for(log, "Texture ready for develop", 60):
+            sys.exit("no develop texture within 60 s")
+        settle(log, "Texture ready for develop", 3.0)
+        all_lines = lines_of(log)
+        opened = next(stamp(l) for l in all_lines if "in its folder's sequence" in l)
+        textures = [stamp(l) for l in all_lines if "Texture ready for develop" in l]
+        print(f"open {args.size}: first frame {1000 * (textures[0] - opened):.0f} ms, "
+              f"settled (last restart) {1000 * (textures[-1] - opened):.0f} ms, {len(textures)} frames")
+
+        win = subprocess.run(["xdotool", "search", "--name", "^Pelmora"], env=env, capture_output=True,
+                             text=True).stdout.split()[0]
+        geo = subprocess.run(["xdotool", "getwindowgeometry", win], env=env, capture_output=True, text=True).stdout
+        wx, wy = (int(v) for v in re.search(r"Position: (\d+),(\d+)", geo).groups())
+        # The exposure slider of the default layout (1200 x 800 window, panes 220 and 300).
+        sx, sy = wx + 1027, wy + 737
+        before = len(lines_of(log))
+        subprocess.run(["xdotool", "mousemove", str(sx), str(sy), "mousedown", "1"], env=env, check=True)
+        for _ in range(args.steps):
+            subprocess.run(["xdotool", "mousemove_relative", "--", "3", "0"], env=env, check=True)
+            time.sleep(0.033)
+        subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
+        settle(log, "Texture ready for develop", 2.0)
+        drag = lines_of(log)[before:]
+        adjusted = [stamp(l) for l in drag if "fire_render after edit adjusted" in l]
+        if not adjusted:
+            sys.exit("the drag moved no slider")
+        # Each adjustment is on screen with the texture of the first render started after it.
+        events = [(stamp(l), "trigger" if "Trigger render" in l else "texture" if "Texture ready" in l else "adj")
+                  for l in drag if "Trigger render" in l or "Texture ready for develop" in l or
+                  "fire_render after edit adjusted" in l]
+        latencies = []
+        for i, (t, kind) in enumerate(events):
+            if kind != "adj":
+                continue
+            trig = next((j for j in range(i, len(events)) if events[j][1] == "trigger"), None)
+            if trig is None:
+                continue
+            tex = next((events[j][0] for j in range(trig, len(events)) if events[j][1] == "texture"), None)
+            if tex is not None:
+                latencies.append(tex - t)
+        span = adjusted[-1] - adjusted[0]
+        frames = [t for t, k in events if k == "texture" and adjusted[0] <= t <= adjusted[-1]]
+        fps = len(frames) / span if span > 0 else float("nan")
+        print(f"drag: {len(adjusted)} adjustments over {span:.2f} s, {len(frames)} frames: {fps:.1f} frames/s; "
+              f"motion to frame p50 {1000 * percentile(latencies, 50):.0f} ms, "
+              f"p95 {1000 * percentile(latencies, 95):.0f} ms")
+        print("load average:", open("/proc/loadavg").read().split()[:3])
+    finally:
+        prog.terminate()
+        try:
+            prog.wait(20)
+        except subprocess.TimeoutExpired:
+            prog.kill()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+if __name__ == "__main__":
+    main()
