@@ -77,8 +77,19 @@ def main():
     os.makedirs(env["HOME"])
     xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1600x1000x24"], stderr=subprocess.DEVNULL)
     time.sleep(1)
+    # A first start compiles the compute kernels into the user's cache (pocl): warm it once.
+    warm = os.path.join(work, "warm.log")
+    with open(warm, "w") as out:
+        first = subprocess.Popen([os.path.join(build, "pelmora"), "-v", "debug", "--file", photo], cwd=build, env=env,
+                                 stdout=out, stderr=subprocess.STDOUT)
+    wait_for(warm, "install photo in develop", 120)
+    time.sleep(2)
+    first.terminate()
+    first.wait(30)
+    cold = [stamp(l) for l in lines_of(warm) if "in its folder's sequence" in l or "install photo in develop" in l]
+    if len(cold) >= 2:
+        print(f"cold start (kernels compiled): photo installed {1000 * (cold[1] - cold[0]):.0f} ms after opening")
     log = os.path.join(work, "pelmora.log")
-    started = time.time()
     with open(log, "w") as out:
         prog = subprocess.Popen([os.path.join(build, "pelmora"), "-v", "trace", "--file", photo], cwd=build, env=env,
                                 stdout=out, stderr=subprocess.STDOUT)
@@ -109,10 +120,19 @@ def main():
         adjusted = [stamp(l) for l in drag if "fire_render after edit adjusted" in l]
         if not adjusted:
             sys.exit("the drag moved no slider")
-        # Each adjustment is on screen with the texture of the first render started after it.
-        events = [(stamp(l), "trigger" if "Trigger render" in l else "texture" if "Texture ready" in l else "adj")
-                  for l in drag if "Trigger render" in l or "Texture ready for develop" in l or
-                  "fire_render after edit adjusted" in l]
+        # Each adjustment is on screen with the frame submitted after the texture of the first
+        # render started after it.
+        def kind_of(l):
+            if "Trigger render" in l:
+                return "trigger"
+            if "Texture ready for develop" in l:
+                return "texture"
+            if "fire_render after edit adjusted" in l:
+                return "adj"
+            if re.search(r"Frame \d+ submitted", l):
+                return "frame"
+            return None
+        events = [(stamp(l), kind_of(l)) for l in drag if kind_of(l)]
         latencies = []
         for i, (t, kind) in enumerate(events):
             if kind != "adj":
@@ -120,12 +140,19 @@ def main():
             trig = next((j for j in range(i, len(events)) if events[j][1] == "trigger"), None)
             if trig is None:
                 continue
-            tex = next((events[j][0] for j in range(trig, len(events)) if events[j][1] == "texture"), None)
-            if tex is not None:
-                latencies.append(tex - t)
+            tex = next((j for j in range(trig, len(events)) if events[j][1] == "texture"), None)
+            if tex is None:
+                continue
+            shown = next((events[j][0] for j in range(tex, len(events)) if events[j][1] == "frame"), None)
+            if shown is not None:
+                latencies.append(shown - t)
         span = adjusted[-1] - adjusted[0]
         frames = [t for t, k in events if k == "texture" and adjusted[0] <= t <= adjusted[-1]]
         fps = len(frames) / span if span > 0 else float("nan")
+        submitted = [t for t, k in events if k == "frame" and adjusted[0] <= t <= adjusted[-1]]
+        gaps = [b - a for a, b in zip(submitted, submitted[1:])]
+        print(f"ui frames during the drag: {len(submitted)}, frame time p50 {1000 * percentile(gaps, 50):.0f} ms, "
+              f"p95 {1000 * percentile(gaps, 95):.0f} ms")
         print(f"drag: {len(adjusted)} adjustments over {span:.2f} s, {len(frames)} frames: {fps:.1f} frames/s; "
               f"motion to frame p50 {1000 * percentile(latencies, 50):.0f} ms, "
               f"p95 {1000 * percentile(latencies, 95):.0f} ms")

@@ -103,6 +103,8 @@ void Application::render_frame() {
   view_statistics().append(*stats);
 
   t.submitted = now();
+  // Benchmarks time what reaches the screen from this line.
+  log::pm().trace("Frame {} submitted", last_frame_number);
   engine->reset_view_ids();
   if (stats->cpuTimerFreq > 0)
     t.render_time.statistic.add(
