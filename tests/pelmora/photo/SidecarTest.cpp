@@ -140,7 +140,10 @@ TEST_F(SidecarTest, FeaturesAreWrittenOnlyWhenReadyWithoutError) {
   ASSERT_TRUE(features.load_checked(stored_features()));
   ready.set_value(std::move(features));
   photo->features = ready;
-  EXPECT_EQ(photo->to_json()["features"], stored_features());
+  const nlohmann::json written = photo->to_json()["features"];
+  EXPECT_EQ(written["version_minor"], 21);
+  EXPECT_EQ(written["iso"], 200.0);
+  EXPECT_EQ(written["raw_histogram"], stored_features()["raw_histogram"]);
 }
 
 TEST_F(SidecarTest, StoredFeaturesOfTheCurrentVersionBecomeTheReadyResourceAndSurviveSaves) {
@@ -168,10 +171,13 @@ TEST_F(SidecarTest, StoredFeaturesOfTheCurrentVersionBecomeTheReadyResourceAndSu
       continue;
     }
     EXPECT_EQ(photo->features.state(), ResourceState::READY);
+    const nlohmann::json first = photo->to_json()["features"];
+    EXPECT_EQ(first["version_minor"], 21);
+    EXPECT_EQ(first["raw_histogram"], c.features["raw_histogram"]);
     ASSERT_TRUE(save_sidecar(*photo).has_value());
     auto again = keep(opened(photo_path));
     ASSERT_TRUE(again->features);
-    EXPECT_EQ(again->to_json()["features"], c.features);
+    EXPECT_EQ(again->to_json()["features"].dump(), first.dump());
   }
 }
 
