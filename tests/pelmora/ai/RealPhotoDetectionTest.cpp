@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/color/Constants.h"
+#include "corvane/jrs/JobSystem.h"
 #include "pelmora/ai/DarknetObjectDetection.h"
+#include "pelmora/ai/FeatureExtractorSuite.h"
 #include "pelmora/ai/LibfacedetctionFaceDetection.h"
 
 namespace pelmora::ai {
@@ -165,6 +168,43 @@ TEST(RealPhotoDetection, FindsTheMarkedPersons) {
     const Image im = read(k_photos / f);
     for (const DetectedObject &o : objects_of(detector, im)) EXPECT_NE(o.what, "person") << f << " " << o.confidence;
   }
+}
+
+// The whole extraction on a photograph given as linear camera values of an identity camera,
+// with the photograph's bottom half turned as orientation 3 undoes: the detectors see their
+// inputs as the extraction makes them.
+TEST(RealPhotoDetection, ExtractionFindsTheFaceAndPersonThroughItsOwnInputs) {
+  if (!have_models()) GTEST_SKIP() << "scripts/setup.sh installs the models and photographs";
+  const Image im = read(k_photos / "astronaut.png");
+  corvane::EngineDataFrameLOD lod;
+  lod.image = corvane::HalideBuffer<uint16_t, 3>(im.w, im.h, 3);
+  lod.image.allocate_host();
+  for (int y = 0; y < im.h; ++y)
+    for (int x = 0; x < im.w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        // Stored upside down, as a camera held upside down would (orientation 3).
+        const float v = im.rgb[(size_t(im.h - 1 - y) * im.w + (im.w - 1 - x)) * 3 + c] / 255.0f;
+        lod.image.data()[(size_t(c) * im.h + y) * im.w + x] = uint16_t(v * v * 40000.0f);
+      }
+  corvane::ds::ColorInfo info;
+  info.set_identity(3);
+  info.illuminant_xy = color::whitepointD65xy();
+  corvane::jrs::JobSystem js(2);
+  SuiteRef suite = make_feature_extractors(js, 0, {std::string(PM_SOURCE_DIR) + "/res/pelmora/darknet/",
+                                                    std::string(PM_SOURCE_DIR) + "/" + k_face_model_path});
+  js.wait_until_idle();
+  ASSERT_EQ(suite.state(), corvane::jrs::ResourceState::READY);
+  PhotoFeatures f;
+  corvane::TimerSuite timers("pm:ai", "test");
+  (*suite.get().value())->extract(f, info, timers, lod, 3);
+  const Marked &marked = k_marked[0];
+  ASSERT_EQ(f.faces.size(), 1u);
+  EXPECT_TRUE(matches(f.faces[0].face_rectangle, marked.faces[0], im));
+  bool person = false;
+  for (const DetectedObject &o : f.objects) person = person || (o.what == "person" && matches(o, marked.persons[0], im));
+  EXPECT_TRUE(person);
+  EXPECT_TRUE(f.faces[0].face_rectangle.mean_color.allFinite());
+  EXPECT_GT(f.faces[0].face_rectangle.mean_color.y(), 0.0);
 }
 
 }  // namespace
