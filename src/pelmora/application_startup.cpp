@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "corvane/common/assert.h"
+#include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine.h"
 #include "pelmora/Exporter.h"
 #include "pelmora/application.h"
@@ -153,6 +154,7 @@ void Application::setup_graphics(ApplicationInit *init) {
 
 void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
   corvane::jrs::JobSystem &js = engine->job_system;
+  feature_extractors = ai::make_feature_extractors(js, corvane::selected_compute_api());
 
   if (!SDL_Init(SDL_INIT_GAMEPAD | SDL_INIT_EVENTS)) {
     log::pm().critical("SDL_Init() failed: {}.", SDL_GetError());

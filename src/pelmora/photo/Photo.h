@@ -75,6 +75,8 @@ class Photo : public corvane::InstanceTracker<Photo>, public PrioritySlots {
   // "photo_features": READY at once with features read from the sidecar, else made by the analysis.
   corvane::jrs::ResSlot<ai::PhotoFeatures> features_slot;
   FeaturesRef features;
+  // Set once the predictions of features read from the sidecar were asked for.
+  std::atomic<bool> stored_features_predicted{false};
   // The latest prediction of the analysis or of an automatic edit, replaced whole (from any
   // thread); empty until the first. Not stored in the sidecar.
   std::shared_ptr<const ai::PredictionSet> prediction_set() const {
