@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
+#include "corvane/adjustments/JsonInteger.h"
 #include "pelmora/ai/PhotoFeaturesJson.h"
 #include "pelmora/exif/ExifData.h"
 
@@ -51,6 +55,21 @@ int count_confident_faces(const PhotoFeatures &features) {
 int count_confident_objects(const PhotoFeatures &features) {
   return int(std::count_if(features.objects.begin(), features.objects.end(),
                            [](const DetectedObject &o) { return o.confidence > 0.5f; }));
+}
+
+bool from_a_newer_analysis(const nlohmann::json &value) {
+  if (!value.is_object()) return false;
+  auto version = [&](const char *key) {
+    const auto it = value.find(key);
+    if (it == value.end() || !it->is_number()) return int32_t(0);
+    try {
+      return corvane::saturated_int32(*it);
+    } catch (const std::exception &) {
+      return int32_t(0);
+    }
+  };
+  const int32_t major = version("version_major"), minor = version("version_minor");
+  return major > 0 || (major == 0 && minor > 21);
 }
 
 }  // namespace pelmora::ai
