@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/common/cpu_features.h"
+#include "pelmora/ai/AiLog.h"
 #include "platform/sdl/sdl3.h"
 #include "support/log_capture.h"
 
@@ -158,7 +159,7 @@ TEST(DarknetObjectDetection, ClassNamesAreLinesEndingAtLineFeeds) {
   };
   for (const auto &c : cases) {
     const Folder folder("0.5 0.5 0.1 0.1 0.9\n", 0, 3, c.names);
-    pm_test::LogCapture log(pm_test::LogCapture::AllLoggers{});
+    pm_test::LogCapture log({&ai_log(), &pm_log()});
     DarknetObjectDetection detector(0, 0, folder.path());
     EXPECT_EQ(detector.class_names().size(), c.count);
     EXPECT_TRUE(log.contains("Loaded " + std::to_string(c.count) + " classnames."));
@@ -177,7 +178,7 @@ TEST(DarknetObjectDetection, ClassBeyondTheNamesIsSkipped) {
 
 TEST(DarknetObjectDetection, LogsNetworkInputAndBatch) {
   const Folder folder("");
-  pm_test::LogCapture log(pm_test::LogCapture::AllLoggers{});
+  pm_test::LogCapture log({&ai_log(), &pm_log()});
   DarknetObjectDetection detector(0, 0, folder.path());
   ASSERT_TRUE(detector.load());
   int w = 0, h = 0, c = 0;
@@ -198,7 +199,7 @@ TEST(DarknetObjectDetection, WithoutLibraryOrFilesLoadFailsWithOneWarning) {
   // A shared library that opens but has none of the entry points.
   fs::copy_file("/lib/x86_64-linux-gnu/libz.so.1", not_darknet / "darknet_x64.so", fs::copy_options::overwrite_existing);
   for (const fs::path &folder : {empty, not_darknet}) {
-    pm_test::LogCapture log(pm_test::LogCapture::AllLoggers{});
+    pm_test::LogCapture log({&ai_log(), &pm_log()});
     DarknetObjectDetection detector(0, corvane::CPU_AVX2, folder.string() + "/");
     EXPECT_FALSE(detector.loaded());
     EXPECT_FALSE(detector.load());
@@ -216,7 +217,7 @@ TEST(DarknetObjectDetection, WithoutLibraryOrFilesLoadFailsWithOneWarning) {
   for (const char *missing : {"yolov7-tiny.weights", "cfg/yolov7-tiny.cfg", "data/coco.names"}) {
     const Folder folder("0.5 0.5 0.1 0.1 0.9\n");
     fs::remove(folder.root / missing);
-    pm_test::LogCapture log(pm_test::LogCapture::AllLoggers{});
+    pm_test::LogCapture log({&ai_log(), &pm_log()});
     DarknetObjectDetection detector(0, 0, folder.path());
     EXPECT_FALSE(detector.load()) << missing;
     EXPECT_EQ(log.texts(spdlog::level::warn).size(), 1u) << missing;

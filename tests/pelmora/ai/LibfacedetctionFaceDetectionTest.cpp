@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/common/cpu_features.h"
+#include "pelmora/ai/AiLog.h"
 #include "support/log_capture.h"
 
 namespace pelmora::ai {
@@ -60,7 +61,7 @@ TEST(LibfacedetctionFaceDetection, FlatImageHasNoFace) {
   EXPECT_EQ(w, -1);
   EXPECT_EQ(h, -1);
   EXPECT_EQ(c, 3);
-  pm_test::LogCapture log(pm_test::LogCapture::AllLoggers{});
+  pm_test::LogCapture log({&ai_log(), &pm_log()});
   std::vector<unsigned char> pixels;
   EXPECT_TRUE(detector.detect(bgr(640, 480, pixels, 128)).empty());
   EXPECT_TRUE(log.contains("Detected 0 faces."));
@@ -68,7 +69,7 @@ TEST(LibfacedetctionFaceDetection, FlatImageHasNoFace) {
 }
 
 TEST(LibfacedetctionFaceDetection, WithoutModelLoadStillSucceedsAndFindsNothing) {
-  pm_test::LogCapture log(pm_test::LogCapture::AllLoggers{});
+  pm_test::LogCapture log({&ai_log(), &pm_log()});
   LibfacedetctionFaceDetection detector("/nonexistent/face.onnx");
   EXPECT_TRUE(detector.load());
   EXPECT_EQ(log.texts(spdlog::level::warn).size(), 1u);
