@@ -38,6 +38,8 @@ PACKAGES=(
   python3-opencv
   # exported JPEGs opened by a second decoder
   python3-pil
+  # the detector networks run through OpenCV's DNN module; their one-time conversion to ONNX
+  libopencv-dnn-dev libopencv-imgproc-dev python3-numpy python3-onnx python3-flatbuffers
 )
 
 missing=()

@@ -13,6 +13,7 @@
 
 #include "corvane/jrs/JRS.h"
 #include "pelmora/Handles.h"
+#include "pelmora/ai/FeatureExtractorSuite.h"
 #include "pelmora/application_frame_timing.h"
 #include "pelmora/application_init.h"
 #include "pelmora/application_startup_jobs.h"
@@ -100,6 +101,8 @@ class Application {
   std::unique_ptr<corvane::Engine> engine;
   int thumbdb_semaphore = -1;
   int ai_semaphore = -1;
+  // The detectors and statistics; made first with the window, dropped after the sequence.
+  ai::SuiteRef feature_extractors;
   std::unique_ptr<EventBus> event_bus;
   corvane::jrs::ResRef<Icon> icon;
   LensFunDatabaseRef lensfun_db;  // READY with an error when the database could not be loaded
@@ -158,6 +161,13 @@ class Application {
                                const std::shared_ptr<corvane::AdjustmentsModel> &adjustments, photo::Intent intent,
                                bool restart, std::shared_ptr<corvane::jrs::SemaphoreToken> token);
 
+  // The photo's features, extracted once per loaded photo by the job "feature_extraction"
+  // (at most one at a time, under "semaphore ai"), which also stores the photo's predictions.
+  // Features read from the sidecar are not extracted again; they get their predictions.
+  // Never waits; main thread.
+  corvane::jrs::ResRef<ai::PhotoFeatures> extract_features(const std::shared_ptr<photo::Photo> &photo,
+                                      std::shared_ptr<corvane::jrs::SemaphoreToken> token);
+
   // Opening and switching sequences, main thread. A dropped file or folder: its folder
   // becomes the sequence; a folder without photos is opened empty, with a warning.
   void open_path(const std::filesystem::path &path);
@@ -174,6 +184,8 @@ class Application {
   void update_thumbnail_pausing();
 
  private:
+  void predict_stored_features(const std::shared_ptr<photo::Photo> &photo,
+                               const corvane::jrs::ResRef<ai::PhotoFeatures> &features);
   void on_job_finished(const std::shared_ptr<corvane::jrs::Job> &job);
   void push_user_event(int32_t code);
   void setup_graphics(ApplicationInit *init);

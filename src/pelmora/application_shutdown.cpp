@@ -31,6 +31,7 @@ Application::~Application() {
   // Every photo drops its edits, so that holders elsewhere cannot keep the Photo-Edit cycles.
   if (sequence) photo::release_photos(sequence->photos);
   sequence.reset();
+  feature_extractors.reset();
   // Its pending results go unreported; the jobs of exports that have not started are cancelled.
   exporter.reset();
   main_window.reset();  // its GPU objects go while the graphics run

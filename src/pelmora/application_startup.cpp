@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "corvane/common/assert.h"
+#include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine.h"
 #include "pelmora/Exporter.h"
 #include "pelmora/application.h"
@@ -154,6 +155,9 @@ void Application::setup_graphics(ApplicationInit *init) {
 
 void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
   corvane::jrs::JobSystem &js = engine->job_system;
+  // The detector's build depends on the compute API, which a test may never choose.
+  feature_extractors =
+      ai::make_feature_extractors(js, corvane::compute_api_selected() ? corvane::selected_compute_api() : 0);
 
   if (!SDL_Init(SDL_INIT_GAMEPAD | SDL_INIT_EVENTS)) {
     log::pm().critical("SDL_Init() failed: {}.", SDL_GetError());

@@ -24,6 +24,9 @@ inline size_t json_element_count(const nlohmann::json &value) {
 // the type: NaN and infinity must never reach a setting, nor 1e300 as a float.
 template <typename Scalar>
 Scalar finite_number(const nlohmann::json &value) {
+  // A double is a measured value: true is no number for it, though the library would take it.
+  if constexpr (std::is_same_v<Scalar, double>)
+    if (value.is_boolean()) throw nlohmann::json::type_error::create(302, "type must be number, but is boolean", nullptr);
   if constexpr (std::is_floating_point_v<Scalar>) {
     if (value.is_number_float()) {
       const double d = value.get<double>();

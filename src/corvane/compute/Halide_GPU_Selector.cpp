@@ -160,6 +160,8 @@ int32_t selected_compute_api() {
   return selected_compute_api_idx.load();
 }
 
+bool compute_api_selected() { return selected_compute_api_idx.load() >= 0; }
+
 const halide_device_interface_t *selected_compute_api_device_interface() {
   const int32_t idx = selected_compute_api_idx.load();
   CV_ASSERT(selected_compute_api_idx >= 0 && selected_compute_api_idx < int(ComputeAPI::Auto),

@@ -28,6 +28,8 @@ void select_compute_api(ComputeAPI requested);
 
 // Index of the chosen API (0 for the CPU); fatal before the selection.
 int32_t selected_compute_api();
+// Whether the selection has run, for code that may start before it.
+bool compute_api_selected();
 const halide_device_interface_t *selected_compute_api_device_interface();
 int32_t compute_api_crop_alignment(int32_t index);
 const ComputeApiEntry &compute_api_entry(int32_t index);

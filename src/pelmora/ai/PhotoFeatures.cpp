@@ -1,76 +1,75 @@
 #include "pelmora/ai/PhotoFeatures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
-#include "corvane/adjustments/Base64Json.h"
+#include <nlohmann/json.hpp>
+
 #include "corvane/adjustments/JsonInteger.h"
-#include "corvane/adjustments/VectorJson.h"
+#include "pelmora/ai/PhotoFeaturesJson.h"
+#include "pelmora/exif/ExifData.h"
 
 namespace pelmora::ai {
 namespace {
 
 constexpr size_t k_histogram_entries = 4096;
-constexpr int32_t k_version_major = 0;
-constexpr int32_t k_version_minor = 21;
 
-// An integer field takes an integer or a truncated floating value; beyond the type, its end.
-void read_int(const nlohmann::json &object, const char *key, int32_t &out) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return;
-  out = corvane::saturated_int32(*it);
-}
-
-// A float field keeps its value when the number is no float's.
-void read_float(const nlohmann::json &object, const char *key, float &out) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return;
-  try {
-    out = pelmora::finite_number<float>(*it);
-  } catch (const std::exception &) {
-  }
-}
-
-size_t histogram_entries(const nlohmann::json &object) {
-  const auto it = object.find("raw_histogram");
-  if (it == object.end() || !it->is_string()) return 0;
-  try {
-    return corvane::base64_decode(it->get_ref<const std::string &>()).size() / 2;
-  } catch (const std::exception &) {
-    return 0;
-  }
+float rational_value(const taglore::Field<taglore::Rational> &field) {
+  if (!field.is_set) return std::numeric_limits<float>::quiet_NaN();
+  return float(field.value.numerator) / float(field.value.denominator);
 }
 
 }  // namespace
 
 bool PhotoFeatures::load_checked(const nlohmann::json &value) {
-  if (!value.is_object()) return false;
-  read_int(value, "version_major", version_major);
-  read_int(value, "version_minor", version_minor);
-  read_float(value, "aspect", aspect);
-  if (version_major != k_version_major || version_minor != k_version_minor ||
-      histogram_entries(value) != k_histogram_entries)
-    return false;
-  stored = value;
-  return true;
+  from_json(value, *this);
+  return version_major == 0 && version_minor == 21 && raw_histogram.size() == k_histogram_entries;
 }
 
-void to_json(nlohmann::json &j, const PhotoFeatures &features) {
-  if (features.stored.is_object()) {
-    j = features.stored;  // byte for byte what was read: nothing here changes stored features
-    return;
-  }
-  j = nlohmann::json::object();
-  j["version_major"] = features.version_major;
-  j["version_minor"] = features.version_minor;
-  j["aspect"] = double(features.aspect);
+float PhotoFeatures::quality_score() const {
+  const float y = float(nonclipping_mean_color[1]);
+  const float fraction = float(nonclipping_fraction);
+  const double gain = std::pow(2.0, double(iso / -100.0f));
+  const float l = std::log(float(double(y) * gain) + 1e-8f);
+  float q = std::clamp((l + 12.0f) * 0.125f, 0.0f, 1.0f);
+  // Statistics of a photo without a usable pixel are not numbers: such a photo scores 0.
+  if (!std::isfinite(q)) q = 0.0f;
+  const float score = q * fraction * fraction;
+  return std::isfinite(score) ? score : 0.0f;
+}
+
+void PhotoFeatures::set_exposure_info(const pelmora::ExifData &exif) {
+  iso = exif.iso_speed.is_set ? float(exif.iso_speed.value) : 100.0f;
+  f_stop = rational_value(exif.f_number);
+  focal_length = rational_value(exif.focal_length);
+  exposure_time = rational_value(exif.exposure_time);
+}
+
+int count_confident_faces(const PhotoFeatures &features) {
+  return int(std::count_if(features.faces.begin(), features.faces.end(),
+                           [](const Face &f) { return f.face_rectangle.confidence > 0.6f; }));
+}
+
+int count_confident_objects(const PhotoFeatures &features) {
+  return int(std::count_if(features.objects.begin(), features.objects.end(),
+                           [](const DetectedObject &o) { return o.confidence > 0.5f; }));
 }
 
 bool from_a_newer_analysis(const nlohmann::json &value) {
   if (!value.is_object()) return false;
-  int32_t major = 0, minor = 0;
-  read_int(value, "version_major", major);
-  read_int(value, "version_minor", minor);
-  return major > k_version_major || (major == k_version_major && minor > k_version_minor);
+  auto version = [&](const char *key) {
+    const auto it = value.find(key);
+    if (it == value.end() || !it->is_number()) return int32_t(0);
+    try {
+      return corvane::saturated_int32(*it);
+    } catch (const std::exception &) {
+      return int32_t(0);
+    }
+  };
+  const int32_t major = version("version_major"), minor = version("version_minor");
+  return major > 0 || (major == 0 && minor > 21);
 }
 
 }  // namespace pelmora::ai

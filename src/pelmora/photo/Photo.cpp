@@ -15,6 +15,7 @@
 #include "corvane/adjustments/JsonInteger.h"
 #include "base/outside_text.h"
 #include "corvane/engine.h"
+#include "pelmora/ai/PhotoFeaturesJson.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/exif/ExifLoading.h"
 #include "pelmora/exif/LensCorrection.h"

@@ -19,6 +19,7 @@
 #include "corvane/integer_memory_usage.h"
 #include "corvane/jrs/JRS.h"
 #include "pelmora/ai/PhotoFeatures.h"
+#include "pelmora/ai/PredictionSet.h"
 #include "pelmora/exif/ExifData.h"
 #include "pelmora/exif/LensLookup.h"
 #include "pelmora/photo/LensChoice.h"
@@ -74,6 +75,19 @@ class Photo : public corvane::InstanceTracker<Photo>, public PrioritySlots {
   // "photo_features": READY at once with features read from the sidecar, else made by the analysis.
   corvane::jrs::ResSlot<ai::PhotoFeatures> features_slot;
   FeaturesRef features;
+  // Set once the predictions of features read from the sidecar were asked for.
+  std::atomic<bool> stored_features_predicted{false};
+  // The latest prediction of the analysis or of an automatic edit, replaced whole (from any
+  // thread); empty until the first. Not stored in the sidecar.
+  std::shared_ptr<const ai::PredictionSet> prediction_set() const {
+    std::lock_guard<std::mutex> lock(m_prediction_mutex);
+    return m_prediction_set;
+  }
+  void set_prediction_set(const ai::PredictionSet &set) {
+    auto copy = std::make_shared<const ai::PredictionSet>(set);
+    std::lock_guard<std::mutex> lock(m_prediction_mutex);
+    m_prediction_set = std::move(copy);
+  }
   // A copy of the decoded photo's colour information, once it has been shown.
   std::optional<corvane::ds::ColorInfo> color_info;
   // 1 to 8, or -1 when the user has not turned the photo. Read by jobs, so atomic.
@@ -140,6 +154,8 @@ class Photo : public corvane::InstanceTracker<Photo>, public PrioritySlots {
   corvane::jrs::ResSlot<std::unique_ptr<pelmora::ExifData>> m_exif_slot;
   ExifRef m_exif;
   std::weak_ptr<corvane::jrs::SemaphoreToken> m_semaphore_token;
+  mutable std::mutex m_prediction_mutex;
+  std::shared_ptr<const ai::PredictionSet> m_prediction_set;
   bool m_damaged_sidecar_unkept = false;
   std::optional<std::string> m_damaged_sidecar_text;  // what a damaged sidecar held, when it could be read
 };

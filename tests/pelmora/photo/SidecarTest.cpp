@@ -12,6 +12,7 @@
 #include "PhotoFixture.h"
 #include "corvane/adjustments/AdjustmentGroups.h"
 #include "corvane/adjustments/Base64Json.h"
+#include "pelmora/ai/PhotoFeaturesJson.h"
 #include "pelmora/atomic_file.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
@@ -140,7 +141,10 @@ TEST_F(SidecarTest, FeaturesAreWrittenOnlyWhenReadyWithoutError) {
   ASSERT_TRUE(features.load_checked(stored_features()));
   ready.set_value(std::move(features));
   photo->features = ready;
-  EXPECT_EQ(photo->to_json()["features"], stored_features());
+  const nlohmann::json written = photo->to_json()["features"];
+  EXPECT_EQ(written["version_minor"], 21);
+  EXPECT_EQ(written["iso"], 200.0);
+  EXPECT_EQ(written["raw_histogram"], stored_features()["raw_histogram"]);
 }
 
 TEST_F(SidecarTest, StoredFeaturesOfTheCurrentVersionBecomeTheReadyResourceAndSurviveSaves) {
@@ -168,10 +172,13 @@ TEST_F(SidecarTest, StoredFeaturesOfTheCurrentVersionBecomeTheReadyResourceAndSu
       continue;
     }
     EXPECT_EQ(photo->features.state(), ResourceState::READY);
+    const nlohmann::json first = photo->to_json()["features"];
+    EXPECT_EQ(first["version_minor"], 21);
+    EXPECT_EQ(first["raw_histogram"], c.features["raw_histogram"]);
     ASSERT_TRUE(save_sidecar(*photo).has_value());
     auto again = keep(opened(photo_path));
     ASSERT_TRUE(again->features);
-    EXPECT_EQ(again->to_json()["features"], c.features);
+    EXPECT_EQ(again->to_json()["features"].dump(), first.dump());
   }
 }
 
@@ -269,6 +276,8 @@ TEST_F(SidecarTest, MembersOfANewerVersionGoWithWhatThisVersionReplaces) {
   auto [ready, op] = photo->features_slot.acquire(nullptr, true);
   ai::PhotoFeatures features;
   ASSERT_TRUE(features.load_checked(stored_features()));
+  nlohmann::json ours;
+  ai::to_json(ours, features);
   ready.set_value(std::move(features));
   photo->features = ready;
   ASSERT_TRUE(save_sidecar(*photo).has_value());
@@ -278,7 +287,7 @@ TEST_F(SidecarTest, MembersOfANewerVersionGoWithWhatThisVersionReplaces) {
   EXPECT_FALSE(adjustments["linear_gradients"][0].contains("future_linear"));
   EXPECT_FALSE(adjustments["linear_gradients"][0]["delta"].contains("future_delta"));
   EXPECT_FALSE(adjustments.contains("source_illuminant"));
-  EXPECT_EQ(saved["features"], stored_features()) << "this version's analysis replaces the newer one's";
+  EXPECT_EQ(saved["features"], ours) << "this version's analysis replaces the newer one's";
   // The rest stays.
   EXPECT_TRUE(adjustments["elliptical_gradients"][0].contains("future_ellipse"));
   EXPECT_TRUE(adjustments["spot_healing"][0].contains("future_spot"));
