@@ -17,6 +17,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/vg/command.h"
 #include "platform/vg/vg.h"
+#include "support/offscreen_gl.h"
 #include "vunt/DrawContext.h"
 #include "vunt/Fonts.h"
 #include "vunt/Gui.h"
@@ -49,19 +50,9 @@ struct Session {
     vg::ContextConfig config;
     config.backend = vg::Backend::Recording;
     if (gpu) {
-      gfx::Init init;
-      init.type = gfx::RendererType::OpenGL;
-      init.resolution.width = uint32_t(size.x);
-      init.resolution.height = uint32_t(size.y);
-      if (!gfx::init(init)) return;
+      if (!pm_bench::start_offscreen_gl(uint16_t(size.x), uint16_t(size.y), fb)) return;
       config.backend = vg::Backend::Gpu;
       config.shader_dir = std::string(PM_SOURCE_DIR) + "/res/pelmora/shaders/glsl";
-      const uint64_t flags = gfx::TEXTURE_RT | gfx::SAMPLER_POINT;
-      gfx::TextureHandle both[] = {
-          gfx::createTexture2D(uint16_t(size.x), uint16_t(size.y), false, 1, gfx::TextureFormat::RGBA8, flags),
-          gfx::createTexture2D(uint16_t(size.x), uint16_t(size.y), false, 1, gfx::TextureFormat::D24S8, flags)};
-      fb = gfx::createFrameBuffer(2, both, true);
-      gfx::setViewFrameBuffer(0, fb);
     }
     vg = vg::createContext(config);
     if (!vg) return;
