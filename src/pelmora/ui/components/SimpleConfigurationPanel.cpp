@@ -58,7 +58,6 @@ void SimpleConfigurationPanel::build(std::vector<Setting *> settings) {
     if (groups.empty() || group != current) {
       spans.push_back({0, settings_so_far + header_rows, 4, 1});
       vunt::Label *header = add_label("\U000F0315 " + group);
-      header->name = "Group Header";
       header->align = k_align_bottom_left;
       header->set_text_size_index(k_larger_text);
       header->opacity = 0.3f;
