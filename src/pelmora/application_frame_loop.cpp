@@ -95,6 +95,8 @@ void Application::render_frame() {
   if (main_window) main_window->gui()->tick_animators();
   t.ui_time.add_until(now());
   t.ui_time.feed();
+  // One line per frame drawn, for scripts that time the UI.
+  log::pm().trace("Frame {}: UI {:.3f} ms", last_frame_number + 1, double(t.ui_time.accumulated) * t.ms_per_count);
 
   if (m_capture_next) log::pm().info("Capture next frame.");
   view_statistics().clear();

@@ -2,15 +2,19 @@
 #include <memory>
 
 #include "pelmora/application.h"
+#include "pelmora/plugins/commands/DebugCommands.h"
 #include "pelmora/plugins/develop/Develop.h"
 #include "pelmora/plugins/photo/BaseSequenceThumbnailKeepAliver.h"
 #include "pelmora/plugins/photo/GridSelectedPhotoGuard.h"
 #include "pelmora/plugins/photo/PhotoCacher.h"
 #include "pelmora/plugins/photo/PhotoPreloader.h"
 #include "pelmora/plugins/photo/WorkspacePriorityUpdater.h"
+#include "pelmora/plugins/ui/ChangeTheme.h"
 #include "pelmora/plugins/ui/Configuration.h"
 #include "pelmora/plugins/ui/Toolbar.h"
 #include "pelmora/plugins/ui/UISettings.h"
+#include "pelmora/plugins/ui/UsageHints.h"
+#include "pelmora/plugins/ui/UserInputVisualizer.h"
 #include "pelmora/ui/develop/DevelopWorkspace.h"
 #include "pelmora/ui/main_window.h"
 
@@ -20,9 +24,16 @@ void Application::create_plugins() {
   namespace ui = ::pelmora::plugins::ui;
   namespace photo = ::pelmora::plugins::photo;
   auto *develop = static_cast<::pelmora::ui::workspaces::DevelopWorkspace *>(main_window->develop_workspace.get());
+  // First: the frame loop hands it every event before anybody else.
+  plugins.push_back(std::make_unique<ui::UserInputVisualizer>(this));
+  user_input_visualizer = plugins.back().get();
+  // Second, so that every later plugin can register its hints.
+  plugins.push_back(std::make_unique<ui::UsageHints>(this));
+  plugins.push_back(std::make_unique<::pelmora::plugins::commands::DebugCommands>(this));
   plugins.push_back(std::make_unique<ui::Toolbar>(this));
   plugins.push_back(std::make_unique<ui::Develop>(this, develop));
   plugins.push_back(std::make_unique<ui::Configuration>(this));
+  plugins.push_back(std::make_unique<ui::ChangeTheme>(this));
   plugins.push_back(std::make_unique<ui::UISettings>(this));
   auto preloader = std::make_unique<photo::PhotoPreloader>(this);
   preloader->focused_edit = [](Application *app) { return app->get_focused_edit(); };

@@ -65,6 +65,20 @@ void Toolbar::e_app_setting_changed(const Setting *) {
   if (m_toolbar) m_toolbar->show_rerender_indicator(application_settings(app).debug_rerender_indicator.get());
 }
 
+bool Toolbar::show_export_count(int count) {
+  if (count != 0 && count != m_export_count) {
+    set_caption(*m_toolbar->status_label, fmt::format("\U000F051F \U000F0207 Exporting... ({} left)", count));
+    m_export_count = count;
+    return true;
+  }
+  if (count == 0 && !m_toolbar->status_label->text().empty()) {
+    set_caption(*m_toolbar->status_label, "");
+    m_export_count = 0;
+    return true;
+  }
+  return false;
+}
+
 void Toolbar::update_export_status() {
   if (!m_toolbar) return;
   bool changed = false;
@@ -74,15 +88,7 @@ void Toolbar::update_export_status() {
       ex->collect_finished();
       count = ex->pending_count();
     }
-    if (count != 0 && count != m_export_count) {
-      set_caption(*m_toolbar->status_label, fmt::format("\U000F051F \U000F0207 Exporting... ({} left)", count));
-      m_export_count = count;
-      changed = true;
-    } else if (count == 0 && !m_toolbar->status_label->text().empty()) {
-      set_caption(*m_toolbar->status_label, "");
-      m_export_count = 0;
-      changed = true;
-    }
+    changed = show_export_count(count);
   }
   const uint64_t now = m_toolbar->get_gui() ? m_toolbar->get_gui()->now_ms() : 0;
   const uint64_t posted = status_time(app);

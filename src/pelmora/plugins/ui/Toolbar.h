@@ -22,6 +22,8 @@ class Toolbar : public Plugin {
 
   // The export label from the exporter's pending count, and the status message.
   void update_export_status();
+  // The export label for that many pending exports; true when it changed.
+  bool show_export_count(int count);
 
   void e_workspace_entered_grid() override;
   void e_workspace_entered_develop() override;

@@ -1,0 +1,198 @@
+// Usage hints: the offer rule with its hysteresis and two-minute pause, the hints button's
+// text, icon and shake, the list's order, and the animations as functions of time.
+#include "pelmora/plugins/ui/UsageHints.h"
+
+#include <gtest/gtest.h>
+
+#include "pelmora/ui/components/Toolbar.h"
+#include "vunt/Button.h"
+#include "vunt/Container.h"
+#include "vunt/Label.h"
+#include "vunt/Popup.h"
+#include "window_fixture.h"
+
+namespace {
+
+using namespace pelmora::plugins::ui;
+using pelmora_test::WindowFixture;
+
+// A hint whose relevance the test sets.
+class Hint : public UsageHint {
+ public:
+  explicit Hint(std::string n) {
+    name = std::move(n);
+    icon = "\U000F06E8";
+  }
+  std::unique_ptr<vunt::Container> build_content(pelmora::Application *) override {
+    ++built;
+    auto c = std::make_unique<vunt::Container>();
+    c->add_label("content of " + name);
+    return c;
+  }
+  void update_relevance(pelmora::Application *, float) override { relevance = next; }
+  float next = 0;
+  int built = 0;
+};
+
+struct HintsFixture : WindowFixture {
+  HintsFixture() : plugin(app()) {}
+  Hint *add(const char *name) {
+    plugin.m_hints.push_back(std::make_unique<Hint>(name));
+    return static_cast<Hint *>(plugin.m_hints.back().get());
+  }
+  vunt::Button &button() { return *window->toolbar->tips_button; }
+  UsageHints plugin;
+};
+
+TEST(UsageHints, ButtonTexts) {
+  EXPECT_EQ(hints_button_text(0), "Hints");
+  EXPECT_EQ(hints_button_text(1), "1 hint");
+  EXPECT_EQ(hints_button_text(2), "2 hints");
+  EXPECT_EQ(hints_button_text(12), "12 hints");
+}
+
+TEST(UsageHints, OfferedAboveEightTenthsWithdrawnBelowHalf) {
+  HintsFixture f;
+  Hint *h = f.add("h");
+  f.system.now_ms = 120001;  // more than two minutes after "never"
+  struct Step {
+    float relevance;
+    bool offered;
+  };
+  const Step steps[] = {{0.8f, false}, {0.81f, true}, {0.6f, true}, {0.5f, true}, {0.49f, false}, {0.7f, false},
+                        {0.9f, true}};
+  for (const Step &s : steps) {
+    h->next = s.relevance;
+    f.plugin.update(0.016f);
+    EXPECT_EQ(h->offered, s.offered) << s.relevance;
+    EXPECT_EQ(f.plugin.m_offer_count, s.offered ? 1 : 0);
+  }
+}
+
+TEST(UsageHints, AHintShownLessThanTwoMinutesAgoWaits) {
+  HintsFixture f;
+  Hint *h = f.add("h");
+  h->next = 1.0f;
+  f.system.now_ms = 200000;
+  h->last_shown_ms = 200000 - 120000;
+  f.plugin.update(0.016f);
+  EXPECT_FALSE(h->offered);
+  f.system.now_ms += 1;
+  f.plugin.update(0.016f);
+  EXPECT_TRUE(h->offered);
+}
+
+TEST(UsageHints, TwoOffersInOneFrameShakeOnceAndCount) {
+  HintsFixture f;
+  f.system.now_ms = 130000;
+  Hint *a = f.add("a");
+  Hint *b = f.add("b");
+  f.plugin.update(0.016f);
+  EXPECT_EQ(f.button().text_layout.text, "Hints");
+  EXPECT_EQ(f.button().icon, "\U000F0335");
+  EXPECT_FALSE(f.button().has_color);
+  a->next = b->next = 0.95f;
+  f.plugin.update(0.016f);
+  EXPECT_EQ(f.button().text_layout.text, "2 hints");
+  EXPECT_EQ(f.button().icon, "\U000F06E8");
+  EXPECT_TRUE(f.button().has_color);
+  EXPECT_EQ(f.button().color, 0xff5ab4cdu);
+  EXPECT_EQ(f.plugin.m_fly_start_ms, 130000u);
+  const uint64_t shaking_until = f.button().shake_until;
+  EXPECT_GT(shaking_until, 130000u);
+  f.system.now_ms += 100;
+  f.plugin.update(0.016f);  // no new offer: no new shake
+  EXPECT_EQ(f.button().shake_until, shaking_until);
+  EXPECT_EQ(f.plugin.m_fly_start_ms, 130000u);
+}
+
+TEST(UsageHints, DisabledHintsStandStill) {
+  HintsFixture f;
+  f.system.now_ms = 130000;
+  Hint *h = f.add("h");
+  h->next = 1.0f;
+  f.plugin.ui_enable_usage_hints.set(false);
+  f.plugin.update(0.016f);
+  EXPECT_FALSE(h->offered);
+  EXPECT_EQ(h->relevance, 0.0f);
+}
+
+TEST(UsageHints, TheButtonOpensTheListWithOfferedHintsFirst) {
+  HintsFixture f;
+  f.system.now_ms = 130000;
+  Hint *quiet = f.add("quiet");
+  Hint *loud = f.add("loud");
+  loud->next = 0.9f;
+  quiet->next = 0.3f;
+  f.plugin.update(0.016f);
+  f.button().click();
+  ASSERT_NE(f.plugin.m_popup, nullptr);
+  // The offered hint counts as new (its offer time is never set): its content opens by itself.
+  EXPECT_EQ(f.plugin.m_current, loud);
+  EXPECT_EQ(loud->built, 1);
+  EXPECT_EQ(loud->last_shown_ms, 130000);
+  EXPECT_EQ(f.plugin.continuous_updates, 1);
+  f.plugin.m_popup->close();
+  f.frame();
+  EXPECT_EQ(f.plugin.m_popup, nullptr);
+  EXPECT_EQ(f.plugin.m_current, nullptr);
+  EXPECT_EQ(f.plugin.continuous_updates, 0);
+}
+
+TEST(HintAnimations, KeyCapsDownAtTheirPhase) {
+  struct Case {
+    bool hold;
+    float t;
+    bool down;
+  };
+  const Case cases[] = {{false, 0.1f, false}, {false, 0.79f, false}, {false, 0.85f, true}, {false, 1.5f, false},
+                        {false, 1.9f, true},  {true, 0.1f, false},   {true, 0.3f, true},    {true, 1.9f, true},
+                        {true, 2.1f, false}};
+  for (const Case &c : cases) {
+    KeyAnimation a;
+    a.key = "E";
+    a.key_length = 1;
+    a.hold = c.hold;
+    a.elapsed = c.t;
+    EXPECT_EQ(key_animation_text(a), c.down ? "\x03key-down(E)\x02" : "\x03key-up(E)\x02") << c.hold << " " << c.t;
+  }
+}
+
+TEST(HintAnimations, MouseFlashesOncePerClick) {
+  struct Case {
+    int button, clicks;
+    float t;
+    const char *shown;
+  };
+  const Case cases[] = {{0, 1, 0.5f, "mouse"},   {0, 1, 0.75f, "lclick"}, {0, 1, 1.0f, "mouse"},
+                        {0, 2, 1.0f, "lclick"},  {2, 2, 2.2f, "rclick"},  {1, 1, 0.8f, "scroll"},
+                        {0, 0, 0.75f, "mouse"},  {7, 1, 0.75f, "mouse"}};
+  for (const Case &c : cases) {
+    MouseAnimation a;
+    a.button = c.button;
+    a.clicks = c.clicks;
+    a.elapsed = c.t;
+    EXPECT_EQ(mouse_animation_text(a), std::string("\x03") + c.shown + "\x02") << c.button << " " << c.t;
+  }
+}
+
+TEST(HintAnimations, SequenceShowsEachEntryFromItsStartAndLoops) {
+  HintsFixture f;
+  vunt::Container content;
+  SequenceAnimation a;
+  a.label = add_label(content);
+  a.loop = 2.0f;
+  a.entries[0] = {0.0f, "one"};
+  a.entries[1] = {0.5f, "two"};
+  struct Step {
+    float dt;
+    const char *shown;
+  };
+  const Step steps[] = {{0.1f, "one"}, {0.3f, "one"}, {0.2f, "two"}, {1.0f, "two"}, {0.5f, "one"}, {0.6f, "two"}};
+  for (const Step &s : steps) {
+    animate_sequence(a, f.app(), s.dt);
+    EXPECT_EQ(a.label->text(), s.shown) << a.elapsed;
+  }
+}
+
+}  // namespace
