@@ -81,6 +81,7 @@ void SimpleConfigurationPanel::build(std::vector<Setting *> settings) {
       tagged(emplace<vunt::Fill>(), s);
     }
     row.key_label = tagged(add_label(s->m_key), s);
+    row.key_label->name = s->m_key;  // the tree print names rows by their key, however long
     row.editor = tagged(add(create_editor_for(s, row.refresh)), s);
     row.editor->max_size_request.x = 300;
     row.default_button = tagged(emplace<vunt::Button>("\U000F17B3", s->default_display_string()), s);

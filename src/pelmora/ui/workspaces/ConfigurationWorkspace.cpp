@@ -155,6 +155,8 @@ void ConfigurationWorkspace::describe(Setting *s) {
     help_label->opacity = 0.5f;
     components::set_caption(*details_label, "");
   }
+  // Named by what they show, so that the tree print reads the pane.
+  for (vunt::Label *l : {title_label, help_label, details_label}) l->name = l->text();
   if (m_window) m_window->gui()->request_relayout();
 }
 

@@ -1,0 +1,180 @@
+"""Drives the real program under Xvfb as a user would: starts an X server and the program,
+reads its log, finds controls in the UI tree that F1 prints, clicks and types with xdotool,
+and takes screenshots with ImageMagick's import. Used by the window acceptance test and by
+scripts/screens.sh."""
+import os
+import re
+import signal
+import subprocess
+import time
+
+TREE_LINE = re.compile(r"^( *)(.*?)\s+pos=\[\s*([-\d.]+)\s+([-\d.]+)\] size=\[\s*([-\d.]+)\s+([-\d.]+)\]")
+
+
+class Node:
+    def __init__(self, name, depth, x, y, w, h, parent):
+        self.name, self.depth, self.parent = name, depth, parent
+        self.x, self.y, self.w, self.h = x, y, w, h  # in the window, UI units
+        self.children = []
+
+    def centre(self):
+        return self.x + self.w / 2, self.y + self.h / 2
+
+    def next_sibling(self):
+        siblings = self.parent.children if self.parent else []
+        i = siblings.index(self)
+        return siblings[i + 1] if i + 1 < len(siblings) else None
+
+
+def parse_tree(text):
+    """Nodes of a printed UI tree, positions made absolute (the print gives them relative
+    to the parent)."""
+    nodes, stack = [], []
+    for line in text.splitlines():
+        m = TREE_LINE.match(line)
+        if not m:
+            if line.startswith("UI Popup:"):
+                stack = []
+            continue
+        depth = len(m.group(1)) // 4
+        while stack and stack[-1].depth >= depth:
+            stack.pop()
+        parent = stack[-1] if stack else None
+        rx, ry, w, h = (float(m.group(i)) for i in range(3, 7))
+        x, y = (parent.x + rx, parent.y + ry) if parent else (rx, ry)
+        node = Node(m.group(2).strip(), depth, x, y, w, h, parent)
+        if parent:
+            parent.children.append(node)
+        nodes.append(node)
+        stack.append(node)
+    return nodes
+
+
+class Xvfb:
+    def __init__(self, screen="1600x1000x24"):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", screen],
+                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            c = os.read(r, 1)
+            if not c:
+                break
+            number += c
+        os.close(r)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Program:
+    """The program on a display, its output in a file under `home`."""
+
+    def __init__(self, build, display, home, args=(), env=None):
+        self.display, self.home = display, home
+        self.log_path = os.path.join(home, "pelmora-output.txt")
+        environment = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME="", WAYLAND_DISPLAY="")
+        environment.update(env or {})
+        self.started = time.monotonic()
+        self.out = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([os.path.join(build, "pelmora"), "-v", "pm=trace", *args], cwd=build,
+                                     env=environment, stdout=self.out, stderr=subprocess.STDOUT)
+        self.window = None
+
+    def log(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_log(self, text, timeout=20, after=0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            at = self.log().find(text, after)
+            if at >= 0:
+                return at
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise TimeoutError("not in the log within %ss: %r" % (timeout, text))
+
+    def x(self, *args):
+        return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display), check=True,
+                              capture_output=True, text=True).stdout
+
+    def find_window(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                ids = self.x("search", "--onlyvisible", "--name", "^Pelmora").split()
+            except subprocess.CalledProcessError:
+                ids = []
+            if ids:
+                self.window = ids[0]
+                return self.window
+            time.sleep(0.05)
+        raise TimeoutError("no window titled Pelmora")
+
+    def title(self):
+        return self.x("getwindowname", self.window).strip()
+
+    def geometry(self):
+        out = self.x("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=") for line in out.split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def key(self, *keys):
+        self.x("key", "--window", self.window, *keys)
+
+    def ui_tree(self, timeout=10):
+        """Presses F1 and reads the tree it prints."""
+        start = len(self.log())
+        self.key("F1")
+        self.wait_log("UI Root Container", timeout, start)
+        time.sleep(0.2)  # the rest of the print
+        return parse_tree(self.log()[start:])
+
+    def click(self, node, button=1):
+        cx, cy = node.centre()
+        self.x("mousemove", "--window", self.window, str(int(cx)), str(int(cy)))
+        time.sleep(0.05)
+        self.x("click", str(button))
+
+    def drag(self, node, dx, steps=10):
+        """Presses at the node's centre, moves right by dx in steps, lets go."""
+        cx, cy = node.centre()
+        self.x("mousemove", "--window", self.window, str(int(cx)), str(int(cy)))
+        time.sleep(0.05)
+        self.x("mousedown", "1")
+        for _ in range(steps):
+            self.x("mousemove_relative", "--", str(dx // steps), "0")
+            time.sleep(0.03)
+        self.x("mouseup", "1")
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", self.window, path], check=True)
+
+    def stop(self, sig=signal.SIGTERM, timeout=20):
+        self.proc.send_signal(sig)
+        code = self.proc.wait(timeout)
+        self.out.close()
+        return code
+
+
+def find(nodes, name):
+    for n in nodes:
+        if n.name == name:
+            return n
+    return None
+
+
+def image_stats(path):
+    """Number of distinct colours and the largest share one colour takes, of a PNG."""
+    from PIL import Image
+    image = Image.open(path).convert("RGB")
+    colours = image.getcolors(maxcolors=1 << 24)
+    total = image.width * image.height
+    return len(colours), max(c for c, _ in colours) / total

@@ -1,0 +1,113 @@
+"""The program under its own Xvfb, driven as a user would: the window and its toolbar, the
+three workspaces (a screenshot of each, neither blank nor one colour), and the settings
+screen, whose check box and slider changes are in config.json after the program ends.
+
+Usage: workspaces_window_test.py BUILD_DIR DNGWRITE"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "scripts"))
+import pm_window  # noqa: E402
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def main():
+    build, dngwrite = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    for tool in ("Xvfb", "xdotool", "import"):
+        if not shutil.which(tool):
+            print("skipped: %s is not installed" % tool)
+            return 0
+    if not os.path.exists(os.path.join(build, "res", "pelmora", "font", "FiraSans-Regular.ttf")):
+        print("skipped: fonts missing (run scripts/setup.sh)")
+        return 0
+    home = tempfile.mkdtemp(prefix="pelmora-workspaces-")
+    shots = os.environ.get("PM_SHOTS_DIR", home)
+    folder = os.path.join(home, "FIX")
+    os.makedirs(folder)
+    for i in range(3):
+        subprocess.run([dngwrite, os.path.join(folder, "p%d.dng" % i), "--size", "600x400"], check=True,
+                       stdout=subprocess.DEVNULL)
+    server = pm_window.Xvfb()
+    program = None
+    try:
+        program = pm_window.Program(build, server.display, home, [folder])
+        program.find_window()
+        program.wait_log("Grid children: 7")
+        check(program.title().startswith("Pelmora"), "the title begins with Pelmora: %r" % program.title())
+        check(program.geometry() == (1200, 800), "the window is 1200 x 800: %r" % (program.geometry(),))
+        program.wait_log("Frame ")  # the first frame is drawn
+        time.sleep(0.5)
+
+        tree = program.ui_tree()
+        toolbar = pm_window.find(tree, "Toolbar")
+        for text in ("Pelmora", "Grid", "Develop", "Config", "Tips"):
+            node = pm_window.find(tree, text)
+            check(node is not None and toolbar is not None and node.y < toolbar.y + toolbar.h,
+                  "the toolbar shows %r" % text)
+        check(pm_window.find(tree, "Grid Workspace Root Container") is not None, "the grid workspace is shown")
+
+        def shot(name):
+            path = os.path.join(shots, name + ".png")
+            program.screenshot(path)
+            colours, largest = pm_window.image_stats(path)
+            check(colours > 20 and largest < 0.99, "%s is neither blank nor one colour (%d colours, %.0f%% one)"
+                  % (name, colours, largest * 100))
+
+        shot("grid")
+        program.click(pm_window.find(tree, "Develop"))
+        time.sleep(0.5)
+        tree = program.ui_tree()
+        check(pm_window.find(tree, "Develop Workspace Root Container") is not None, "Develop shows its workspace")
+        shot("develop")
+
+        program.click(pm_window.find(tree, "Config"))
+        time.sleep(0.5)
+        tree = program.ui_tree()
+        check(pm_window.find(tree, "Configuration Workspace Root Container") is not None,
+              "Config shows the configuration workspace")
+        for group in ("graphics", "ui", "bindings"):
+            check(pm_window.find(tree, "\U000F0315 " + group) is not None, "group header %r" % group)
+        check(pm_window.find(tree, "\U000F02FC Hover any option to see more information") is not None,
+              "the help pane's introduction")
+        shot("config")
+
+        box = pm_window.find(tree, "grid_load_thumbnails_in_background").next_sibling()
+        program.click(box)
+        slider = pm_window.find(tree, "export_jpeg_quality").next_sibling()
+        program.drag(slider, 60)
+        time.sleep(0.5)
+        tree = program.ui_tree()  # drawn and laid out after the changes
+        code = program.stop()
+        check(code == 0, "SIGTERM ends the program with status 0 (%r)" % code)
+        config = os.path.join(home, ".local/share/Brightfold/Pelmora/config.json")
+        with open(config) as f:
+            stored = json.load(f)
+        check(stored.get("grid_load_thumbnails_in_background") == "true",
+              "the check box's value is in config.json: %r" % stored.get("grid_load_thumbnails_in_background"))
+        quality = int(stored.get("export_jpeg_quality", "80"))
+        check(quality > 80, "the slider's value is in config.json: %d" % quality)
+    finally:
+        if program and program.proc.poll() is None:
+            program.stop()
+        server.stop()
+        if failures:
+            print("output kept in", home)
+        elif "PM_SHOTS_DIR" not in os.environ:
+            shutil.rmtree(home, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
