@@ -26,13 +26,13 @@ constexpr float k_max_ui_scale = 3.0f;
 
 MainWindow::MainWindow(Application *app, SDL_Window *window, std::function<uint32_t()> reset_flags,
                        const std::string &res_dir)
-    : MainWindow(app, window, std::move(reset_flags), Options{res_dir, nullptr}) {}
+    : MainWindow(app, window, std::move(reset_flags), Options{res_dir, nullptr, vg::Backend::Gpu}) {}
 
 MainWindow::MainWindow(Application *app, SDL_Window *window, std::function<uint32_t()> reset_flags, Options options)
     : m_app(app), m_window(window), m_reset_flags(std::move(reset_flags)) {
   vg::ContextConfig config;
   config.shader_dir = options.res_dir + "/pelmora/shaders/glsl";
-  if (options.window_system) config.backend = vg::Backend::Recording;
+  config.backend = options.backend;
   std::string error;
   m_vg = vg::createContext(config, &error);
   if (!m_vg) {

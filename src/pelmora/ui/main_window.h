@@ -39,8 +39,8 @@ class MainWindow {
  public:
   struct Options {
     std::string res_dir = "res";  // fonts and shaders are looked up here
-    // Null: SDL's. A window system of its own (tests) also means the recording vector layer.
-    sdl3::WindowSystem *window_system = nullptr;
+    sdl3::WindowSystem *window_system = nullptr;  // null: SDL's
+    vg::Backend backend = vg::Backend::Gpu;       // Recording: laid out and recorded, not drawn
   };
 
   // `app` may be null (tools that only draw): then no hook fires. `reset_flags` gives the

@@ -46,6 +46,7 @@ struct WindowFixture {
     pelmora::ui::MainWindow::Options options;
     options.res_dir = std::string(PM_SOURCE_DIR) + "/res";
     options.window_system = &system;
+    options.backend = vg::Backend::Recording;
     window = std::make_unique<pelmora::ui::MainWindow>(app(), nullptr, [] { return 0u; }, options);
     test_app.main_window = window.get();
     window->build_ui();
