@@ -213,7 +213,7 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
   create_plugins();
   event_bus->set_plugins(plugin_pointers());
   check_keybinding_conflicts(plugin_pointers());
-  // Every plugin has registered its settings; config.json then refreshes the changed rows.
+  // Every plugin has registered its settings.
   main_window->configuration_workspace->rebuild();
 
   // The help file only documents the settings; the program runs without it.
@@ -222,6 +222,11 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
   settings->load_config(get_app_data_path() + "config.json");
   settings->dump();
   settings->m_live = true;
+  // config.json's values reached the settings before they were live: announce those off
+  // their default once, so that the settings screen shows them and the plugins that follow a
+  // setting (the UI scale, the re-render indicator) apply them.
+  for (const Setting *s : settings->settings())
+    if (!s->is_default()) event_bus->e_app_setting_changed(s);
 }
 
 }  // namespace pelmora

@@ -98,6 +98,19 @@ def main():
               "the check box's value is in config.json: %r" % stored.get("grid_load_thumbnails_in_background"))
         quality = int(stored.get("export_jpeg_quality", "80"))
         check(quality > 80, "the slider's value is in config.json: %d" % quality)
+
+        # A stored setting off its default applies at the next start: twice the scale.
+        stored["ui_additional_scaling"] = "2.000000"
+        with open(config, "w") as f:
+            json.dump(stored, f)
+        program = pm_window.Program(build, server.display, home, [folder])
+        program.find_window()
+        program.wait_log("Frame ")
+        time.sleep(0.5)
+        root = pm_window.find(program.ui_tree(), "UI Root Container")
+        check(root is not None and (root.w, root.h) == (600, 400),
+              "ui_additional_scaling 2 from config.json halves the root: %r" % ((root.w, root.h) if root else None,))
+        check(program.stop() == 0, "the second run ends with status 0")
     finally:
         if program and program.proc.poll() is None:
             program.stop()
