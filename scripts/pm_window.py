@@ -75,9 +75,9 @@ class Xvfb:
 class Program:
     """The program on a display, its output in a file under `home`."""
 
-    def __init__(self, build, display, home, args=(), env=None):
+    def __init__(self, build, display, home, args=(), env=None, output="pelmora-output.txt"):
         self.display, self.home = display, home
-        self.log_path = os.path.join(home, "pelmora-output.txt")
+        self.log_path = os.path.join(home, output)
         environment = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME="", WAYLAND_DISPLAY="")
         environment.update(env or {})
         self.started = time.monotonic()

@@ -83,10 +83,11 @@ def main():
               "the help pane's introduction")
         shot("config")
 
-        box = pm_window.find(tree, "grid_load_thumbnails_in_background").next_sibling()
-        program.click(box)
         slider = pm_window.find(tree, "export_jpeg_quality").next_sibling()
         program.drag(slider, 60)
+        time.sleep(0.3)
+        # One near the top of the list: the tree print gives no scroll offset.
+        program.click(pm_window.find(tree, "debug_help_keyboard_debug").next_sibling())
         time.sleep(0.5)
         tree = program.ui_tree()  # drawn and laid out after the changes
         code = program.stop()
@@ -94,8 +95,8 @@ def main():
         config = os.path.join(home, ".local/share/Brightfold/Pelmora/config.json")
         with open(config) as f:
             stored = json.load(f)
-        check(stored.get("grid_load_thumbnails_in_background") == "true",
-              "the check box's value is in config.json: %r" % stored.get("grid_load_thumbnails_in_background"))
+        check(stored.get("debug_help_keyboard_debug") == "true",
+              "the check box's value is in config.json: %r" % stored.get("debug_help_keyboard_debug"))
         quality = int(stored.get("export_jpeg_quality", "80"))
         check(quality > 80, "the slider's value is in config.json: %d" % quality)
 
@@ -103,7 +104,7 @@ def main():
         stored["ui_additional_scaling"] = "2.000000"
         with open(config, "w") as f:
             json.dump(stored, f)
-        program = pm_window.Program(build, server.display, home, [folder])
+        program = pm_window.Program(build, server.display, home, [folder], output="second-run.txt")
         program.find_window()
         program.wait_log("Frame ")
         time.sleep(0.5)
