@@ -29,6 +29,8 @@
 #include "pelmora/ui/main_window.h"
 #include "pelmora/ui/workspaces/ConfigurationWorkspace.h"
 #include "platform/gfx/gfx.h"
+#include "support/bench_mode.h"
+#include "support/offscreen_gl.h"
 #include "support/fake_window_system.h"
 #include "test_application.h"
 
@@ -36,10 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool small() {
-  const char *s = std::getenv("PM_BENCH_SMALL");
-  return s && std::string(s) == "1";
-}
+using pm_bench::small;
 
 double thread_seconds() {
   timespec ts{};
@@ -67,18 +66,7 @@ struct Session {
     system.width = system.pixel_width = 1200;
     system.height = system.pixel_height = 800;
     app.bus = &bus;
-    if (gpu) {
-      gfx::Init init;
-      init.type = gfx::RendererType::OpenGL;
-      init.resolution.width = 1200;
-      init.resolution.height = 800;
-      if (!gfx::init(init)) return;
-      const uint64_t flags = gfx::TEXTURE_RT | gfx::SAMPLER_POINT;
-      gfx::TextureHandle both[] = {gfx::createTexture2D(1200, 800, false, 1, gfx::TextureFormat::RGBA8, flags),
-                                   gfx::createTexture2D(1200, 800, false, 1, gfx::TextureFormat::D24S8, flags)};
-      fb = gfx::createFrameBuffer(2, both, true);
-      gfx::setViewFrameBuffer(0, fb);
-    }
+    if (gpu && !pm_bench::start_offscreen_gl(1200, 800, fb)) return;
     pelmora::ui::MainWindow::Options options;
     options.res_dir = k_res;
     options.window_system = &system;
