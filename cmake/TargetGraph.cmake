@@ -93,8 +93,11 @@ function(pm_write_target_graph)
       endif()
     endforeach()
   endforeach()
-  # Fuzz targets exist only in clang builds with PM_FUZZ.
-  list(FILTER orphans EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/fuzz/")
+  # Fuzz targets exist only in clang builds with PM_FUZZ; there they own their files too.
+  get_property(fuzz_built GLOBAL PROPERTY PM_FUZZ_TARGETS_BUILT)
+  if(NOT fuzz_built)
+    list(FILTER orphans EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/fuzz/")
+  endif()
   if(orphans)
     list(JOIN orphans "\n  " text)
     message(FATAL_ERROR "Source files that belong to no target (name each in its folder's CMakeLists.txt):\n  ${text}")
