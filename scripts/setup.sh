@@ -40,6 +40,9 @@ PACKAGES=(
   python3-pil
   # the detector networks run through OpenCV's DNN module; their one-time conversion to ONNX
   libopencv-dnn-dev libopencv-imgproc-dev python3-numpy python3-onnx python3-flatbuffers
+  # the fuzz targets: clang with its libFuzzer and sanitizer run-times, the OpenMP the
+  # raw decoders link, and the symbolizer of their stack traces
+  clang-16 libclang-rt-16-dev libomp-16-dev llvm-16
 )
 
 missing=()

@@ -1,24 +1,24 @@
-# Sourced by the run_*_fuzz.sh scripts, from the checkout's root: builds the named
-# targets with clang, ASan and UBSan into $build (PM_FUZZ_BUILD_DIR, default build-fuzz),
-# and makes a target's corpus there, seeded on its first run.
+# Sourced by the fuzz scripts, from the checkout's root: builds targets with clang, ASan,
+# UBSan and libFuzzer's coverage into $build (PM_FUZZ_BUILD_DIR, default build-fuzz), and
+# makes a target's corpus there, seeded on its first run.
 #   pm_fuzz_build TARGET...
 #   pm_fuzz_corpus NAME SEED-COMMAND [ARG...]
+# PM_FUZZ_CMAKE_ARGS are added to the configuration (CI's take the normal build's pipelines).
 pm_fuzz_build() {
   build=${PM_FUZZ_BUILD_DIR:-build-fuzz}
-  # clang 15 or later: the engine's errors carry std::source_location.
+  # clang 15 or later: the engine's errors carry std::source_location. scripts/setup.sh
+  # installs clang 16 with its libFuzzer.
   local cc=${PM_FUZZ_CC:-clang-16} cxx=${PM_FUZZ_CXX:-clang++-16}
-  if ! command -v "$cxx" >/dev/null; then
-    local SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq clang-16 libclang-rt-16-dev libomp-16-dev >/dev/null
-  fi
+  command -v "$cxx" >/dev/null || bash scripts/setup.sh
   # GCC's libbacktrace header (stack traces) sits in GCC's own include folder;
   # after clang's headers, so that clang keeps its own intrinsics.
   local gcc_include flags
   gcc_include=$(dirname "$(gcc -print-file-name=include/backtrace.h)")
   flags="-fsanitize=fuzzer-no-link -idirafter $gcc_include"
+  # shellcheck disable=SC2086
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DPM_SANITIZE=address -DPM_FUZZ=ON \
+    -DPM_SANITIZE=address -DPM_FUZZ=ON ${PM_FUZZ_CMAKE_ARGS:-} \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
   cmake --build "$build" --target "$@"
 }
