@@ -68,7 +68,8 @@ json pair_json(const V &v) {
 }
 
 json point_list_json(const CurvePoints &points) {
-  json j;  // null when there is no point
+  // A curve emptied of points stays empty: null would read back as the member's default.
+  json j = json::array();
   for (const curves::Point &p : points) j.push_back(pair_json(p));
   return j;
 }

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,28 @@ TEST(AdjustmentsJson, PointListsAfterAFailedElement) {
   EXPECT_EQ(s.spot_healing.size(), 2u);
   s.from_json(json::parse(R"({"spot_healing": []})"));
   EXPECT_TRUE(s.spot_healing.empty());
+}
+
+// A curve whose points were all removed is written as an empty list and reads back
+// empty, not as the fresh model's flat curve (a preset once came back so).
+TEST(AdjustmentsJson, EmptiedCurvesStayEmpty) {
+  const std::vector<std::pair<const char *, CurvePoints AdjustmentsModel::*>> curves = {
+      {"homomorphic_curve", &AdjustmentsModel::homomorphic_curve},
+      {"hsl_hh_curve", &AdjustmentsModel::hsl_hh_curve},
+      {"hsl_hs_curve", &AdjustmentsModel::hsl_hs_curve},
+      {"hsl_hl_curve", &AdjustmentsModel::hsl_hl_curve},
+  };
+  for (const auto &[key, member] : curves) {
+    AdjustmentsModel emptied;
+    ASSERT_FALSE((emptied.*member).empty()) << key;
+    (emptied.*member).clear();
+    const json first = written(emptied);
+    EXPECT_EQ(first[key], json::array()) << key;
+    AdjustmentsModel again;
+    again.from_json(first);
+    EXPECT_TRUE((again.*member).empty()) << key;
+    EXPECT_EQ(written(again).dump(), first.dump()) << key;
+  }
 }
 
 TEST(AdjustmentsJson, RecordDebugLinesForAbsentFields) {
