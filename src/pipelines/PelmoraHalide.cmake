@@ -16,9 +16,13 @@ set(PM_HALIDE_TARGET_cuda x86-64-linux-cuda-no_bounds_query-no_runtime)
 # and its own locks, and under ASan the variants too. Under TSan the variants stay
 # plain: tiles shifted inward at the edge overlap, and two threads write the same
 # values there by design.
+# CI's fuzz build turns this off: it fuzzes the code that reads files, and plain pipelines
+# are the normal build's outputs, taken whole instead of made again.
+option(PM_HALIDE_SANITIZE "Instrument the Halide runtime and pipelines of a sanitized build" ON)
 set(PM_HALIDE_RUNTIME_SANITIZER "")
 set(PM_HALIDE_VARIANT_SANITIZER "")
-if(PM_SANITIZE STREQUAL "address")
+if(NOT PM_HALIDE_SANITIZE)
+elseif(PM_SANITIZE STREQUAL "address")
   set(PM_HALIDE_RUNTIME_SANITIZER -asan)
   set(PM_HALIDE_VARIANT_SANITIZER -asan)
 elseif(PM_SANITIZE STREQUAL "thread")

@@ -32,3 +32,15 @@ pm_fuzz_corpus() {
     "$@" "$corpus"
   fi
 }
+
+# $scratch is a fresh folder for what a target writes: in memory where /dev/shm takes it, as
+# the targets that save files would spend most of their time in fsync on a disk.
+#   pm_fuzz_scratch NAME
+pm_fuzz_scratch() {
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch=$(mktemp -d "/dev/shm/pm_fuzz_$1.XXXXXX")
+  else
+    mkdir -p "$build/fuzz-scratch"
+    scratch=$(mktemp -d "$PWD/$build/fuzz-scratch/$1.XXXXXX")
+  fi
+}

@@ -23,6 +23,10 @@ pm_fuzz_build "${programs[@]}"
 pm_fuzz_corpus "$name" "pm_fuzz_seed_$name"
 mapfile -t flags < <(pm_fuzz_flags "$name")
 mapfile -t env < <(pm_fuzz_env "$name")
-mkdir -p "$build/fuzz-scratch"
-exec env TMPDIR="$PWD/$build/fuzz-scratch" "${env[@]}" "$build/tests/fuzz/fuzz_$name" "$corpus" \
-  -max_total_time="$seconds" "${flags[@]}" -artifact_prefix="$build/$name-" "$@"
+pm_fuzz_scratch "$name"
+status=0
+env TMPDIR="$scratch" "${env[@]}" "$build/tests/fuzz/fuzz_$name" "$corpus" \
+  -max_total_time="$seconds" "${flags[@]}" -artifact_prefix="$build/$name-" "$@" || status=$?
+# After a finding, what the target had written stays for a look.
+if [ "$status" = 0 ]; then rm -rf "$scratch"; else echo "fuzz: $name wrote its files in $scratch" >&2; fi
+exit "$status"
