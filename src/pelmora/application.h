@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <concurrentqueue.h>
@@ -107,6 +108,7 @@ class Application {
   corvane::jrs::ResRef<Icon> icon;
   LensFunDatabaseRef lensfun_db;  // READY with an error when the database could not be loaded
   int last_frame_number = -1;
+  const std::thread::id main_thread = std::this_thread::get_id();  // the one that made the Application
   std::vector<std::unique_ptr<Plugin>> plugins;  // in creation order
   // The plugins as the event bus and the key-binding check take them.
   std::vector<Plugin *> plugin_pointers() const;

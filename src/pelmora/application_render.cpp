@@ -1,14 +1,17 @@
 // The Application's render services: a photo's data frame, prepared edits and render requests.
 #include <algorithm>
+#include <thread>
 
 #include <fmt/format.h>
 
+#include "base/outside_text.h"
 #include "corvane/common/assert.h"
 #include "corvane/engine.h"
 #include "corvane/gpu/GpuShared.h"
 #include "corvane/jrs/JRS.h"
 #include "pelmora/ThumbnailProvider.h"
 #include "pelmora/application.h"
+#include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
 
@@ -63,6 +66,15 @@ std::shared_ptr<corvane::EngineDataFrame> Application::get_or_create_engine_data
 void Application::apply_edit_denoiser_settings(photo::Edit *edit, corvane::EngineDataFrame *data_frame) {
   const float amplitude = edit->adjustments->raw_noise_amplitude.value;
   if (amplitude <= 0.0001f) {
+    engine->apply_denoiser_settings(*data_frame, nullptr, 0.0f);
+    return;
+  }
+  // The main thread never waits for the start-up load: until it ends the photo is not
+  // denoised, and the next preparation (every develop render makes one) applies the banks.
+  if (std::this_thread::get_id() == main_thread &&
+      engine->denoising_filter_banks.state() != corvane::jrs::ResourceState::READY) {
+    log::pm().debug("Denoising filter banks still loading; {} is prepared without denoising for now.",
+                    corvane::outside_text(edit->path_utf8));
     engine->apply_denoiser_settings(*data_frame, nullptr, 0.0f);
     return;
   }

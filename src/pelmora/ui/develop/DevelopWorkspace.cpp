@@ -451,9 +451,30 @@ void DevelopWorkspace::apply_adjustments_panel() {
     } else if (app->engine->denoising_filter_banks.state() == corvane::jrs::ResourceState::READY) {
       app->apply_edit_denoiser_settings(m_edit.get(), frame.get());
     } else {
-      // Never waited for on this thread: the banks' loading job is still running, and the
-      // next change after it finishes applies the strength.
-      log::pm().warn("Denoising filter banks not loaded yet; the denoiser follows once they are.");
+      // Never waited for on this thread: a job applies the strength once the banks are loaded.
+      log::pm().debug("Denoising filter banks not loaded yet; the denoiser follows once they are.");
+      m_denoise_job = app->engine->job_system.create_job("apply denoiser settings");
+      m_denoise_job->kind = Job::GPU;
+      m_denoise_job->cost = 0.001f;
+      m_denoise_job->set_fixed_priority(50000);
+      const corvane::jrs::ResRef<corvane::FilterBankArrays, corvane::jrs::k_optional> banks =
+          app->engine->denoising_filter_banks;
+      m_denoise_job->set_dependencies(banks);
+      std::weak_ptr<photo::Edit> weak_edit = m_edit;
+      std::weak_ptr<corvane::EngineDataFrame> weak_frame = frame;
+      m_denoise_job->set_task(
+          [this, weak_edit, weak_frame](const corvane::Result<const corvane::FilterBankArrays *> &) {
+            const std::shared_ptr<photo::Edit> edit = weak_edit.lock();
+            const std::shared_ptr<corvane::EngineDataFrame> f = weak_frame.lock();
+            if (edit && f) {
+              app->apply_edit_denoiser_settings(edit.get(), f.get());
+              if (edit == m_edit) announce_adjusted(groups::DENOISE, true);
+            }
+            return Job::Status::SUCCESS;
+          },
+          TypeSpec<Types<corvane::FilterBankArrays>, Uints<corvane::jrs::k_optional>>{},
+          TypeSpec<Types<>, Uints<>>{});
+      m_denoise_job->launch(true);
     }
   }
 }

@@ -90,6 +90,7 @@ class DevelopWorkspace : public Workspace {
   Eigen::Vector2f m_image_size = Eigen::Vector2f::Zero();
   std::shared_ptr<corvane::jrs::Job> m_install_job;
   std::shared_ptr<corvane::jrs::Job> m_lens_job;
+  std::shared_ptr<corvane::jrs::Job> m_denoise_job;  // applies a strength set before the banks loaded
   bool m_adjusting = false;
   SmoothedValue m_pan_x{0, 0, 0.1f}, m_pan_y{0, 0, 0.1f}, m_zoom{1, 1, 0.0004f};
   AnimatedLevel m_crop_editing_level, m_gradient_overlay_level;

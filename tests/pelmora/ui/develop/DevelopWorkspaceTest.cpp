@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app_test.h"
+#include "corvane/engine.h"
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
@@ -175,6 +176,30 @@ TEST_F(DevelopWorkspaceTest, RotationAnnouncesTheOrientationGroupAndResetEveryGr
   EXPECT_FLOAT_EQ(edit->adjustments->base_exposure.value, 0);
   // The photo's own orientation comes back, not the model's default.
   EXPECT_EQ(edit->photo->user_specified_orientation.load(), -1);
+}
+
+TEST_F(DevelopWorkspaceTest, DenoiseBeforeTheFilterBanksLoadNeverWaitsOnTheMainThread) {
+  const auto edit = edit_of("a.dng");
+  ws->set_edit(edit);
+  ASSERT_TRUE(installed(1));
+  // Banks still loading: a resource nobody has produced yet.
+  corvane::jrs::ResSlot<corvane::FilterBankArrays> slot;
+  slot.setup("loading banks", "");
+  corvane::jrs::ResRef<corvane::FilterBankArrays> loading = slot.acquire(&app->engine->job_system, true).first;
+  std::swap(app->engine->denoising_filter_banks, loading);
+  hooks->adjusted.clear();
+  vunt::Slider *denoise = ws->m_adjustments->m_noise_amplitude;
+  denoise->value = 0.5f;
+  denoise->on_change(true, 0.5f);  // returns: nothing waits for the banks here
+  EXPECT_FLOAT_EQ(edit->adjustments->raw_noise_amplitude.value, 0.5f);
+  app->prepare_edit(edit, photo::Intent::DEVELOP, 0x2A, {});
+  ASSERT_NE(ws->m_denoise_job, nullptr);
+  EXPECT_EQ(hooks->adjusted, (std::vector<std::pair<uint64_t, bool>>{{0x1, true}}));
+  // Once they are there, the strength is applied and announced.
+  std::swap(app->engine->denoising_filter_banks, loading);
+  loading.set_value({});
+  ASSERT_TRUE(run_passes_until([&] { return hooks->adjusted.size() == 2; }));
+  EXPECT_EQ(hooks->adjusted[1], std::make_pair(uint64_t(0x1), true));
 }
 
 }  // namespace
