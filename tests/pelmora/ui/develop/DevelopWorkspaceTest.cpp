@@ -44,7 +44,9 @@ class DevelopWorkspaceTest : public AppTest {
     auto hooks_plugin = std::make_unique<Hooks>(app.get());
     hooks = hooks_plugin.get();
     app->plugins.push_back(std::move(hooks_plugin));
-    app->event_bus->set_plugins({hooks});
+    for (auto &list : app->event_bus->subscribers) list.clear();
+    app->event_bus->subscribe(hooks, EVENT_GROUP_EDIT);
+    app->event_bus->subscribe(hooks, EVENT_GROUP_DEVELOP);
   }
   std::shared_ptr<photo::Edit> edit_of(const std::string &name, uint32_t w = 96, uint32_t h = 64) {
     auto photo = std::make_shared<photo::Photo>(write_dng(w, h, name));
@@ -92,6 +94,7 @@ TEST_F(DevelopWorkspaceTest, NoEditClearsTheWorkspace) {
   const auto a = edit_of("a.dng");
   ws->set_edit(a);
   ASSERT_TRUE(installed(1));
+  hooks->adjusted.clear();  // the install's lens choice
   ws->set_edit(nullptr);
   ASSERT_EQ(hooks->opened.size(), 2u);
   EXPECT_EQ(hooks->opened[1], nullptr);
@@ -124,6 +127,7 @@ TEST_F(DevelopWorkspaceTest, APanelChangeWritesTheModelAndIsNotEchoed) {
   // A plugin that syncs the panel while the change is announced finds the workspace adjusting.
   corvane::AdjustmentsModel other;
   other.base_exposure.value = -3;
+  hooks->adjusted.clear();  // the install's lens choice
   hooks->on_adjusted = [&] { ws->sync_adjustments_panel(other); };
   vunt::Slider *exposure = ws->m_adjustments->m_exposure;
   for (float v : {0.5f, 1.0f}) {
