@@ -68,7 +68,9 @@ ShotBoxTexts shot_box_texts(const ExifData &exif, const std::filesystem::path &p
   t.date_time = "\U000F00EE " + two_digits(d.day) + "-" + two_digits(d.month) + "-" + cformat("%04d", d.year) +
                 "   \U000F0150 " + two_digits(d.hour) + ":" + two_digits(d.minute) + ":" + two_digits(d.second);
   t.filename = "\U000F021F " + display_file_name(photo_path);
-  if (exif.artist.is_set) t.author = "\U000F0004 " + std::string(taglore::trim_trailing(exif.string(exif.artist)));
+  // A blank artist tag shows nothing, not a glyph alone.
+  if (const std::string_view artist = taglore::trim_trailing(exif.string(exif.artist)); !artist.empty())
+    t.author = "\U000F0004 " + std::string(artist);
   if (exif.make.is_set || exif.model.is_set) {
     auto [make, model] = taglore::normalize_maker(taglore::trim_trailing(exif.string(exif.make)),
                                                   taglore::trim_trailing(exif.string(exif.model)));

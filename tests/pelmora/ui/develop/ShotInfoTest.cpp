@@ -50,6 +50,9 @@ TEST(ShotInfo, BoxTexts) {
   EXPECT_EQ(t.filename, "\U000F021F DSC_0001.NEF");
   EXPECT_EQ(t.resolution, "\U000F0A24 6000 x 4000");
   EXPECT_EQ(t.lens, "");
+  ExifData blank;
+  blank.store(" \t", blank.artist);
+  EXPECT_EQ(shot_box_texts(blank, "a.dng", 1, 1).author, "");
   const ShotBoxTexts none = shot_box_texts(ExifData(), "a.dng", 0, 0);
   EXPECT_EQ(none.date_time, "\U000F00EE 00-00-0000   \U000F0150 00:00:00");
   EXPECT_EQ(none.author, "");
