@@ -304,7 +304,7 @@ TEST_F(Blade, MultiscaleInferenceMatchesReferenceOnEveryVariant) {
   }
 }
 
-TEST_F(Blade, InferenceClampsTruncatesAndRepeatsEdges) {
+TEST_F(Blade, InferenceClampsRoundsAndRepeatsEdges) {
   Buffer<uint16_t> in = image(9, 7, [](int x, int y, int c) { return 1000.0f * (x + 1) + 10.0f * y + c; });
   Buffer<uint16_t> index(9, 7);
   index.fill(0);
@@ -333,16 +333,19 @@ TEST_F(Blade, InferenceClampsTruncatesAndRepeatsEdges) {
       EXPECT_EQ(pm_test::count_mismatches<uint16_t>(out, c.want, c.name), 0) << c.name;
     }
   }
-  // 1234.99 truncates to 1234 on a white pixel.
+  // On a white pixel: to nearest, halves up.
   Buffer<uint16_t> white = image(4, 4, flat(65535));
   Buffer<uint16_t> small_index(4, 4);
   small_index.fill(0);
-  Buffer<float> b(3, 3, 1);
-  b.fill(0.0f);
-  b(1, 1, 0) = 1234.99f / 65535.0f;
-  Buffer<uint16_t> out(4, 4, 3);
-  ASSERT_EQ(corvane_blade_inference_with_filter_index_fs3(white, small_index, b, out), 0);
-  EXPECT_EQ(out(2, 2, 1), 1234);
+  for (auto [value, want] : {std::pair{1234.99f, 1235}, std::pair{1234.49f, 1234},
+                             std::pair{0.49f, 0}, std::pair{65534.7f, 65535}}) {
+    Buffer<float> b(3, 3, 1);
+    b.fill(0.0f);
+    b(1, 1, 0) = value / 65535.0f;
+    Buffer<uint16_t> out(4, 4, 3);
+    ASSERT_EQ(corvane_blade_inference_with_filter_index_fs3(white, small_index, b, out), 0);
+    EXPECT_EQ(out(2, 2, 1), want) << value;
+  }
 }
 
 TEST_F(Blade, GuideOnlyBankReturnsTheGuidePixelIncludingOddWidths) {

@@ -701,7 +701,7 @@ Buffer<uint16_t> blade_inference_reference(const Buffer<uint16_t> &in, const Buf
               B = B + (*guide_bank)(i, j, k) * float((*guide)(GX((x >> 1) + i - 1), GY((y >> 1) + j - 1), c));
           sum = A + B;
         }
-        out(x, y, c) = uint16_t(std::max(std::min(sum, 65535.0f), 0.0f));
+        out(x, y, c) = uint16_t(std::max(std::min(sum + 0.5f, 65535.0f), 0.0f));
       }
   return out;
 }

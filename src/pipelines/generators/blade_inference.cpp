@@ -25,7 +25,8 @@ Func filter_sum(const std::string &name, const Func &bank, const Expr &k, int si
   return acc;
 }
 
-Expr to_u16(const Expr &acc) { return cast<uint16_t>(sf(max(min(acc, 65535.0f), 0.0f))); }
+// To nearest, halves up: truncation would darken every pixel by half a step on average.
+Expr to_u16(const Expr &acc) { return cast<uint16_t>(sf(max(min(acc + 0.5f, 65535.0f), 0.0f))); }
 
 void schedule(const Target &target, Func out, const std::vector<Func> &sums, const Var &x, const Var &y,
               const Var &c) {
