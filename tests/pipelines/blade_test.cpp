@@ -194,24 +194,31 @@ TEST_F(Blade, FlatImagesGiveFilterZeroAndTheQuadrantPhase) {
 }
 
 TEST_F(Blade, SnrBucketOfAGreyGuideFollowsTheNoiseLevel) {
-  // snr = v / (65535 noise): v = 13107 (0.2) with noise 0.02 gives 10, with 0.04 gives 5.
+  // snr = v / (65535 noise): v = 13107 (0.2) with noise 0.02 gives 10. Six geometric buckets
+  // from 1 to 64 span a factor of 2 each, so every doubling of the noise is one bucket down.
   Buffer<uint16_t> in = image(8, 8, flat(13107)), guide = image(4, 4, flat(13107));
   BladeSelectionParams p;
   p.snr_buckets = true;
-  p.snrs = 4;
-  p.min_snr = 0.0f;
-  p.max_snr = 16.0f;  // buckets of 4
-  for (auto [noise, bucket] : {std::pair{0.02f, 2}, std::pair{0.04f, 1}, std::pair{0.005f, 3}}) {
-    p.noise = noise;
+  p.snrs = 6;
+  p.min_snr = 1.0f;
+  p.max_snr = 64.0f;
+  struct Case {
+    float noise;
+    int bucket;
+  };
+  for (const Case c : {Case{0.005f, 5}, Case{0.02f, 3}, Case{0.04f, 2}, Case{0.08f, 1}, Case{0.4f, 0}, Case{0.0f, 5}}) {
+    // A noise of 0 would make every ratio NaN: it reads as a vanishing noise, the last bucket.
+    p.noise = c.noise;
     Buffer<uint16_t> out(8, 8);
     ASSERT_EQ(run_member(corvane_blade_multiscale_filter_selection_2taps_snrbuckets, in, guide, p, out), 0);
-    EXPECT_EQ(out(3, 3), bucket) << "noise " << noise;
+    EXPECT_EQ(out(3, 3), c.bucket) << "noise " << c.noise;
   }
-  // No noise at all: every ratio would be NaN; it reads as a vanishing noise, the last bucket.
-  p.noise = 0.0f;
+  // A black guide has an SNR of 0: below every bucket.
+  Buffer<uint16_t> black = image(4, 4, flat(0));
+  p.noise = 0.02f;
   Buffer<uint16_t> out(8, 8);
-  ASSERT_EQ(run_member(corvane_blade_multiscale_filter_selection_2taps_snrbuckets, in, guide, p, out), 0);
-  EXPECT_EQ(out(3, 3), 3);
+  ASSERT_EQ(run_member(corvane_blade_multiscale_filter_selection_2taps_snrbuckets, in, black, p, out), 0);
+  EXPECT_EQ(out(3, 3) % 6, 0);
 }
 
 TEST_F(Blade, OrientationBucketsOfRampsAtKnownAngles) {

@@ -663,7 +663,8 @@ Buffer<uint16_t> blade_multiscale_selection_reference(const Buffer<uint16_t> &in
       if (p.snr_buckets) {
         const GuidePixel &g = G(x >> 1, y >> 1);
         float snr = ((g.s[0] / g.S) * g.s[0] + (g.s[1] / g.S) * g.s[1]) + (g.s[2] / g.S) * g.s[2];
-        n = n * p.snrs + blade_bucket(((snr - p.min_snr) / (p.max_snr - p.min_snr)) * float(p.snrs), p.snrs);
+        const float q = (std::log(snr / p.min_snr) / std::log(p.max_snr / p.min_snr)) * float(p.snrs);
+        n = n * p.snrs + blade_bucket(q, p.snrs);
       }
       if (p.soe_buckets) {
         auto Q0 = [&](int u, int v) { return F(u + 1, v) - F(u, v + 1); };

@@ -89,7 +89,7 @@ struct BladeSelectionParams {
   int coherences = 2;
   float min_coherence = 0.0f, max_coherence = 1.0f;
   int snrs = 3;
-  float min_snr = 0.0f, max_snr = 30.0f;
+  float min_snr = 1.0f, max_snr = 40.0f;  // geometric buckets
   int soes = 3;
   float max_soe = 0.05f;
   float noise = 0.02f;

@@ -20,8 +20,8 @@ BLADE_FilterBank make_bank(const SynthParams &p, int level) {
   h.num_coherences = p.coherences;
   h.use_snr_buckets = p.snrs > 0;
   h.num_snrs = std::max(p.snrs, 1);
-  h.min_snr = 0.0f;
-  h.max_snr = 10.0f;
+  h.min_snr = 0.5f;  // geometric buckets
+  h.max_snr = 50.0f;
   h.training_noise = p.training_noise / std::ldexp(1.0f, level);
   h.use_soe_buckets = p.soes > 0;
   h.num_soes = std::max(p.soes, 1);

@@ -40,6 +40,9 @@ constexpr int k_ifs = 7, k_gfs = 3;
 constexpr int k_n = k_ifs * k_ifs + k_gfs * k_gfs;  // weights per filter
 constexpr int k_rows = k_n + 1;                     // with the target
 constexpr int k_batch = 16;
+// The rows of a level are summed in this many parts, whatever the thread count, so that
+// the sums, and so the bank, come out the same on any number of threads.
+constexpr int k_slots = 4;
 
 float srgb_to_linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
 
@@ -134,15 +137,15 @@ struct Grams {
 };
 
 // Adds the samples of one level: input taps, guide taps and the clean target, per channel.
-// Rows are scaled by `weight`: the squared error of a noise level counts over its noise amplitude,
-// so the quiet levels are not drowned by the noisy ones, nor the noisy ones by the quiet.
+// Every noise level counts alike, as the squared error of a photograph does: weighting the
+// quiet levels up left the noisy ones' shadows barely cleaned.
 void add_level(Grams &grams, const Image &noisy, const Image &guide, const corvane::HalideBuffer<uint16_t, 2> &index,
-               const Image &clean, int y0, int y1, float fraction, uint32_t salt, double weight) {
+               const Image &clean, int y0, int y1, float fraction, uint32_t salt) {
   const int w = noisy.dim[0].extent, h = noisy.dim[1].extent;
   const int gw = guide.dim[0].extent, gh = guide.dim[1].extent;
   const uint32_t keep = uint32_t(double(fraction) * 4294967295.0);
   double row[k_rows];
-  const double s = weight / 65535.0;
+  const double s = 1.0 / 65535.0;
   auto at = [](const Image &img, int x, int y, int c) {
     return img.data()[size_t(c) * img.dim[2].stride + size_t(y) * img.dim[1].stride + size_t(x)];
   };
@@ -237,6 +240,14 @@ Image add_noise(const Image &clean, const NoiseModel &noise, uint32_t seed) {
         }
     }
   });
+  out.set_host_dirty(true);
+  return out;
+}
+
+Image copy_of(const Image &img) {
+  Image out(img.dim[0].extent, img.dim[1].extent, img.dim[2].extent);
+  out.allocate_host();
+  std::copy_n(img.data(), size_t(img.dim[0].extent) * img.dim[1].extent * img.dim[2].extent, out.data());
   out.set_host_dirty(true);
   return out;
 }
@@ -342,26 +353,31 @@ Result<BLADE_Checkpoint> calibrate(const TrainParams &p) {
     return hist;
   };
   BladeHeader h = base_header(p);
-  // Strength from 0, the lowest third of the samples in the first bucket; SNR
-  // from 0 with a tenth of the samples above the last bucket's start.
-  for (int which : {0, 1}) {
-    float hi = which == 0 ? 4.0f : 2000.0f;
-    float q = hi;
+  // Strength from 0, the lowest third of the samples in the first bucket.
+  {
+    float hi = 4.0f, q = hi;
     for (int pass = 0; pass < 6; ++pass) {
-      Result<std::vector<uint64_t>> hist = histogram(which, 0.0f, hi);
+      Result<std::vector<uint64_t>> hist = histogram(0, 0.0f, hi);
       if (!hist) return hist.error();
-      q = which == 0 ? quantile(hist.value(), 0.0f, hi, 1.0 / double(p.strengths))
-                     : quantile(hist.value(), 0.0f, hi, 0.9) / float(p.snrs - 1);
-      if (q > hi / 8.0f / (which == 0 ? 1.0f : float(p.snrs))) break;
+      q = quantile(hist.value(), 0.0f, hi, 1.0 / double(p.strengths));
+      if (q > hi / 8.0f) break;
       hi /= 8.0f;
     }
-    if (which == 0) {
-      h.min_strength = 0.0f;
-      h.max_strength = q * float(p.strengths);
-    } else {
-      h.min_snr = 0.0f;
-      h.max_snr = q * float(p.snrs);
-    }
+    h.min_strength = 0.0f;
+    h.max_strength = q * float(p.strengths);
+  }
+  // SNR buckets are geometric: from the 2nd to the 98th percentile of what every
+  // amplitude produces at every level, measured in fine geometric buckets.
+  {
+    const float lo = 1.0e-2f, hi = 1.0e4f;
+    Result<std::vector<uint64_t>> hist = histogram(1, lo, hi);
+    if (!hist) return hist.error();
+    auto at = [&](double fraction) {
+      const double position = quantile(hist.value(), 0.0f, float(kFine), fraction) / double(kFine);
+      return float(double(lo) * std::pow(double(hi) / double(lo), position));
+    };
+    h.min_snr = at(0.02);
+    h.max_snr = at(0.98);
   }
   // SoE is signed: the middle bucket holds the third of the samples nearest 0.
   {
@@ -377,7 +393,8 @@ Result<BLADE_Checkpoint> calibrate(const TrainParams &p) {
     }
     h.max_soe = q * float(p.soes);
   }
-  log(p, fmt::format("Feature ranges: strength [0, {}], snr [0, {}], soe ±{}\n", h.max_strength, h.max_snr, h.max_soe));
+  log(p, fmt::format("Feature ranges: strength [0, {}], snr [{}, {}], soe ±{}\n", h.max_strength, h.min_snr, h.max_snr,
+                     h.max_soe));
   BLADE_Checkpoint checkpoint;
   checkpoint.initialize(h);
   return checkpoint;
@@ -403,14 +420,11 @@ Result<void> accumulate(const TrainParams &p, BLADE_Checkpoint &checkpoint,
     Result<Image> clean0 = load_linear(p.photos[photo], downscale);
     if (!clean0) return clean0.error();
     grams.clear();
-    for (int t = 0; t < threads; ++t) grams.push_back(std::make_unique<Grams>(N));
+    for (int t = 0; t < k_slots; ++t) grams.push_back(std::make_unique<Grams>(N));
     for (size_t a = 0; a < p.amplitudes.size(); ++a) {
       const float amplitude = p.amplitudes[a];
       const int n = tiled_levels(shape, amplitude);
-      Image copy(clean0.value().dim[0].extent, clean0.value().dim[1].extent, 3);
-      copy.allocate_host();
-      std::copy_n(clean0.value().data(), size_t(copy.dim[0].extent) * copy.dim[1].extent * 3, copy.data());
-      std::vector<Image> clean = pyramid(std::move(copy), n + 1);
+      std::vector<Image> clean = pyramid(copy_of(clean0.value()), n + 1);
       std::vector<Image> noisy =
           pyramid(add_noise(clean[0], {amplitude}, uint32_t(view * 7919 + a * 104729 + 1)), n + 1);
       std::vector<Image> denoised;
@@ -426,9 +440,10 @@ Result<void> accumulate(const TrainParams &p, BLADE_Checkpoint &checkpoint,
         if (!index) return index.error();
         const int h = noisy[size_t(l)].dim[1].extent;
         const uint32_t salt = uint32_t((view * 16 + a) * 8 + l) * 7 + uint32_t(round);
-        parallel(threads, h, [&](int t, int y0, int y1) {
-          add_level(*grams[size_t(t)], noisy[size_t(l)], guide, index.value(), clean[size_t(l)], y0, y1,
-                    p.sample_fraction, salt, std::sqrt(0.01 / double(amplitude / float(1 << l))));
+        parallel(threads, k_slots, [&](int, int s0, int s1) {
+          for (int slot = s0; slot < s1; ++slot)
+            add_level(*grams[size_t(slot)], noisy[size_t(l)], guide, index.value(), clean[size_t(l)],
+                      h * slot / k_slots, h * (slot + 1) / k_slots, p.sample_fraction, salt);
         });
       }
     }
@@ -480,7 +495,12 @@ BLADE_Multiscale_FilterBank_Array solve(const TrainParams &p, const BLADE_Checkp
       const double lambda = p.ridge * A.trace() / k_n + 1e-12;
       A.diagonal().array() += lambda;
       Eigen::LDLT<Eigen::MatrixXd> ldlt(A);
-      const Eigen::VectorXd w = ldlt.solve(b);
+      // Least squares with the weights summing to one (a Lagrange multiplier), so that
+      // every filter keeps the mean brightness whatever the noise.
+      const Eigen::VectorXd unconstrained = ldlt.solve(b);
+      const Eigen::VectorXd towards_sum = ldlt.solve(Eigen::VectorXd::Ones(k_n));
+      const Eigen::VectorXd w =
+          unconstrained - towards_sum * ((unconstrained.sum() - 1.0) / towards_sum.sum());
       const double residual = std::max(0.0, G(k_n, k_n) - 2.0 * w.dot(b) + w.dot(G.topLeftCorner(k_n, k_n) * w));
       const Eigen::VectorXd var = ldlt.solve(Eigen::MatrixXd::Identity(k_n, k_n)).diagonal() * (residual / double(count));
       corvane::BLADE::BladeFilter &f = bank.filters[size_t(k)];

@@ -29,6 +29,9 @@ struct NoiseModel {
 };
 Image add_noise(const Image &clean, const NoiseModel &noise, uint32_t seed);
 
+// A copy of an image (buffers are not copyable).
+Image copy_of(const Image &img);
+
 // Level 0 and the halvings the engine makes of it (its bilinear resize), `levels` images in all.
 std::vector<Image> pyramid(Image level0, int levels);
 

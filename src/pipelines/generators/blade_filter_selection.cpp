@@ -304,7 +304,9 @@ class MultiscaleFilterSelection : public Generator<MultiscaleFilterSelection> {
       Expr S = normalizer(p, q)[4];
       Expr snr = sf(((normalizer(p, q)[1] / S) * normalizer(p, q)[1] + (normalizer(p, q)[2] / S) * normalizer(p, q)[2]) +
                     (normalizer(p, q)[3] / S) * normalizer(p, q)[3]);
-      Expr e = bucket(sf(((snr - min_snr) / (max_snr - min_snr)) * cast<float>(num_snrs)), num_snrs);
+      // Geometric buckets from min_snr to max_snr: a quadrupled gain halves every pixel's SNR, so each
+      // noise level shifts the buckets by the same amount instead of crowding into the first one.
+      Expr e = bucket(sf((log(sf(snr / min_snr)) / log(sf(max_snr / min_snr))) * cast<float>(num_snrs)), num_snrs);
       n = n * num_snrs + e;
     }
     if (soe_buckets) {
