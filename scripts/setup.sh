@@ -29,8 +29,11 @@ PACKAGES=(
   liblensfun-data-v1 rawtran-doc
   # screenshots in window tests, GLES headers, X utilities
   imagemagick libgles-dev xauth x11-utils
-  # real photographs, mosaiced by the demosaic benchmarks
+  # real photographs, mosaiced by the demosaic benchmarks and training the denoiser
   lomiri-wallpapers-16.04
+  # real photographs outside the denoiser's training: its benchmark, and the tuning of the
+  # non-local means it is compared with
+  plasma-workspace-wallpapers mate-backgrounds
   # EXIF and lens-correction test oracles (never linked into the program),
   # and real camera JPEGs with EXIF
   libimage-exiftool-perl liblensfun-dev golang-github-rwcarlsen-goexif-dev
