@@ -138,9 +138,12 @@ struct World {
   }
 };
 
+// Made at the first benchmark and ended in main: the Application must go before the engine's
+// static tables do.
+std::unique_ptr<World> g_world;
 World &world() {
-  static World w;
-  return w;
+  if (!g_world) g_world = std::make_unique<World>();
+  return *g_world;
 }
 
 void run(benchmark::State &state, int num_next, int first) {
@@ -164,3 +167,11 @@ BENCHMARK(BM_StepToPreloadedNext)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(BM_StepToColdNext)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  g_world.reset();
+  benchmark::Shutdown();
+  return 0;
+}
