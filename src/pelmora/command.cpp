@@ -7,10 +7,12 @@
 namespace pelmora {
 
 namespace {
-// Whether input and name agree over the shorter of the two.
+// Whether the input is a start of the name, or the name followed by nothing or a blank. A name
+// that the input merely begins with is no match: "rollback" does not run `rol`.
 bool agrees(const std::string &input, const std::string &name) {
   const size_t n = std::min(input.size(), name.size());
-  return input.compare(0, n, name, 0, n) == 0;
+  if (input.compare(0, n, name, 0, n) != 0) return false;
+  return input.size() <= name.size() || input[name.size()] == ' ';
 }
 }  // namespace
 
@@ -29,9 +31,14 @@ CommandResult FunctionCommand::execute(const std::string &input, Application *ap
 
 MatchResult FunctionCommand::match(const std::string &input, Application *app) {
   if (input.empty() || !(context & current_workspace(app))) return NONE;
-  for (const std::string &name : names)
-    if (agrees(input, name)) return input.size() < name.size() ? PARTIAL : FULL;
-  return NONE;
+  // Any name the input covers makes a full match, so that the alias "e" of "edit" runs.
+  MatchResult result = NONE;
+  for (const std::string &name : names) {
+    if (!agrees(input, name)) continue;
+    if (input.size() >= name.size()) return FULL;
+    result = PARTIAL;
+  }
+  return result;
 }
 
 std::vector<Completion> FunctionCommand::completions(const std::string &input, Application *app) {

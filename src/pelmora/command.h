@@ -50,8 +50,9 @@ class FunctionCommand : public Command {
   void set_callback(Callback callback);
 
   CommandResult execute(const std::string &input, Application *app) override;
-  // NONE outside `context`; else the first name that agrees with the input over the
-  // shorter length decides: PARTIAL when the input is shorter, FULL otherwise.
+  // NONE outside `context`; FULL when the input is one of the names, alone or followed by a
+  // blank and arguments; else PARTIAL when it is a proper start of one. A name the input
+  // only begins with ("rollback" for "rol") does not count.
   MatchResult match(const std::string &input, Application *app) override;
   std::vector<Completion> completions(const std::string &input, Application *app) override;
   bool validate() override;

@@ -23,9 +23,10 @@ TEST(FunctionCommand, MatchesByNamesAndAliasesWithinItsContext) {
     MatchResult result;
   };
   const Case cases[] = {
-      {2, "ed", PARTIAL},        {1, "ed", NONE},           {2, "e", PARTIAL},  // "edit" agrees first
-      {2, "develop", FULL},      {2, "edit", FULL},         {2, "d", PARTIAL},
-      {2, "develop now", FULL},  {2, "editor", FULL},       {2, "x", NONE},
+      {2, "ed", PARTIAL},        {1, "ed", NONE},           {2, "e", FULL},  // the alias, though "edit" comes first
+      {2, "develop", FULL},      {2, "edit", FULL},         {2, "d", FULL},
+      {2, "develop now", FULL},  {2, "editor", NONE},       {2, "x", NONE},
+      {2, "eat", NONE},          {2, "d x", FULL},          {2, "develop_x", NONE},
       {2, "", NONE},             {4, "develop", NONE},      {2, "Develop", NONE},
   };
   for (const Case &c : cases) {
@@ -53,6 +54,10 @@ TEST(FunctionCommand, CompletionsListLongerNamesAndHandOnFullOnes) {
   EXPECT_EQ(completions[0].text, "export");
   EXPECT_EQ(completions[1].text, "exp");  // the argument completion of the typed line
   EXPECT_TRUE(cmd.completions("zz", app.app()).empty());
+  EXPECT_TRUE(cmd.completions("exporter", app.app()).empty());
+  completions = cmd.completions("exp 95", app.app());
+  ASSERT_EQ(completions.size(), 1u);  // "export" does not cover "exp 95"
+  EXPECT_EQ(completions[0].text, "exp 95");
 }
 
 TEST(FunctionCommand, ExecuteRunsTheCallbackOrSaysItHasNone) {
