@@ -11,7 +11,8 @@
 
 namespace corvane::gpu {
 
-class FrameBuffer {
+// Counted, so that the debug overlay can show how many are alive.
+class FrameBuffer : public InstanceTracker<FrameBuffer> {
  public:
   struct AttachmentRecord {
     uint32_t texture_serial = 0xFFFFFFFF;

@@ -488,10 +488,15 @@ const Stats *getStats() {
   s.numIndexBuffers = g_ctx->buffer_pool[size_t(BufferKind::Index)].count();
   s.numDynamicVertexBuffers = g_ctx->buffer_pool[size_t(BufferKind::DynamicVertex)].count();
   s.numDynamicIndexBuffers = g_ctx->buffer_pool[size_t(BufferKind::DynamicIndex)].count();
-  int64_t bytes = 0;
-  for (uint16_t i = 0; i < g_ctx->texture_pool.capacity(); ++i)
-    if (g_ctx->texture_pool.valid(i)) bytes += g_ctx->textures[i].info.storageSize;
+  int64_t bytes = 0, rt_bytes = 0;
+  for (uint16_t i = 0; i < g_ctx->texture_pool.capacity(); ++i) {
+    if (!g_ctx->texture_pool.valid(i)) continue;
+    const TextureState &t = g_ctx->textures[i];
+    bytes += t.info.storageSize;
+    if (t.desc.flags & (TEXTURE_RT | TEXTURE_RT_WRITE_ONLY)) rt_bytes += t.info.storageSize;
+  }
   s.textureMemoryUsed = bytes;
+  s.rtMemoryUsed = rt_bytes;
   return &s;
 }
 

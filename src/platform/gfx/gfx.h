@@ -296,6 +296,7 @@ struct Stats {
   uint16_t numUniforms = 0;
   uint16_t numVertexBuffers = 0;
   int64_t textureMemoryUsed = 0;
+  int64_t rtMemoryUsed = 0;  // of the textures made as render targets, included in textureMemoryUsed
   uint16_t width = 0;
   uint16_t height = 0;
   uint16_t numViews = 0;
