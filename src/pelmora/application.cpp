@@ -12,6 +12,7 @@
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
 #include "pelmora/plugin.h"
+#include "pelmora/plugins/commands/CommandHost.h"
 #include "pelmora/preferences_folder.h"
 #include "pelmora/thumbnail_provider_cache.h"
 #include "pelmora/ui/main_window.h"

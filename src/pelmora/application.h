@@ -44,6 +44,9 @@ class Exporter;
 class ThumbnailProviderCache;
 class Plugin;
 class PelmoraBGFXCallbacks;
+namespace plugins::commands {
+class CommandHost;
+}
 namespace ui {
 class MainWindow;
 }
@@ -129,6 +132,8 @@ class Application {
   corvane::jrs::ResSlot<std::unique_ptr<LensFunDatabase>> lensfun_slot;
   moodycamel::ConcurrentQueue<std::shared_ptr<corvane::jrs::Job>> main_thread_queue{1024};
   Plugin *user_input_visualizer = nullptr;  // not owned: it is also in `plugins`
+  // What the command plugins reach the program through.
+  std::unique_ptr<plugins::commands::CommandHost> command_host;
   int animating_plugins = 0;
 
   SDL_Window *window = nullptr;  // owned until a main window takes it over
@@ -180,8 +185,11 @@ class Application {
   // Requests every photo's EXIF ahead of need, makes the sequence current (the old one goes
   // with its last holder) and fires filter-changed, unloading and changed.
   void set_sequence(std::shared_ptr<photo::EditSequence> next);
-  // Rescans the open folder: the photos that went are announced and then let go.
-  void rescan_sequence();
+  // Rescans the open folder: the photos that went are announced and then let go. A folder
+  // that cannot be walked closes the sequence and gives its error.
+  corvane::Result<corvane::Empty> rescan_sequence();
+  // Every photo and edit is announced as unloaded, then the sequence goes.
+  void close_sequence();
   // Outside the grid, unless thumbnails load in the background, photos nobody asked for wait.
   void update_thumbnail_pausing();
 
@@ -197,6 +205,7 @@ class Application {
   void wait_for_events();
   void flush_frame();
   void update_plugins();
+  void create_plugins();
   bool due();
 
   std::unique_ptr<PelmoraBGFXCallbacks> m_bgfx_callbacks;

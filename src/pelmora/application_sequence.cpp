@@ -58,7 +58,9 @@ std::shared_ptr<photo::EditSequence> Application::open_folder(std::filesystem::p
     if (sequence && sequence->folder == folder) {
       if (sequence->recursive != recursive) {
         sequence->recursive = recursive;
-        rescan_sequence();
+        // A failure is in the log and leaves no sequence, which the caller gets.
+        if (corvane::Result<corvane::Empty> r = rescan_sequence(); !r)
+          log::pm().error("Cannot rescan {}: {}", corvane::outside_text(folder.string()), r.error());
       }
       return sequence;
     }
@@ -117,13 +119,14 @@ void Application::set_sequence(std::shared_ptr<photo::EditSequence> next) {
   event_bus->e_app_sequence_changed();
 }
 
-void Application::rescan_sequence() {
-  if (!sequence) return;
+corvane::Result<corvane::Empty> Application::rescan_sequence() {
+  if (!sequence) return corvane::Empty{};
   corvane::Result<std::vector<std::shared_ptr<photo::Photo>>> previous =
       sequence->rescan_directory(&engine->job_system);
   if (!previous) {
-    set_sequence(nullptr);
-    return;
+    corvane::Error error = std::move(previous.error());
+    close_sequence();
+    return error;
   }
   if (event_bus) {
     for (const std::shared_ptr<photo::Photo> &gone : previous.value()) {
@@ -136,6 +139,19 @@ void Application::rescan_sequence() {
   }
   // Announced: now nothing keeps them but their holders.
   photo::release_photos(previous.value());
+  return corvane::Empty{};
+}
+
+void Application::close_sequence() {
+  if (!sequence) return;
+  const std::shared_ptr<photo::EditSequence> closing = sequence;
+  if (event_bus) {
+    for (const std::shared_ptr<photo::Photo> &p : closing->photos) {
+      event_bus->e_edit_photo_unloaded(p);
+      for (const std::shared_ptr<photo::Edit> &edit : p->edits) event_bus->e_edit_unloaded(edit);
+    }
+  }
+  set_sequence(nullptr);
 }
 
 void Application::update_thumbnail_pausing() {

@@ -9,6 +9,7 @@
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
 #include "pelmora/plugin.h"
+#include "pelmora/plugins/commands/CommandHost.h"
 #include "pelmora/ui/main_window.h"
 
 namespace pelmora {
@@ -23,7 +24,9 @@ Application::~Application() {
     SDL_HideWindow(window);
   }
 
-  // Plugins first, in creation order, while the bus and the engine they use still exist.
+  // Plugins first, in creation order, while the bus and the engine they use still exist; the
+  // listeners they installed go before them.
+  after_render_listeners.clear();
   for (std::unique_ptr<Plugin> &plugin : plugins) plugin.reset();
   plugins.clear();
   user_input_visualizer = nullptr;

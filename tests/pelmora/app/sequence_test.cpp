@@ -111,7 +111,7 @@ TEST_F(SequenceTest, ARescanAnnouncesTheGonePhotosThenLetsThemGo) {
   std::filesystem::remove(root / "photos" / "c.nef");
   photo_file("d.nef");
   hooks->log.clear();
-  app->rescan_sequence();
+  ASSERT_TRUE(app->rescan_sequence());
   EXPECT_EQ(hooks->log, (std::vector<std::string>{"photo unloaded c.nef", "edit unloaded c.nef", "unloading", "changed"}));
   EXPECT_EQ(app->sequence->photos[0], a);
   EXPECT_EQ(app->sequence->photos.size(), 3u);

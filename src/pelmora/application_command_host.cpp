@@ -1,0 +1,127 @@
+// The Application's answers to the command plugins, and the plugins it makes.
+#include <memory>
+
+#include "corvane/engine.h"
+#include "corvane/engine_data_frame.h"
+#include "pelmora/Exporter.h"
+#include "pelmora/application.h"
+#include "pelmora/application_build_info.h"
+#include "pelmora/logging.h"
+#include "pelmora/photo/Photo.h"
+#include "pelmora/plugins/commands/ApplicationCommands.h"
+#include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
+#include "pelmora/plugins/commands/CommandHost.h"
+#include "pelmora/plugins/commands/DebugCommands.h"
+#include "pelmora/plugins/commands/DevelopCommands.h"
+#include "pelmora/plugins/commands/ExportCommand.h"
+#include "pelmora/plugins/commands/HelpCommands.h"
+#include "pelmora/plugins/photo/AutoExporter.h"
+#include "pelmora/plugins/ui/CommandBar.h"
+#include "pelmora/ui/main_window.h"
+
+namespace pelmora {
+
+namespace {
+
+class ApplicationCommandHost : public plugins::commands::CommandHost {
+ public:
+  explicit ApplicationCommandHost(Application *app) : m_app(app) {}
+
+  std::vector<Plugin *> plugins() override { return m_app->plugin_pointers(); }
+  vunt::Gui *gui() override { return m_app->main_window ? m_app->main_window->gui() : nullptr; }
+  vunt::DrawContext *draw_context() override {
+    return m_app->main_window ? m_app->main_window->draw_context() : nullptr;
+  }
+
+  // The grid and develop workspaces bring their selections and edits.
+  int for_each_selected_edit(const EditVisitor &) override { return 0; }
+  std::shared_ptr<photo::Edit> focused_edit() override { return nullptr; }
+  std::shared_ptr<photo::Edit> develop_edit() override { return nullptr; }
+  std::shared_ptr<photo::EditSequence> sequence() override { return m_app->sequence; }
+
+  bool queue_export(const std::shared_ptr<photo::Edit> &edit, std::filesystem::path path,
+                    const ExportSettings &settings) override {
+    if (!m_app->exporter) return false;
+    (void)m_app->exporter->queue_export(edit, std::move(path), settings);
+    return true;
+  }
+  bool show_workspace(int) override { return false; }
+  bool open_export_album_ui() override { return false; }
+  void request_quit() override {
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    SDL_PushEvent(&quit);
+  }
+  void toggle_fullscreen() override {
+    SDL_Window *w = m_app->window;
+    if (!w) return;
+    const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!SDL_SetWindowFullscreen(w, !full)) log::pm().error("Could not toggle full screen: {}", SDL_GetError());
+  }
+  void close_sequence() override { m_app->close_sequence(); }
+  corvane::Result<corvane::Empty> rescan_sequence() override { return m_app->rescan_sequence(); }
+
+  void print_job_status() override { m_app->engine->job_system.print_status(); }
+  corvane::ResourceTracker *resource_tracker() override { return m_app->resource_tracker; }
+  void save_jrs_snapshot() override { m_app->save_jrs_snapshot(); }
+  corvane::Result<corvane::Empty> reload_shaders() override {
+    // Metal, OpenGL ES, OpenGL and Vulkan load shader files; the others have none to reload.
+    const bgfx::RendererType::Enum r = bgfx::getRendererType();
+    if (r != bgfx::RendererType::Metal && r != bgfx::RendererType::OpenGLES && r != bgfx::RendererType::OpenGL &&
+        r != bgfx::RendererType::Vulkan)
+      return corvane::Error("gpu", plugins::commands::k_not_available);
+    corvane::Result<void> loaded = m_app->engine->effects_renderer.init();
+    if (!loaded) return std::move(loaded.error());
+    return corvane::Empty{};
+  }
+  void log_denoisers() override {
+    if (!m_app->sequence) return;
+    for (const std::shared_ptr<photo::Photo> &p : m_app->sequence->photos) {
+      std::shared_ptr<corvane::EngineDataFrame> edf;
+      {
+        std::lock_guard<std::mutex> lock(p->mutex);
+        edf = p->engine_data_frame.lock();
+      }
+      if (!edf) continue;
+      std::shared_ptr<corvane::pipeline::TiledMultiscaleDenoiser> msd;
+      {
+        std::lock_guard<std::mutex> lock(edf->denoiser_mutex);
+        msd = edf->denoiser.lock();
+      }
+      log::pm().info(" EDF {} has MSD={} (use_count={})", static_cast<const void *>(edf.get()),
+                     static_cast<const void *>(msd.get()), msd ? long(msd.use_count()) - 1 : -1L);
+    }
+  }
+  std::string version() override {
+    const BuildInfo &info = build_info();
+    return fmt::format("{} ({:.7})", info.version, info.commit);
+  }
+  void add_after_render_listener(std::function<void(Application *)> listener) override {
+    m_app->after_render_listeners.push_back(std::move(listener));
+  }
+
+ private:
+  Application *m_app;
+};
+
+}  // namespace
+
+void Application::create_plugins() {
+  namespace cmd = plugins::commands;
+  command_host = std::make_unique<ApplicationCommandHost>(this);
+  plugins.push_back(std::make_unique<cmd::ApplicationCommands>(this));
+  plugins.push_back(std::make_unique<cmd::ApplicationSettingsCommands>(this));
+  plugins.push_back(std::make_unique<cmd::DevelopCommands>(this));
+  plugins.push_back(std::make_unique<cmd::DebugCommands>(this));
+  plugins.push_back(std::make_unique<cmd::ExportCommand>(this));
+  plugins.push_back(std::make_unique<cmd::HelpCommands>(this));
+  plugins.push_back(std::make_unique<plugins::photo::AutoExporter>(this));
+  // Last: it takes the commands of every plugin before it.
+  plugins.push_back(std::make_unique<plugins::ui::CommandBar>(this));
+}
+
+namespace plugins::commands {
+CommandHost &command_host(Application *app) { return *app->command_host; }
+}  // namespace plugins::commands
+
+}  // namespace pelmora
