@@ -205,7 +205,6 @@ class Application {
   void wait_for_events();
   void flush_frame();
   void update_plugins();
-  void create_plugins();
   bool due();
 
   std::unique_ptr<PelmoraBGFXCallbacks> m_bgfx_callbacks;

@@ -1,4 +1,4 @@
-// The Application's answers to the command plugins, and the plugins it makes.
+// The Application's answers to the command plugins.
 #include <memory>
 
 #include "corvane/engine.h"
@@ -8,16 +8,10 @@
 #include "pelmora/application_build_info.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/Photo.h"
-#include "pelmora/plugins/commands/ApplicationCommands.h"
-#include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
 #include "pelmora/plugins/commands/CommandHost.h"
-#include "pelmora/plugins/commands/DebugCommands.h"
-#include "pelmora/plugins/commands/DevelopCommands.h"
-#include "pelmora/plugins/commands/ExportCommand.h"
-#include "pelmora/plugins/commands/HelpCommands.h"
-#include "pelmora/plugins/photo/AutoExporter.h"
-#include "pelmora/plugins/ui/CommandBar.h"
 #include "pelmora/ui/main_window.h"
+#include "pelmora/ui/workspaces/ConfigurationWorkspace.h"
+#include "pelmora/ui/workspaces/Workspace.h"
 
 namespace pelmora {
 
@@ -45,7 +39,26 @@ class ApplicationCommandHost : public plugins::commands::CommandHost {
     (void)m_app->exporter->queue_export(edit, std::move(path), settings);
     return true;
   }
-  bool show_workspace(int) override { return false; }
+  bool show_workspace(int kind) override {
+    ui::MainWindow *mw = m_app->main_window.get();
+    if (!mw) return false;
+    switch (kind) {
+      case 1:
+        if (!mw->grid_workspace) return false;
+        mw->show_grid_workspace();
+        return true;
+      case 2:
+        if (!mw->develop_workspace) return false;
+        mw->show_develop_workspace();
+        return true;
+      case 4:
+        if (!mw->configuration_workspace) return false;
+        mw->show_configuration_workspace();
+        return true;
+      default:
+        return false;
+    }
+  }
   bool open_export_album_ui() override { return false; }
   void request_quit() override {
     SDL_Event quit{};
@@ -106,18 +119,8 @@ class ApplicationCommandHost : public plugins::commands::CommandHost {
 
 }  // namespace
 
-void Application::create_plugins() {
-  namespace cmd = plugins::commands;
-  command_host = std::make_unique<ApplicationCommandHost>(this);
-  plugins.push_back(std::make_unique<cmd::ApplicationCommands>(this));
-  plugins.push_back(std::make_unique<cmd::ApplicationSettingsCommands>(this));
-  plugins.push_back(std::make_unique<cmd::DevelopCommands>(this));
-  plugins.push_back(std::make_unique<cmd::DebugCommands>(this));
-  plugins.push_back(std::make_unique<cmd::ExportCommand>(this));
-  plugins.push_back(std::make_unique<cmd::HelpCommands>(this));
-  plugins.push_back(std::make_unique<plugins::photo::AutoExporter>(this));
-  // Last: it takes the commands of every plugin before it.
-  plugins.push_back(std::make_unique<plugins::ui::CommandBar>(this));
+std::unique_ptr<plugins::commands::CommandHost> make_command_host(Application *app) {
+  return std::make_unique<ApplicationCommandHost>(app);
 }
 
 namespace plugins::commands {

@@ -2,14 +2,22 @@
 #include <memory>
 
 #include "pelmora/application.h"
+#include "pelmora/plugins/commands/ApplicationCommands.h"
+#include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
+#include "pelmora/plugins/commands/CommandHost.h"
 #include "pelmora/plugins/commands/DebugCommands.h"
+#include "pelmora/plugins/commands/DevelopCommands.h"
+#include "pelmora/plugins/commands/ExportCommand.h"
+#include "pelmora/plugins/commands/HelpCommands.h"
 #include "pelmora/plugins/develop/Develop.h"
+#include "pelmora/plugins/photo/AutoExporter.h"
 #include "pelmora/plugins/photo/BaseSequenceThumbnailKeepAliver.h"
 #include "pelmora/plugins/photo/GridSelectedPhotoGuard.h"
 #include "pelmora/plugins/photo/PhotoCacher.h"
 #include "pelmora/plugins/photo/PhotoPreloader.h"
 #include "pelmora/plugins/photo/WorkspacePriorityUpdater.h"
 #include "pelmora/plugins/ui/ChangeTheme.h"
+#include "pelmora/plugins/ui/CommandBar.h"
 #include "pelmora/plugins/ui/Configuration.h"
 #include "pelmora/plugins/ui/Toolbar.h"
 #include "pelmora/plugins/ui/UISettings.h"
@@ -20,16 +28,26 @@
 
 namespace pelmora {
 
+std::unique_ptr<plugins::commands::CommandHost> make_command_host(Application *app);
+
 void Application::create_plugins() {
   namespace ui = ::pelmora::plugins::ui;
   namespace photo = ::pelmora::plugins::photo;
+  namespace cmd = ::pelmora::plugins::commands;
   auto *develop = static_cast<::pelmora::ui::workspaces::DevelopWorkspace *>(main_window->develop_workspace.get());
+  command_host = make_command_host(this);
   // First: the frame loop hands it every event before anybody else.
   plugins.push_back(std::make_unique<ui::UserInputVisualizer>(this));
   user_input_visualizer = plugins.back().get();
   // Second, so that every later plugin can register its hints.
   plugins.push_back(std::make_unique<ui::UsageHints>(this));
-  plugins.push_back(std::make_unique<::pelmora::plugins::commands::DebugCommands>(this));
+  plugins.push_back(std::make_unique<cmd::ApplicationCommands>(this));
+  plugins.push_back(std::make_unique<cmd::ApplicationSettingsCommands>(this));
+  plugins.push_back(std::make_unique<cmd::DevelopCommands>(this));
+  plugins.push_back(std::make_unique<cmd::DebugCommands>(this));
+  plugins.push_back(std::make_unique<cmd::ExportCommand>(this));
+  plugins.push_back(std::make_unique<cmd::HelpCommands>(this));
+  plugins.push_back(std::make_unique<photo::AutoExporter>(this));
   plugins.push_back(std::make_unique<ui::Toolbar>(this));
   plugins.push_back(std::make_unique<ui::Develop>(this, develop));
   plugins.push_back(std::make_unique<ui::Configuration>(this));
@@ -42,6 +60,8 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<photo::GridSelectedPhotoGuard>(this));
   plugins.push_back(std::make_unique<photo::BaseSequenceThumbnailKeepAliver>(this));
   plugins.push_back(std::make_unique<photo::WorkspacePriorityUpdater>(this));
+  // Last: it takes the commands of every plugin before it.
+  plugins.push_back(std::make_unique<ui::CommandBar>(this));
 }
 
 std::shared_ptr<photo::Edit> Application::get_focused_edit() const {

@@ -317,7 +317,8 @@ TEST_F(FrameLoopTest, InputIsRoutedVisualiserThenLayerOneThenLayerZero) {
       {"key", key_down(SDL_SCANCODE_A, 0), false, false, {"visualiser", "layer 1", "layer 0"}, false},
       {"key consumed before the UI", key_down(SDL_SCANCODE_A, 0), true, false, {"visualiser", "layer 1"}, false},
       {"Alt+F11 is never routed", key_down(SDL_SCANCODE_F11, SDL_KMOD_LALT), false, false, {}, false},
-      {"F11 alone is routed", key_down(SDL_SCANCODE_F11, 0), false, false, {"visualiser", "layer 1", "layer 0"}, false},
+      // ... and taken by the full-screen shortcut of the application commands, made before layer 0.
+      {"F11 alone is routed", key_down(SDL_SCANCODE_F11, 0), false, false, {"visualiser", "layer 1"}, false},
       {"wheel", wheel, false, false, {"visualiser", "layer 1", "layer 0"}, false},
       {"a dropped path is not routed", drop, false, false, {}, false},
       {"quit is routed, then announced", quit, false, false, {"visualiser", "layer 1", "layer 0", "quit requested"}, true},
