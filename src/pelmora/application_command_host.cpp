@@ -9,6 +9,7 @@
 #include "pelmora/logging.h"
 #include "pelmora/photo/Photo.h"
 #include "pelmora/plugins/commands/CommandHost.h"
+#include "pelmora/ui/develop/DevelopWorkspace.h"
 #include "pelmora/ui/main_window.h"
 #include "pelmora/ui/workspaces/ConfigurationWorkspace.h"
 #include "pelmora/ui/workspaces/Workspace.h"
@@ -27,10 +28,20 @@ class ApplicationCommandHost : public plugins::commands::CommandHost {
     return m_app->main_window ? m_app->main_window->draw_context() : nullptr;
   }
 
-  // The grid and develop workspaces bring their selections and edits.
-  int for_each_selected_edit(const EditVisitor &) override { return 0; }
-  std::shared_ptr<photo::Edit> focused_edit() override { return nullptr; }
-  std::shared_ptr<photo::Edit> develop_edit() override { return nullptr; }
+  // The grid's selection comes with the grid workspace; until then only develop has edits.
+  int for_each_selected_edit(const EditVisitor &visit) override {
+    if (!m_app->in_develop_workspace()) return 0;
+    std::shared_ptr<photo::Edit> edit = develop_edit();
+    if (!edit) return 0;
+    visit(edit);
+    return 1;
+  }
+  std::shared_ptr<photo::Edit> focused_edit() override { return m_app->get_focused_edit(); }
+  std::shared_ptr<photo::Edit> develop_edit() override {
+    ui::MainWindow *mw = m_app->main_window.get();
+    auto *develop = mw ? dynamic_cast<ui::workspaces::DevelopWorkspace *>(mw->develop_workspace.get()) : nullptr;
+    return develop ? develop->m_edit : nullptr;
+  }
   std::shared_ptr<photo::EditSequence> sequence() override { return m_app->sequence; }
 
   bool queue_export(const std::shared_ptr<photo::Edit> &edit, std::filesystem::path path,
