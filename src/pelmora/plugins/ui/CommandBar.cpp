@@ -159,6 +159,7 @@ CommandBar::Collected CommandBar::collect_completions(const std::string &text) {
   (void)full;
   Collected out;
   for (auto [command, kind] : listed) {
+    if (kind == FULL) out.full.push_back(command);
     std::vector<Completion> offered;
     try {
       offered = command->completions(text, app);
@@ -193,11 +194,16 @@ size_t CommandBar::longest_common_prefix(const std::vector<Completion> &completi
   return n;
 }
 
-const Completion *CommandBar::runnable(const Collected &c, const std::string &text) {
-  for (size_t i = 0; i < c.completions.size(); ++i)
-    if (c.kinds[i] == FULL && c.completions[i].text == text) return &c.completions[i];
-  if (c.completions.size() == 1 && c.kinds[0] == FULL) return &c.completions[0];
-  return nullptr;
+std::optional<Completion> CommandBar::runnable(const Collected &c, const std::string &text) {
+  bool any_full = false;
+  for (size_t i = 0; i < c.completions.size(); ++i) {
+    if (c.kinds[i] != FULL) continue;
+    any_full = true;
+    if (c.completions[i].text == text) return c.completions[i];
+  }
+  if (c.completions.size() == 1 && c.kinds[0] == FULL) return c.completions[0];
+  if (!any_full && c.full.size() == 1) return Completion{c.full.front(), text, {}, {}};
+  return std::nullopt;
 }
 
 void CommandBar::process_input() {
@@ -235,11 +241,11 @@ void CommandBar::process_command() {
   spdlog::logger *log = spdlog::default_logger_raw();
   log->info("process_command(): {}", corvane::outside_text(text));
   const Collected c = collect_completions(text);
-  if (c.completions.empty()) {
+  if (c.completions.empty() && c.full.empty()) {
     log->info("no matches found: '{}'", corvane::outside_text(text));
     return;
   }
-  const Completion *chosen = runnable(c, text);
+  const std::optional<Completion> chosen = runnable(c, text);
   if (!chosen) {
     log->info("no single command matches: '{}'", corvane::outside_text(text));
     return;

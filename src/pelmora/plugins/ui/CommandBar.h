@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CommandBar : public Plugin {
   struct Collected {
     std::vector<Completion> completions;
     std::vector<MatchResult> kinds;  // per completion: how its command matched
+    std::vector<Command *> full;     // the commands that matched in full, newest first
   };
 
   // Takes the snapshot of the valid commands of every plugin made so far: make it last.
@@ -36,10 +38,12 @@ class CommandBar : public Plugin {
   Collected collect_completions(const std::string &text);
   // In bytes, comparing letters without regard to ASCII case; 0 for an empty list.
   static size_t longest_common_prefix(const std::vector<Completion> &completions);
-  // The completion Return runs: one whose text is the typed text and whose command matched in
-  // full, else the only completion when its command matched in full; null otherwise, so that
-  // a start of a name ("seg", "res") runs nothing.
-  static const Completion *runnable(const Collected &collected, const std::string &text);
+  // What Return runs: a completion whose text is the typed text and whose command matched in
+  // full, else the only completion when its command matched in full, else the one command that
+  // matched in full but offers nothing for its arguments (with the typed text, so that it says
+  // what is wrong with them). Nothing otherwise, so that a start of a name ("seg", "res") runs
+  // nothing.
+  static std::optional<Completion> runnable(const Collected &collected, const std::string &text);
 
   // The text field's callbacks.
   void process_input();

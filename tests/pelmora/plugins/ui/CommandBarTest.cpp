@@ -108,14 +108,17 @@ TEST_F(CommandBarTest, ReturnRunsOnlyAFullMatchOrItsSingleCompletion) {
       {"quit", "quit"},
       {"set graphics_swapchain_fps_limit 90", "set graphics_swapchain_fps_limit 90"},
       {"toggle graphics_swapchain_vs", "toggle graphics_swapchain_vsync"},
+      // A full name whose arguments get no completion runs as typed and says what is wrong.
+      {"autoexport yes", "autoexport yes"},
+      {"toggle no_such_key", "toggle no_such_key"},
   };
   for (const Case &c : cases) {
     const BarPlugin::Collected collected = bar->collect_completions(c.text);
-    const Completion *chosen = BarPlugin::runnable(collected, c.text);
+    const std::optional<Completion> chosen = BarPlugin::runnable(collected, c.text);
     if (!c.runs) {
-      EXPECT_EQ(chosen, nullptr) << c.text << " runs " << (chosen ? chosen->text : "");
+      EXPECT_FALSE(chosen) << c.text << " runs " << (chosen ? chosen->text : "");
     } else {
-      ASSERT_NE(chosen, nullptr) << c.text;
+      ASSERT_TRUE(chosen) << c.text;
       EXPECT_EQ(chosen->text, c.runs);
     }
   }
@@ -167,6 +170,12 @@ TEST_F(CommandBarTest, ReturnShowsTheResultAndClosesOnSuccess) {
   EXPECT_TRUE(bar->is_open());
   const auto info = capture.texts(spdlog::level::info);
   EXPECT_NE(std::find(info.begin(), info.end(), "no matches found: 'nothing_like_this'"), info.end());
+
+  type("autoexport yes");
+  field().on_submit();
+  ASSERT_TRUE(bar->is_open());
+  EXPECT_EQ(bar->m_bar->results_text(), "invalid argument: yes");
+  EXPECT_EQ(bar->m_bar->m_status, 1);
 
   type("set graphics_swapchain_vsync maybe");
   field().on_submit();
