@@ -148,5 +148,8 @@ std::vector<std::function<void(Application *)>> &after_render_listeners(Applicat
   return app->after_render_listeners;
 }
 const std::vector<std::unique_ptr<Plugin>> &plugin_list(const Application *app) { return app->plugins; }
+void report_error(Application *app, const corvane::Error &error, const ReportError &options) {
+  app->report_error(error, options);
+}
 
 }  // namespace pelmora

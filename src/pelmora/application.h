@@ -182,8 +182,9 @@ class Application {
   std::shared_ptr<photo::EditSequence> open_folder(std::filesystem::path folder, bool recursive, bool reveal);
   // The command line's scan, arriving through "populate_with_photos"; a failure is reported.
   void install_scan_result(photo::DirectoryScanResult result);
-  // Requests every photo's EXIF ahead of need, makes the sequence current (the old one goes
-  // with its last holder) and fires filter-changed, unloading and changed.
+  // Requests every photo's EXIF ahead of need, fires unloading while the old sequence is
+  // still current, makes the new one current (the old one goes with its last holder) and
+  // fires filter-changed and changed.
   void set_sequence(std::shared_ptr<photo::EditSequence> next);
   // Rescans the open folder: the photos that went are announced and then let go. A folder
   // that cannot be walked closes the sequence and gives its error.

@@ -1,6 +1,7 @@
 // Application: opening photos and folders, switching and rescanning the sequence, pausing thumbnails.
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "base/outside_text.h"
 #include "corvane/engine.h"
@@ -112,10 +113,12 @@ void Application::set_sequence(std::shared_ptr<photo::EditSequence> next) {
   if (next)
     for (const std::shared_ptr<photo::Photo> &p : next->photos)
       photo::Photo::request_exif_data(p, &engine->job_system, engine->camera_metadata);
-  sequence = std::move(next);
+  // The old sequence is announced while it is still current and its photos still hold their
+  // edits, so that whoever saves or lets go of them finds them whole; it goes at the end.
+  if (event_bus) event_bus->e_app_sequence_unloading();
+  const std::shared_ptr<photo::EditSequence> previous = std::exchange(sequence, std::move(next));
   if (!event_bus) return;
   event_bus->e_app_sequence_filter_changed();
-  event_bus->e_app_sequence_unloading();
   event_bus->e_app_sequence_changed();
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pelmora/error_report.h"
+
 namespace corvane::jrs {
 class JobSystem;
 template <typename T, uint8_t F>
@@ -42,6 +44,8 @@ int &animating_plugins(Application *app);
 // After a live setting change: lay the UI out again, and with `reset_swapchain` also reset
 // the swap chain so that a new vertical-sync choice applies.
 void relayout_after_setting_change(Application *app, bool reset_swapchain);
+// Logs the error and, once the main window exists, shows it in a dialog.
+void report_error(Application *app, const corvane::Error &error, const ReportError &options);
 
 // What the window, its workspaces and the interface plugins read of the Application.
 // Null until the graphics run.

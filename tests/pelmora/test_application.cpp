@@ -37,5 +37,8 @@ std::vector<std::function<void(Application *)>> &after_render_listeners(Applicat
   return test_app(app).after_render;
 }
 const std::vector<std::unique_ptr<Plugin>> &plugin_list(const Application *app) { return test_app(app).plugins; }
+void report_error(Application *app, const corvane::Error &error, const ReportError &) {
+  test_app(app).errors.push_back(error);
+}
 
 }  // namespace pelmora

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pelmora/plugin.h"
+#include "base/result.h"
 #include "pelmora/settings.h"
 
 namespace pelmora {
@@ -42,6 +43,7 @@ struct TestApplication {
   pelmora::Exporter *exporter = nullptr;
   std::vector<std::function<void(pelmora::Application *)>> after_render;
   std::vector<std::unique_ptr<pelmora::Plugin>> plugins;
+  std::vector<corvane::Error> errors;  // reported, in order
 };
 
 }  // namespace pelmora_test

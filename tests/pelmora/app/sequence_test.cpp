@@ -23,6 +23,7 @@
 #include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
+#include "pelmora/photo/Sidecar.h"
 #include "pelmora/plugin.h"
 #include "support/log_capture.h"
 
@@ -33,11 +34,15 @@ namespace {
 struct HookRecorder : Plugin {
   explicit HookRecorder(Application *app) : Plugin(app, "hooks") { event_mask = EVENT_GROUP_APP | EVENT_GROUP_EDIT; }
   void e_app_sequence_filter_changed() override { log.push_back("filter changed"); }
-  void e_app_sequence_unloading() override { log.push_back("unloading"); }
+  void e_app_sequence_unloading() override {
+    log.push_back("unloading");
+    if (on_unloading) on_unloading();
+  }
   void e_app_sequence_changed() override { log.push_back("changed"); }
   void e_edit_photo_unloaded(PhotoRef photo) override { log.push_back("photo unloaded " + photo->path.filename().string()); }
   void e_edit_unloaded(EditRef edit) override { log.push_back("edit unloaded " + edit->name); }
   std::vector<std::string> log;
+  std::function<void()> on_unloading;
 };
 
 class SequenceTest : public AppTest {
@@ -58,7 +63,7 @@ class SequenceTest : public AppTest {
   }
 
   HookRecorder *hooks = nullptr;
-  const std::vector<std::string> k_switch = {"filter changed", "unloading", "changed"};
+  const std::vector<std::string> k_switch = {"unloading", "filter changed", "changed"};
 };
 
 TEST_F(SequenceTest, OpeningAFolderInstallsItOnceWithThreeHooks) {
@@ -102,6 +107,28 @@ TEST_F(SequenceTest, AnEmptyFolderOpensEmptyWithAWarningAMissingOneLeavesNoSeque
   app->open_path(root / "gone");
   EXPECT_FALSE(app->sequence);
   EXPECT_EQ(hooks->log, k_switch);
+}
+
+TEST_F(SequenceTest, TheOldSequenceIsAnnouncedWhileItsPhotosStillHoldTheirEdits) {
+  app->open_path(root / "photos");
+  const std::filesystem::path photos = app->sequence->folder;
+  std::weak_ptr<photo::Photo> a = app->sequence->photos[0];
+  bool saved = false;
+  hooks->on_unloading = [&] {
+    // A saver listening here writes the old photos, not emptied ones.
+    ASSERT_TRUE(app->sequence);
+    EXPECT_EQ(app->sequence->folder, photos);
+    const std::shared_ptr<photo::Photo> p = a.lock();
+    ASSERT_TRUE(p);
+    ASSERT_FALSE(p->edits.empty());
+    p->edits[0]->rating = 4;
+    saved = bool(photo::save_sidecar(*p));
+  };
+  hooks->log.clear();
+  app->open_path(root / "empty");
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(hooks->log, k_switch);
+  EXPECT_TRUE(std::filesystem::exists(root / "photos" / "a.nef.pma"));
 }
 
 TEST_F(SequenceTest, ARescanAnnouncesTheGonePhotosThenLetsThemGo) {
