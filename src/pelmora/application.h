@@ -47,9 +47,17 @@ class PelmoraBGFXCallbacks;
 namespace plugins::commands {
 class CommandHost;
 }
+class TextureToImageHandleSyncer;
 namespace ui {
 class MainWindow;
+namespace components {
+struct EditTile;
+class Masonry;
+}  // namespace components
+namespace workspaces {
+class GridWorkspace;
 }
+}  // namespace ui
 
 class Application {
  public:
@@ -193,6 +201,17 @@ class Application {
   void close_sequence();
   // Outside the grid, unless thumbnails load in the background, photos nobody asked for wait.
   void update_thumbnail_pausing();
+
+  // The grid. Null until the main window has its workspaces.
+  ui::workspaces::GridWorkspace *grid_workspace() const;
+  // With every hook muted: the masonry's tiles become one per edit, each with its syncer, and
+  // with `render` each gets its thumbnail render; tile 0 is focussed silently.
+  void populate_masonry_with_edits(const std::vector<std::shared_ptr<photo::Edit>> &edits,
+                                   ui::components::Masonry *masonry, bool render,
+                                   std::function<void(ui::components::EditTile *, bool)> on_done);
+  // The selected edits of the grid in ascending tile order (the develop workspace's edit
+  // there); the number of calls.
+  int for_each_selected_edit(const std::function<void(const std::shared_ptr<photo::Edit> &)> &fn);
 
  private:
   void predict_stored_features(const std::shared_ptr<photo::Photo> &photo,

@@ -5,6 +5,9 @@
 #include "pelmora/plugins/commands/ApplicationCommands.h"
 #include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
 #include "pelmora/plugins/commands/CommandHost.h"
+#include "pelmora/plugins/bindings/BlenderGridBindings.h"
+#include "pelmora/plugins/bindings/GridBindings.h"
+#include "pelmora/plugins/bindings/RatingBindings.h"
 #include "pelmora/plugins/commands/DebugCommands.h"
 #include "pelmora/plugins/commands/DevelopCommands.h"
 #include "pelmora/plugins/commands/ExportCommand.h"
@@ -12,6 +15,7 @@
 #include "pelmora/plugins/develop/Develop.h"
 #include "pelmora/plugins/photo/AutoExporter.h"
 #include "pelmora/plugins/photo/BaseSequenceThumbnailKeepAliver.h"
+#include "pelmora/plugins/photo/EditSaver.h"
 #include "pelmora/plugins/photo/GridSelectedPhotoGuard.h"
 #include "pelmora/plugins/photo/PhotoCacher.h"
 #include "pelmora/plugins/photo/PhotoPreloader.h"
@@ -19,6 +23,11 @@
 #include "pelmora/plugins/ui/ChangeTheme.h"
 #include "pelmora/plugins/ui/CommandBar.h"
 #include "pelmora/plugins/ui/Configuration.h"
+#include "pelmora/plugins/ui/Grid.h"
+#include "pelmora/plugins/ui/GridPhotoPrioritizer.h"
+#include "pelmora/plugins/ui/GridThumbnailManager.h"
+#include "pelmora/plugins/ui/PreviewPopup.h"
+#include "pelmora/plugins/ui/SequenceFilter.h"
 #include "pelmora/plugins/ui/Toolbar.h"
 #include "pelmora/plugins/ui/UISettings.h"
 #include "pelmora/plugins/ui/UsageHints.h"
@@ -48,17 +57,27 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<cmd::ExportCommand>(this));
   plugins.push_back(std::make_unique<cmd::HelpCommands>(this));
   plugins.push_back(std::make_unique<photo::AutoExporter>(this));
+  namespace bindings = ::pelmora::plugins::bindings;
+  plugins.push_back(std::make_unique<bindings::RatingBindings>(this));
+  plugins.push_back(std::make_unique<bindings::GridBindings>(this));
+  plugins.push_back(std::make_unique<bindings::BlenderGridBindings>(this));
   plugins.push_back(std::make_unique<ui::Toolbar>(this));
   plugins.push_back(std::make_unique<ui::Develop>(this, develop));
+  plugins.push_back(std::make_unique<ui::Grid>(this));
   plugins.push_back(std::make_unique<ui::Configuration>(this));
+  plugins.push_back(std::make_unique<ui::GridPhotoPrioritizer>(this));
+  plugins.push_back(std::make_unique<ui::GridThumbnailManager>(this));
   plugins.push_back(std::make_unique<ui::ChangeTheme>(this));
   plugins.push_back(std::make_unique<ui::UISettings>(this));
+  plugins.push_back(std::make_unique<ui::SequenceFilter>(this));
+  plugins.push_back(std::make_unique<ui::PreviewPopup>(this));
   auto preloader = std::make_unique<photo::PhotoPreloader>(this);
   preloader->focused_edit = [](Application *app) { return app->get_focused_edit(); };
   plugins.push_back(std::move(preloader));
   plugins.push_back(std::make_unique<photo::PhotoCacher>(this));
   plugins.push_back(std::make_unique<photo::GridSelectedPhotoGuard>(this));
   plugins.push_back(std::make_unique<photo::BaseSequenceThumbnailKeepAliver>(this));
+  plugins.push_back(std::make_unique<photo::EditSaver>(this));
   plugins.push_back(std::make_unique<photo::WorkspacePriorityUpdater>(this));
   // Last: it takes the commands of every plugin before it.
   plugins.push_back(std::make_unique<ui::CommandBar>(this));

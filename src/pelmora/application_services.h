@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,8 +27,9 @@ class Plugin;
 class Setting;
 struct Icon;
 namespace photo {
+class Edit;
 class EditSequence;
-}
+}  // namespace photo
 namespace ui {
 class MainWindow;
 }
@@ -44,6 +46,13 @@ int &animating_plugins(Application *app);
 // After a live setting change: lay the UI out again, and with `reset_swapchain` also reset
 // the swap chain so that a new vertical-sync choice applies.
 void relayout_after_setting_change(Application *app, bool reset_swapchain);
+// The selected edits in ascending tile order (the develop workspace's own while it is shown);
+// the number of calls.
+int for_each_selected_edit(Application *app, const std::function<void(const std::shared_ptr<photo::Edit> &)> &fn);
+// Shows the edit in the develop workspace.
+void develop_edit(Application *app, const std::shared_ptr<photo::Edit> &edit);
+// Opens the folder as the sequence; the one already open stays.
+void open_folder(Application *app, const std::filesystem::path &folder, bool recursive, int reveal);
 // Logs the error and, once the main window exists, shows it in a dialog.
 void report_error(Application *app, const corvane::Error &error, const ReportError &options);
 

@@ -37,6 +37,10 @@ std::vector<std::function<void(Application *)>> &after_render_listeners(Applicat
   return test_app(app).after_render;
 }
 const std::vector<std::unique_ptr<Plugin>> &plugin_list(const Application *app) { return test_app(app).plugins; }
+int for_each_selected_edit(Application *, const std::function<void(const std::shared_ptr<photo::Edit> &)> &) {
+  return 0;
+}
+void open_folder(Application *, const std::filesystem::path &, bool, int) {}
 void report_error(Application *app, const corvane::Error &error, const ReportError &) {
   test_app(app).errors.push_back(error);
 }

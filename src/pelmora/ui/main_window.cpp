@@ -10,6 +10,7 @@
 #include "pelmora/ui/display_scale.h"
 #include "pelmora/ui/error_dialog.h"
 #include "pelmora/ui/workspaces/ConfigurationWorkspace.h"
+#include "pelmora/ui/workspaces/GridWorkspace.h"
 #include "pelmora/ui/workspaces/Workspace.h"
 #include "vunt/Container.h"
 #include "vunt/Fonts.h"
@@ -92,7 +93,7 @@ void MainWindow::build_ui() {
   toolbar = static_cast<components::Toolbar *>(root->add(std::make_unique<components::Toolbar>(m_app, this)));
   develop_workspace = std::make_unique<workspaces::Workspace>(m_app, workspaces::DEVELOP,
                                                               "Develop Workspace Root Container");
-  grid_workspace = std::make_unique<workspaces::Workspace>(m_app, workspaces::GRID, "Grid Workspace Root Container");
+  grid_workspace = std::make_unique<workspaces::GridWorkspace>(m_app);
   configuration_workspace = std::make_unique<workspaces::ConfigurationWorkspace>(m_app, this);
 
   current_workspace = grid_workspace.get();

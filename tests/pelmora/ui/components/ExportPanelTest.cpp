@@ -15,6 +15,8 @@
 #include "vunt/Label.h"
 #include "vunt/Slider.h"
 #include "vunt/TextField.h"
+#include "vunt/Popup.h"
+#include "vunt/vunt_test_support.h"
 
 namespace pelmora::ui::components {
 namespace {
@@ -129,6 +131,30 @@ TEST_F(ExportPanelTest, CounterValuesTypedOutOfRangeAreClampedAndMarked) {
     EXPECT_TRUE(in_range);
     EXPECT_FALSE(c.field->flags & vunt::Component::INVALID);
   }
+}
+
+}  // namespace
+}  // namespace pelmora::ui::components
+
+namespace pelmora::ui::components {
+namespace {
+
+TEST(ExportPanelLayoutTest, LaysOutWholeInAPopup) {
+  vunt_test::WidgetFixture f;
+  f.gui.set_root_size({1200, 800});
+  auto popup = std::make_unique<vunt::Popup>();
+  popup->placement.target_x = popup->placement.target_y = 50;
+  auto *panel = static_cast<ExportPanel *>(popup->add(std::make_unique<ExportPanel>()));
+  panel->m_path->set_text("/out/export_album");
+  panel->set_job_count(3);
+  vunt::Popup *p = f.gui.add_popup(std::move(popup));
+  f.frame();
+  EXPECT_GT(p->size.x, 400);
+  EXPECT_GT(p->size.y, 300);
+  EXPECT_GT(panel->m_queue_button->size.x, 50);
+  EXPECT_GT(panel->m_preview_paths[0]->size.y, 5);
+  EXPECT_GT(panel->m_path->size.x, 200);
+  for (auto &c : panel->children) EXPECT_GT(c->size.x, 0) << c->name;
 }
 
 }  // namespace
