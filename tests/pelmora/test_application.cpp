@@ -41,6 +41,7 @@ int for_each_selected_edit(Application *, const std::function<void(const std::sh
   return 0;
 }
 void open_folder(Application *, const std::filesystem::path &, bool, int) {}
+void develop_edit(Application *, const std::shared_ptr<photo::Edit> &) {}
 void report_error(Application *app, const corvane::Error &error, const ReportError &) {
   test_app(app).errors.push_back(error);
 }

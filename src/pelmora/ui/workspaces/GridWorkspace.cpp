@@ -265,8 +265,7 @@ void GridWorkspace::develop_focussed() {
   const int i = focussed_tile_index();
   photo::EditSequence *seq = app ? current_sequence(app) : nullptr;
   if (i < 0 || !seq || i >= int(seq->filtered.size())) return;
-  // The develop workspace installs the edit once it has landed; until then it opens empty.
-  if (MainWindow *w = window_of(app)) w->show_develop_workspace();
+  develop_edit(app, seq->filtered[size_t(i)]);
 }
 
 int GridWorkspace::find_edit_index(const photo::Edit *edit) const {
