@@ -30,5 +30,11 @@ uint64_t status_time(const Application *) { return 0; }
 std::function<void()> &status_listener(Application *) { no_application(); }
 std::vector<std::function<void(Application *)>> &after_render_listeners(Application *) { no_application(); }
 const std::vector<std::unique_ptr<Plugin>> &plugin_list(const Application *) { no_application(); }
+int for_each_selected_edit(Application *, const std::function<void(const std::shared_ptr<photo::Edit> &)> &) {
+  return 0;
+}
+void develop_edit(Application *, const std::shared_ptr<photo::Edit> &) {}
+void open_folder(Application *, const std::filesystem::path &, bool, int) {}
+void report_error(Application *, const corvane::Error &, const ReportError &) {}
 
 }  // namespace pelmora
