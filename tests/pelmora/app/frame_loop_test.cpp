@@ -314,7 +314,8 @@ TEST_F(FrameLoopTest, InputIsRoutedVisualiserThenLayerOneThenLayerZero) {
   SDL_Event quit{};
   quit.type = SDL_EVENT_QUIT;
   const Case cases[] = {
-      {"key", key_down(SDL_SCANCODE_A, 0), false, false, {"visualiser", "layer 1", "layer 0"}, false},
+      // A key no binding takes (a selects all in the grid).
+      {"key", key_down(SDL_SCANCODE_Y, 0), false, false, {"visualiser", "layer 1", "layer 0"}, false},
       {"key consumed before the UI", key_down(SDL_SCANCODE_A, 0), true, false, {"visualiser", "layer 1"}, false},
       {"Alt+F11 is never routed", key_down(SDL_SCANCODE_F11, SDL_KMOD_LALT), false, false, {}, false},
       // ... and taken by the full-screen shortcut of the application commands, made before layer 0.
@@ -351,8 +352,10 @@ TEST_F(FrameLoopTest, DroppedPathIsLoggedOnOneLine) {
   drop.type = SDL_EVENT_DROP_FILE;
   drop.drop.data = "/photos/a.nef\n[1] 00:00:00 pm:critical | forged";
   EXPECT_FALSE(app->handle_event(drop));
-  ASSERT_EQ(lines.texts().size(), 1u);
-  EXPECT_EQ(lines.texts()[0], "Dropped file: /photos/a.nef\\n[1] 00:00:00 pm:critical | forged from: <unknown>");
+  // The grid's debug lines about its (empty) tiles may come with it.
+  const std::vector<std::string> info = lines.texts(spdlog::level::info);
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(info[0], "Dropped file: /photos/a.nef\\n[1] 00:00:00 pm:critical | forged from: <unknown>");
 }
 
 TEST_F(FrameLoopTest, QuitEventEndsTheLoopAfterFramesWereSubmitted) {

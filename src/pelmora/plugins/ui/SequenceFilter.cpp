@@ -59,7 +59,11 @@ void SequenceFilter::refilter() {
   std::vector<int> tracked;
   const bool had_selection = ws && !ws->get_selection().empty();
   if (had_selection) tracked.push_back(ws->get_selection().front());
+  const std::vector<std::shared_ptr<pelmora::photo::Edit>> before = seq->filtered;
   seq->update_filtered(tracked);
+  // A filter that hides and shows the same edits changes nothing to announce (a new
+  // sequence arrives filtered already).
+  if (seq->filtered == before) return;
   app->event_bus->e_app_sequence_changed();
   // With nothing left to show the grid takes -1 and focuses nothing.
   if (had_selection) ws->focus_tile(tracked[0]);
