@@ -39,6 +39,11 @@ halide_buffer_t interleaved_view(uint16_t *pixels, int32_t w, int32_t h, halide_
 corvane::Result<void> to_interleaved(const corvane::HalideBuffer<uint16_t, 3> &planar, std::vector<uint16_t> &out) {
   const int32_t w = planar.dim[0].extent, h = planar.dim[1].extent;
   if (planar.dim[2].extent != 3) return corvane::Error("thumbdb", "level without three channels");
+  // A level made on the compute device holds its newest bytes there; the copy below runs on the host.
+  auto &level = const_cast<corvane::HalideBuffer<uint16_t, 3> &>(planar);
+  if (level.device_dirty())
+    if (const int rc = level.copy_to_host(nullptr); rc != 0)
+      return corvane::pipelines::pipeline_result(rc, "thumbdb", "level not copied to the host");
   out.resize(size_t(w) * size_t(h) * 3);
   if (pipeline_copy_fits(w, h)) {
     halide_dimension_t dims[3];
