@@ -50,7 +50,9 @@ TEST(ChangeTheme, LinesAndWhatTheyInstall) {
     EXPECT_EQ(r.close, c.close) << c.line;
     EXPECT_EQ(typeid(*f.gui().theme), c.theme) << c.line;
     EXPECT_EQ(f.gui().theme->scheme, c.scheme) << c.line;
-    if (std::string(c.message) == "Theme changed") EXPECT_NE(f.gui().theme.get(), before) << "a new object";
+    if (std::string(c.message) == "Theme changed") {
+      EXPECT_NE(f.gui().theme.get(), before) << "a new object";
+    }
   }
 }
 

@@ -112,7 +112,9 @@ TEST_F(EditTileTest, AppearanceFollowsRejectionFocusSelectionAndFlash) {
       EXPECT_EQ(a.outline_inset, c.inset);
     }
     EXPECT_EQ(a.title_color >> 24, uint32_t(float(th.text_color >> 24) * c.opacity));
-    if (!c.flags && c.now == 5000) EXPECT_EQ(a.card_color, card);
+    if (!c.flags && c.now == 5000) {
+      EXPECT_EQ(a.card_color, card);
+    }
   }
   t->flags = Tile::FOCUSSED;
   EXPECT_NE(type.appearance(*t, 5000, th, 0).card_color, card) << "the focus tints the card";
@@ -136,7 +138,9 @@ TEST_F(EditTileTest, GaugesShowTheConfidenceAndDashesWithoutValues) {
     type.update_gauges(*t);
     EXPECT_EQ(component(t).confidence_gauge->text, c.text);
     EXPECT_FLOAT_EQ(component(t).confidence_gauge->opacity, c.opacity);
-    if (c.opacity == 1.0f) EXPECT_EQ(component(t).confidence_gauge->color_mode, vunt::Statistic::BLUE_TO_VIOLET);
+    if (c.opacity == 1.0f) {
+      EXPECT_EQ(component(t).confidence_gauge->color_mode, vunt::Statistic::BLUE_TO_VIOLET);
+    }
   }
   EXPECT_EQ(component(t).quality_gauge->text, "-");
   EXPECT_FLOAT_EQ(component(t).quality_gauge->opacity, 0.3f);

@@ -118,7 +118,9 @@ TEST_F(MasonryTest, LaysOutRowsOfEqualCells) {
       const vunt::Component *next_row = masonry->tile(size_t(c.columns))->component;
       EXPECT_EQ(next_row->pos, (vunt::vec2{c.x0, 6 + c.tile_h + 6}));
     }
-    if (c.columns > 1) EXPECT_EQ(masonry->tile(1)->component->pos.x, c.x0 + c.tile_w + 6);
+    if (c.columns > 1) {
+      EXPECT_EQ(masonry->tile(1)->component->pos.x, c.x0 + c.tile_w + 6);
+    }
     EXPECT_EQ(masonry->size.y, c.height);
   }
 }

@@ -49,8 +49,12 @@ TEST(SimpleConfigurationPanel, RowsSortedByKeyUnderAHeaderPerFirstWord) {
       {header_text("ui"), "-"},       {"-", "ui_theme_contrast"},       {header_text("zoom"), "-"},
       {"-", "zoom"}};
   for (size_t r = 0; r < rows.size(); ++r) {
-    if (rows[r].first != "-") EXPECT_EQ(text_at(r, 0), rows[r].first) << r;
-    if (rows[r].second != "-") EXPECT_EQ(text_at(r, 1), rows[r].second) << r;
+    if (rows[r].first != "-") {
+      EXPECT_EQ(text_at(r, 0), rows[r].first) << r;
+    }
+    if (rows[r].second != "-") {
+      EXPECT_EQ(text_at(r, 1), rows[r].second) << r;
+    }
   }
   auto *grid = static_cast<vunt::GridLayout *>(panel.layout_object.get());
   EXPECT_EQ(grid->n_cols, 4);
