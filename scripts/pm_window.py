@@ -105,7 +105,8 @@ class Program:
         return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display), check=True,
                               capture_output=True, text=True).stdout
 
-    def find_window(self, timeout=20):
+    # A start on a machine busy with a whole test suite can take many seconds.
+    def find_window(self, timeout=60):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             try:
@@ -116,7 +117,8 @@ class Program:
                 self.window = ids[0]
                 return self.window
             time.sleep(0.05)
-        raise TimeoutError("no window titled Pelmora")
+        tail = "\n".join(self.log().splitlines()[-15:])
+        raise TimeoutError("no window titled Pelmora after %d s; the program's last lines:\n%s" % (timeout, tail))
 
     def title(self):
         return self.x("getwindowname", self.window).strip()
