@@ -43,6 +43,8 @@ class MasonryTest : public testing::Test, public vunt_test::WidgetFixture {
       if (e.type == MasonryEvent::CLICK) last_clicks = e.event->sdl->button.clicks;
     };
   }
+  // The tiles go back to their type while it lives: the root, and the masonry with it, outlive it.
+  void TearDown() override { masonry->clear_tiles(); }
   void fill(int n, float width = 1000) {
     for (int i = 0; i < n; ++i) {
       Tile *t = type.create_tile();
