@@ -22,6 +22,7 @@ void HookLog::e_edit_leaving(EditRef edit) { log.push_back("leaving " + (edit ? 
 FakeCommandHost::FakeCommandHost() { hosts()[app()] = this; }
 FakeCommandHost::~FakeCommandHost() {
   added.clear();
+  for (const auto &photo : photos_made) photo->edits.clear();
   hosts().erase(app());
 }
 
@@ -46,6 +47,7 @@ std::shared_ptr<pelmora::photo::Edit> FakeCommandHost::add_photo(const std::file
   edit->name = name;
   edit->path_utf8 = (folder / name).string();
   photo->edits.push_back(edit);
+  photos_made.push_back(photo);
   if (seq) {
     seq->photos.push_back(photo);
     seq->edits.push_back(edit);

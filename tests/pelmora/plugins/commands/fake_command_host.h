@@ -78,6 +78,8 @@ struct FakeCommandHost : pelmora::plugins::commands::CommandHost {
   HookLog hooks{test_app.app()};
   std::unique_ptr<pelmora::EventBus> bus;
   std::vector<std::unique_ptr<pelmora::Plugin>> added;  // in creation order
+  // Every photo add_photo made: the host breaks their cycles with their edits when it goes.
+  std::vector<std::shared_ptr<pelmora::photo::Photo>> photos_made;
   vunt::Gui *gui_ptr = nullptr;
   std::vector<std::shared_ptr<pelmora::photo::Edit>> selected;  // in tile order
   std::shared_ptr<pelmora::photo::Edit> focused, developed;
