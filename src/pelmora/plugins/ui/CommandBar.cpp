@@ -50,14 +50,16 @@ CommandBar::CommandBar(Application *app_) : Plugin(app_, "CommandBar") {
 }
 
 CommandBar::~CommandBar() {
-  m_closing = nullptr;
-  // The toolkit keeps the popup; nothing in it may call back into this plugin.
-  if (m_bar) {
-    m_bar->on_close = nullptr;
-    m_bar->m_search->on_submit = nullptr;
-    m_bar->m_search->on_change = nullptr;
-    m_bar->m_search->on_tab = nullptr;
+  *m_alive = false;
+  // The toolkit keeps the popup (also one being closed); nothing in it may call back into this plugin.
+  for (pelmora::ui::components::CommandBar *bar : {m_bar, m_closing}) {
+    if (!bar) continue;
+    bar->on_close = nullptr;
+    bar->m_search->on_submit = nullptr;
+    bar->m_search->on_change = nullptr;
+    bar->m_search->on_tab = nullptr;
   }
+  m_closing = nullptr;
 }
 
 bool CommandBar::input_event(const SDL_Event &event) {
@@ -112,6 +114,7 @@ void CommandBar::open() {
 }
 
 void CommandBar::closed_by_toolkit(const void *popup) {
+  if (m_closing == popup) m_closing = nullptr;  // gone before its close came
   // A popup closed after a new one opened must not take the new one's state.
   if (m_bar != popup) return;
   m_bar = nullptr;
@@ -126,8 +129,8 @@ void CommandBar::dismiss() {
   vunt::Gui *gui = command_host(app).gui();
   if (!gui) return;
   m_closing = bar;
-  gui->prepend_post_layout_callback([this, gui, bar] {
-    if (m_closing != bar) return;  // gone already, or closed by a new opening
+  gui->prepend_post_layout_callback([this, alive = m_alive, gui, bar] {
+    if (!*alive || m_closing != bar) return;  // gone already, or closed by a new opening
     m_closing = nullptr;
     if (still_open(*gui, bar)) bar->close();
   });

@@ -53,6 +53,8 @@ class CommandBar : public Plugin {
   pelmora::ui::components::CommandBar *m_bar = nullptr;
   // A dismissed bar whose popup closes after the next layout.
   pelmora::ui::components::CommandBar *m_closing = nullptr;
+  // False once this plugin is gone: a close it left for after the next layout then does nothing.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   std::vector<std::shared_ptr<Command>> m_commands;
 
  private:
