@@ -187,7 +187,8 @@ bool FileBrowser::draw_entry(DrawRecord &r, Entry *e, float alpha_in, int depth)
       }
     }
   }
-  bool animating = t < 1;
+  // An entry that was never opened or closed holds still: the clock starts at zero, as its start does.
+  bool animating = t < 1 && e->anim_from != e->anim_to;
   e->block.h = h;
   if (a > 0) {
     const bool squeeze = a < 1;
@@ -297,6 +298,7 @@ bool FileBrowser::on_event(const Event &ev) {
     focused = up;
     set_expanded(up, true);
     r->anim_start = 0;  // shown fully open inside its parent at once
+    r->anim_from = r->anim_to;
     request_update(true, true);
     send(FileBrowserEvent::FOCUSSED, up->path);
     return true;
