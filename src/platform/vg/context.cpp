@@ -992,8 +992,10 @@ void destroyContext(Context *ctx) {
 namespace {
 
 bool same_list(const RecordedList &kept, const ListData &l) {
+  // An empty list has no data to compare (and memcmp may not be given its null pointer).
   return kept.commands.size() == l.commands.size() && kept.text == l.text &&
-         std::memcmp(kept.commands.data(), l.commands.data(), l.commands.size() * sizeof(Command)) == 0;
+         (l.commands.empty() ||
+          std::memcmp(kept.commands.data(), l.commands.data(), l.commands.size() * sizeof(Command)) == 0);
 }
 
 // From here on the frame is tessellated anew: the lists that matched the kept frame so far
