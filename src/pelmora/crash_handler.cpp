@@ -22,6 +22,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -499,9 +500,10 @@ void install_handlers(const HandlerSetup &setup) {
   g.last_lines = last_log_lines().get();
 
   // A stack overflow leaves no room on the thread's own stack. The main thread's lives as
-  // long as the process; the job system's threads make their own.
-  static const auto *main_stack = new corvane::AlternateSignalStack();
-  (void)main_stack;
+  // long as the process, never destroyed (a crash at exit needs it too); the job system's
+  // threads make their own.
+  alignas(corvane::AlternateSignalStack) static unsigned char main_stack[sizeof(corvane::AlternateSignalStack)];
+  new (main_stack) corvane::AlternateSignalStack();
   platform::prepare_safe_capture();
 
   g.action.sa_sigaction = &on_signal;
