@@ -16,10 +16,14 @@ stack_t current_stack() {
   return s;
 }
 
-// Each case runs on a fresh thread: a thread starts without an alternate stack.
+// Each case runs on a fresh thread.
 TEST(AlternateSignalStackTest, GivesTheThreadOneUntilDestroyed) {
   std::thread([] {
-    ASSERT_TRUE(current_stack().ss_flags & SS_DISABLE);
+    // A sanitizer gives every thread a stack of its own: it is set aside for this case.
+    const stack_t sanitizers = current_stack();
+    stack_t none{};
+    none.ss_flags = SS_DISABLE;
+    ASSERT_EQ(sigaltstack(&none, nullptr), 0);
     {
       const AlternateSignalStack outer;
       EXPECT_TRUE(outer.installed());
@@ -33,6 +37,7 @@ TEST(AlternateSignalStackTest, GivesTheThreadOneUntilDestroyed) {
       EXPECT_EQ(current_stack().ss_sp, s.ss_sp) << "the inner one left the outer stack alone";
     }
     EXPECT_TRUE(current_stack().ss_flags & SS_DISABLE);
+    if (!(sanitizers.ss_flags & SS_DISABLE)) sigaltstack(&sanitizers, nullptr);
   }).join();
 }
 
