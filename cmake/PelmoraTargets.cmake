@@ -22,7 +22,8 @@ endfunction()
 set(PM_SANITIZER_ENV "")
 if(PM_SANITIZE STREQUAL "address")
   set(PM_SANITIZER_ENV
-    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/ubsan.supp")
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/ubsan.supp"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp")
 elseif(PM_SANITIZE STREQUAL "thread")
   set(PM_SANITIZER_ENV
     "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp")
