@@ -13,9 +13,10 @@ set(PM_HALIDE_TARGET_opencl x86-64-linux-opencl-no_bounds_query-no_runtime)
 set(PM_HALIDE_TARGET_cuda x86-64-linux-cuda-no_bounds_query-no_runtime)
 
 # A sanitized build instruments the runtime, so the sanitizer sees its memory
-# and its own locks, and under ASan the variants too. Under TSan the variants stay
-# plain: tiles shifted inward at the edge overlap, and two threads write the same
-# values there by design.
+# and its own locks, and under ASan the processor variants too. Under TSan the variants
+# stay plain: tiles shifted inward at the edge overlap, and two threads write the same
+# values there by design. The GPU variants always stay plain: their own code runs on the
+# device, and their host side only hands buffers to the runtime.
 # CI's fuzz build turns this off: it fuzzes the code that reads files, and plain pipelines
 # are the normal build's outputs, taken whole instead of made again.
 option(PM_HALIDE_SANITIZE "Instrument the Halide runtime and pipelines of a sanitized build" ON)
@@ -38,19 +39,21 @@ if(PM_HALIDE_FROM AND NOT EXISTS "${PM_HALIDE_FROM}/generated")
   message(FATAL_ERROR "PM_HALIDE_FROM: ${PM_HALIDE_FROM} holds no generated pipelines")
 endif()
 # What PM_HALIDE_FROM was built with, so its outputs are reused only where they match.
-set(PM_HALIDE_OUTPUT_FLAGS "runtime=${PM_HALIDE_RUNTIME_SANITIZER};variants=${PM_HALIDE_VARIANT_SANITIZER}")
+set(PM_HALIDE_OUTPUT_FLAGS "runtime=${PM_HALIDE_RUNTIME_SANITIZER};cpu_variants=${PM_HALIDE_VARIANT_SANITIZER};gpu_variants=")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/halide_output_flags.txt "${PM_HALIDE_OUTPUT_FLAGS}")
 set(PM_HALIDE_FROM_RUNTIME OFF)
-set(PM_HALIDE_FROM_VARIANTS OFF)
+set(PM_HALIDE_FROM_CPU_VARIANTS OFF)
+set(PM_HALIDE_FROM_GPU_VARIANTS OFF)
 if(PM_HALIDE_FROM)
   file(READ ${PM_HALIDE_FROM}/halide_output_flags.txt from_flags)
-  list(GET from_flags 0 from_runtime)
-  list(GET from_flags 1 from_variants)
-  if(from_runtime STREQUAL "runtime=${PM_HALIDE_RUNTIME_SANITIZER}")
+  if("runtime=${PM_HALIDE_RUNTIME_SANITIZER}" IN_LIST from_flags)
     set(PM_HALIDE_FROM_RUNTIME ON)
   endif()
-  if(from_variants STREQUAL "variants=${PM_HALIDE_VARIANT_SANITIZER}")
-    set(PM_HALIDE_FROM_VARIANTS ON)
+  if("cpu_variants=${PM_HALIDE_VARIANT_SANITIZER}" IN_LIST from_flags)
+    set(PM_HALIDE_FROM_CPU_VARIANTS ON)
+  endif()
+  if("gpu_variants=" IN_LIST from_flags)
+    set(PM_HALIDE_FROM_GPU_VARIANTS ON)
   endif()
 endif()
 
@@ -114,7 +117,14 @@ function(pm_halide_variants fn)
   set(objects ${${V_OUT_OBJECTS}})
   foreach(variant IN LISTS V_VARIANTS)
     set(out ${fn}__${variant})
-    if(PM_HALIDE_FROM_VARIANTS)
+    if(variant IN_LIST PM_HALIDE_CPU_VARIANTS)
+      set(sanitizer ${PM_HALIDE_VARIANT_SANITIZER})
+      set(reuse ${PM_HALIDE_FROM_CPU_VARIANTS})
+    else()
+      set(sanitizer "")
+      set(reuse ${PM_HALIDE_FROM_GPU_VARIANTS})
+    endif()
+    if(reuse)
       # Copied, not referred to: the other build may regenerate while this one links.
       add_custom_command(OUTPUT ${outdir}/${out}.o ${outdir}/${out}.h
         COMMAND ${CMAKE_COMMAND} -E copy ${PM_HALIDE_FROM}/generated/${out}.o ${PM_HALIDE_FROM}/generated/${out}.h ${outdir}
@@ -126,7 +136,7 @@ function(pm_halide_variants fn)
     endif()
     add_custom_command(OUTPUT ${outdir}/${out}.o ${outdir}/${out}.h
       COMMAND $<TARGET_FILE:${V_GENERATOR}> -g ${V_GENERATOR_NAME} -f ${out} -o ${outdir}
-              -e object,c_header target=${PM_HALIDE_TARGET_${variant}}${PM_HALIDE_VARIANT_SANITIZER} ${V_PARAMS}
+              -e object,c_header target=${PM_HALIDE_TARGET_${variant}}${sanitizer} ${V_PARAMS}
       DEPENDS ${V_GENERATOR}
       COMMENT "Halide ${out}"
       VERBATIM)
