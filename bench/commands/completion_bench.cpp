@@ -5,13 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "pelmora/plugins/commands/ApplicationCommands.h"
-#include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
-#include "pelmora/plugins/commands/DebugCommands.h"
-#include "pelmora/plugins/commands/DevelopCommands.h"
-#include "pelmora/plugins/commands/ExportCommand.h"
-#include "pelmora/plugins/commands/HelpCommands.h"
-#include "pelmora/plugins/photo/AutoExporter.h"
 #include "pelmora/plugins/ui/CommandBar.h"
 #include "plugins/commands/fake_command_host.h"
 
@@ -21,16 +14,8 @@ using namespace pelmora;
 
 void BM_CompletionsPerKeystroke(benchmark::State &state) {
   pm_test::FakeCommandHost host;
-  Application *a = host.app();
-  namespace cmd = plugins::commands;
-  host.added.push_back(std::make_unique<cmd::ApplicationCommands>(a));
-  host.added.push_back(std::make_unique<cmd::ApplicationSettingsCommands>(a));
-  host.added.push_back(std::make_unique<cmd::DevelopCommands>(a));
-  host.added.push_back(std::make_unique<cmd::DebugCommands>(a, true));
-  host.added.push_back(std::make_unique<cmd::ExportCommand>(a));
-  host.added.push_back(std::make_unique<cmd::HelpCommands>(a));
-  host.added.push_back(std::make_unique<plugins::photo::AutoExporter>(a));
-  auto bar = std::make_unique<plugins::ui::CommandBar>(a);
+  host.add_command_plugins();
+  auto bar = std::make_unique<plugins::ui::CommandBar>(host.app());
 
   // Every prefix of every name, and of "set KEY" for every setting key: what typing them gives.
   std::vector<std::string> typed;

@@ -15,7 +15,6 @@
 
 #include "DngWriter.h"
 #include "corvane/common/lma.h"
-#include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine.h"
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/application.h"
@@ -27,16 +26,13 @@
 #include "pelmora/plugins/photo/PhotoPreloader.h"
 #include "pelmora/ui/develop/DevelopWorkspace.h"
 #include "pelmora/ui/main_window.h"
+#include "support/bench_mode.h"
+#include "support/headless_app.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int k_photos = 6;
-
-bool small() {
-  const char *v = std::getenv("PM_BENCH_SMALL");
-  return v != nullptr && std::string(v) == "1";
-}
 
 // Counts the develop images put on screen.
 struct ImageCounter : pelmora::Plugin {
@@ -65,20 +61,15 @@ struct World {
     setenv("HOME", (root / "home").c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     dngwrite::DngParams params;
-    params.width = small() ? 600 : 6000;
-    params.height = small() ? 400 : 4000;
+    params.width = pm_bench::small() ? 600 : 6000;
+    params.height = pm_bench::small() ? 400 : 4000;
     dngwrite::set_camera_colour(params);
     for (int i = 0; i < k_photos; ++i)
       if (!dngwrite::write_scene_dng(params, root / "photos" / ("p" + std::to_string(i) + ".dng"))) {
         error = "cannot write the DNGs";
         return;
       }
-    init.video_driver = "dummy";
-    init.memory_pools = &pools;
-    init.renderer = bgfx::RendererType::OpenGL;
-    app = std::make_unique<pelmora::Application>(&init);
-    corvane::select_compute_api(corvane::ComputeAPI::None);
-    app->initialize_sdl_and_bgfx_and_ui(&init);
+    app = pm_bench::start_headless_app(init, pools);
     ws = dynamic_cast<pelmora::ui::workspaces::DevelopWorkspace *>(app->main_window->develop_workspace.get());
     for (const auto &p : app->plugins) {
       if (auto *d = dynamic_cast<pelmora::plugins::ui::Develop *>(p.get())) view = d;

@@ -19,7 +19,6 @@
 
 #include "DngWriter.h"
 #include "corvane/common/lma.h"
-#include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine.h"
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/ExportEncoding.h"
@@ -28,15 +27,12 @@
 #include "pelmora/application.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
+#include "support/bench_mode.h"
+#include "support/headless_app.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool small() {
-  const char *v = std::getenv("PM_BENCH_SMALL");
-  return v != nullptr && std::string(v) == "1";
-}
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -64,19 +60,14 @@ struct World {
     setenv("HOME", (root / "home").c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     dngwrite::DngParams params;
-    params.width = small() ? 600 : 6000;
-    params.height = small() ? 400 : 4000;
+    params.width = pm_bench::small() ? 600 : 6000;
+    params.height = pm_bench::small() ? 400 : 4000;
     dngwrite::set_camera_colour(params);
     if (!dngwrite::write_scene_dng(params, root / "photo.dng")) {
       error = "cannot write the DNG";
       return;
     }
-    init.video_driver = "dummy";
-    init.memory_pools = &pools;
-    init.renderer = bgfx::RendererType::OpenGL;
-    app = std::make_unique<pelmora::Application>(&init);
-    corvane::select_compute_api(corvane::ComputeAPI::None);
-    app->initialize_sdl_and_bgfx_and_ui(&init);
+    app = pm_bench::start_headless_app(init, pools);
     if (!app->engine->effects_renderer.initialized()) {
       error = "the effects renderer has no shaders";
       return;
@@ -194,6 +185,6 @@ void BM_ExportWait(benchmark::State &state) {
   state.counters["wait_ratio"] = whole / (render + encode);
   state.counters["MP"] = double(w.last_pixels.width) * w.last_pixels.height / 1e6;
 }
-BENCHMARK(BM_ExportWait)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(small() ? 1 : 7);
+BENCHMARK(BM_ExportWait)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(pm_bench::small() ? 1 : 7);
 
 }  // namespace

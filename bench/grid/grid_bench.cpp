@@ -19,23 +19,20 @@
 #include <unistd.h>
 
 #include "DngWriter.h"
-#include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/application.h"
 #include "pelmora/ui/components/EditTileType.h"
 #include "pelmora/ui/main_window.h"
 #include "pelmora/ui/workspaces/GridWorkspace.h"
 #include "vunt/Scroller.h"
+#include "support/bench_mode.h"
+#include "support/headless_app.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool small() {
-  const char *s = std::getenv("PM_BENCH_SMALL");
-  return s != nullptr && std::string(s) == "1";
-}
-int photo_count() { return small() ? 60 : 1000; }
+int photo_count() { return pm_bench::pick(1000, 60); }
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -84,12 +81,7 @@ struct Session {
   pelmora::ApplicationInit init;
   std::unique_ptr<pelmora::Application> app;
   Session() {
-    init.video_driver = "dummy";
-    init.memory_pools = &pools;
-    init.renderer = bgfx::RendererType::OpenGL;
-    app = std::make_unique<pelmora::Application>(&init);
-    corvane::select_compute_api(corvane::ComputeAPI::None);
-    app->initialize_sdl_and_bgfx_and_ui(&init);
+    app = pm_bench::start_headless_app(init, pools);
   }
   pelmora::ui::workspaces::GridWorkspace *grid() { return app->grid_workspace(); }
   // A frame, then a pass of the loop (jobs, events, plugin updates); the frame's time in ms.

@@ -5,6 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "pelmora/plugins/commands/ApplicationCommands.h"
+#include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
+#include "pelmora/plugins/commands/DebugCommands.h"
+#include "pelmora/plugins/commands/DevelopCommands.h"
+#include "pelmora/plugins/commands/ExportCommand.h"
+#include "pelmora/plugins/commands/HelpCommands.h"
+#include "pelmora/plugins/photo/AutoExporter.h"
+
 namespace pm_test {
 
 namespace {
@@ -24,6 +32,18 @@ FakeCommandHost::~FakeCommandHost() {
   added.clear();
   for (const auto &photo : photos_made) photo->edits.clear();
   hosts().erase(app());
+}
+
+void FakeCommandHost::add_command_plugins() {
+  namespace cmd = pelmora::plugins::commands;
+  pelmora::Application *a = app();
+  added.push_back(std::make_unique<cmd::ApplicationCommands>(a));
+  added.push_back(std::make_unique<cmd::ApplicationSettingsCommands>(a));
+  added.push_back(std::make_unique<cmd::DevelopCommands>(a));
+  added.push_back(std::make_unique<cmd::DebugCommands>(a, true));
+  added.push_back(std::make_unique<cmd::ExportCommand>(a));
+  added.push_back(std::make_unique<cmd::HelpCommands>(a));
+  added.push_back(std::make_unique<pelmora::plugins::photo::AutoExporter>(a));
 }
 
 void FakeCommandHost::start_bus() {

@@ -44,6 +44,8 @@ struct FakeCommandHost : pelmora::plugins::commands::CommandHost {
   ~FakeCommandHost() override;
 
   pelmora::Application *app() { return test_app.app(); }
+  // Every command plugin in the program's order, the crash commands included, added.
+  void add_command_plugins();
   // Makes the bus after the plugins the test adds, with the hook log first.
   void start_bus();
   // A photo file (16 bytes) in `folder` with one edit, added to the sequence when there is one.

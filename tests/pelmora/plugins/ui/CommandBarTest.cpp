@@ -3,13 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "../commands/fake_command_host.h"
-#include "pelmora/plugins/commands/ApplicationCommands.h"
-#include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
-#include "pelmora/plugins/commands/DebugCommands.h"
-#include "pelmora/plugins/commands/DevelopCommands.h"
-#include "pelmora/plugins/commands/ExportCommand.h"
-#include "pelmora/plugins/commands/HelpCommands.h"
-#include "pelmora/plugins/photo/AutoExporter.h"
 #include "pelmora/plugins/ui/CommandBar.h"
 #include "pelmora/settings.h"
 #include "pelmora/ui/components/CommandBar.h"
@@ -20,7 +13,6 @@
 namespace {
 
 using namespace pelmora;
-namespace cmd = pelmora::plugins::commands;
 using BarPlugin = pelmora::plugins::ui::CommandBar;
 
 std::vector<std::string> texts(const std::vector<Completion> &cs) {
@@ -36,15 +28,8 @@ struct CommandBarTest : ::testing::Test {
   BarPlugin *bar;
   CommandBarTest() {
     host.gui_ptr = &ui.gui;
-    Application *a = host.app();
-    host.added.push_back(std::make_unique<cmd::ApplicationCommands>(a));
-    host.added.push_back(std::make_unique<cmd::ApplicationSettingsCommands>(a));
-    host.added.push_back(std::make_unique<cmd::DevelopCommands>(a));
-    host.added.push_back(std::make_unique<cmd::DebugCommands>(a, true));
-    host.added.push_back(std::make_unique<cmd::ExportCommand>(a));
-    host.added.push_back(std::make_unique<cmd::HelpCommands>(a));
-    host.added.push_back(std::make_unique<plugins::photo::AutoExporter>(a));
-    host.added.push_back(std::make_unique<BarPlugin>(a));
+    host.add_command_plugins();
+    host.added.push_back(std::make_unique<BarPlugin>(host.app()));
     bar = static_cast<BarPlugin *>(host.added.back().get());
     host.start_bus();
   }
