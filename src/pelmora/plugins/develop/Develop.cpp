@@ -306,6 +306,13 @@ void Develop::e_edit_rating_changed(EditRef edit) {
   m_workspace->m_canvas->request_update(true, false);
 }
 
+// New features (and their predictions) of the photo being developed reach the AI panel.
+void Develop::e_features_changed(PhotoRef photo) {
+  if (!photo || !m_workspace->m_edit || m_workspace->m_edit->photo != photo) return;
+  m_workspace->show_analysis_of(photo.get());
+  m_workspace->m_ai_panel->request_update(true, false);
+}
+
 void Develop::e_develop_edit_opened(EditRef edit) {
   if (edit != m_current_edit) {
     m_render_handle = EditRenderHandle();

@@ -32,6 +32,7 @@ class Develop : public Plugin {
   void e_edit_unloaded(EditRef edit) override;
   void e_edit_rating_changed(EditRef edit) override;
   void e_develop_edit_opened(EditRef edit) override;
+  void e_features_changed(PhotoRef photo) override;
   void e_develop_preset_hovered(EditRef preview) override;
   void e_develop_strengths_adjusted() override;
   void e_develop_next_photo() override;

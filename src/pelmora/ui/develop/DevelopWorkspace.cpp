@@ -92,7 +92,7 @@ void DevelopWorkspace::build() {
   m_inner_pane->set_side_size(300);
 
   // Left: the AI panel's place, the shot information, "Create preset" and the preset list.
-  left->emplace<vunt::Container>()->name = "AIPanel";
+  m_ai_panel = left->emplace<components::AIPanel>();
   m_shot_info = left->emplace<components::ShotInfoBox>();
   m_create_preset_button = left->emplace<vunt::Button>("\U000F0415", "Create preset");
   m_create_preset_button->on_click = [this] { open_create_preset_popup(); };
@@ -172,6 +172,7 @@ void DevelopWorkspace::set_edit(std::shared_ptr<photo::Edit> edit) {
     m_canvas->m_gradients = {};
     m_presets->clear();
     clear_shot_info();
+    show_analysis_of(nullptr);
     m_image_size.setZero();
     m_camera_white.reset();
     if (app->event_bus) app->event_bus->e_develop_edit_opened(nullptr);
@@ -225,7 +226,7 @@ void DevelopWorkspace::install(const std::shared_ptr<photo::Edit> &edit,
     p.m_source_temperature->default_value = float(ct[0]);
     p.m_source_tint->default_value = float(ct[1]);
   }
-  show_edit_in_panels(nullptr, &photo);
+  show_analysis_of(&photo);
   m_canvas->set_rating(edit->rating);
   m_canvas->set_rejected(edit->rejected);
   m_canvas->m_gradients.linear_gradients = &edit->adjustments->linear_gradients;
@@ -262,8 +263,24 @@ void DevelopWorkspace::install(const std::shared_ptr<photo::Edit> &edit,
   if (app->event_bus) app->event_bus->e_develop_edit_opened(m_edit);
 }
 
-void DevelopWorkspace::show_edit_in_panels(const void *, photo::Photo *) {
-  // Photo features and predictions have no panel yet: the canvas draws none.
+void DevelopWorkspace::show_analysis_of(photo::Photo *photo) {
+  m_shown_features = photo ? photo->features : photo::FeaturesRef();
+  const ai::PhotoFeatures *features = nullptr;
+  if (m_shown_features && m_shown_features.state() == corvane::jrs::ResourceState::READY)
+    if (corvane::Result<const ai::PhotoFeatures *> value = m_shown_features.get()) features = value.value();
+  show_edit_in_panels(features, photo);
+}
+
+void DevelopWorkspace::show_edit_in_panels(const ai::PhotoFeatures *features, photo::Photo *photo) {
+  if (features)
+    m_ai_panel->set_photo_features(features);
+  else
+    m_ai_panel->clear_photo_features();
+  m_shown_predictions = photo ? photo->prediction_set() : nullptr;
+  if (m_shown_predictions)
+    m_ai_panel->set_predictions(m_shown_predictions.get());
+  else
+    m_ai_panel->clear_predictions();
 }
 
 double DevelopWorkspace::fit_scale() const {

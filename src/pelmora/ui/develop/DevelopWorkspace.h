@@ -12,6 +12,8 @@
 #include "corvane/jrs/Job.h"
 #include "pelmora/EditStrengths.h"
 #include "pelmora/Handles.h"
+#include "pelmora/photo/Photo.h"
+#include "pelmora/ui/components/AIPanel.h"
 #include "pelmora/ui/develop/AdjustmentsPanel.h"
 #include "pelmora/ui/develop/PhotoCanvas.h"
 #include "pelmora/ui/develop/ShotInfo.h"
@@ -67,7 +69,11 @@ class DevelopWorkspace : public Workspace {
   void set_right_panel_shown(bool shown);
   bool is_left_panel_shown() const;
   bool is_right_panel_shown() const;
-  void show_edit_in_panels(const void *features, photo::Photo *photo);
+  // The AI panel shows `features` (none: cleared; the caller keeps them alive) and the photo's
+  // prediction set when it holds one.
+  void show_edit_in_panels(const ai::PhotoFeatures *features, photo::Photo *photo);
+  // The same with the photo's own features when they are ready (none: null photo).
+  void show_analysis_of(photo::Photo *photo);
 
   // The binding between the panel and the current edit's model.
   void on_panel_change(bool final, uint64_t groups);
@@ -108,6 +114,10 @@ class DevelopWorkspace : public Workspace {
   vunt::Button *m_create_preset_button = nullptr;
   vunt::Image *m_histogram = nullptr;
   components::ShotInfoBox *m_shot_info = nullptr;
+  components::AIPanel *m_ai_panel = nullptr;
+  // What the AI panel shows, held: the photo replaces its prediction set whole from any thread.
+  photo::FeaturesRef m_shown_features;
+  std::shared_ptr<const ai::PredictionSet> m_shown_predictions;
   components::ShotInfoStrip *m_shot_strip_right = nullptr;
 
  private:

@@ -1,5 +1,6 @@
 // The develop workspace on a real Application: installing an edit, a stale install job, the
-// panel's change callback, the rating handler, rotation and the commands without an edit.
+// panel's change callback, the rating handler, rotation, the AI panel and the commands without
+// an edit.
 #include "pelmora/ui/develop/DevelopWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,39 @@ TEST_F(DevelopWorkspaceTest, AStaleInstallJobDoesNothing) {
   run_passes_until([&] { return left-- <= 0; });
   ASSERT_EQ(hooks->opened.size(), 1u);
   EXPECT_EQ(hooks->opened[0], b);
+}
+
+// The AI panel shows what the photo holds, keeps what it shows alive, and clears without an edit.
+TEST_F(DevelopWorkspaceTest, TheAiPanelShowsThePhotosFeaturesAndPredictions) {
+  const auto a = edit_of("a.dng");
+  ws->set_edit(a);
+  ASSERT_TRUE(installed(1));
+  EXPECT_EQ(ws->m_ai_panel->m_features, nullptr) << "the photo has not been analysed";
+  EXPECT_EQ(ws->m_ai_panel->m_image_quality->text, "-");
+  EXPECT_EQ(ws->m_ai_panel->m_edit_quality->text, "-");
+
+  // The analysis arrives: what the develop view does on its hook.
+  photo::Photo &photo = *a->photo;
+  auto [features, op] = photo.features_slot.acquire(&app->engine->job_system, true);
+  ASSERT_EQ(op, corvane::jrs::AcquireOp::CREATED);
+  features.set_value(ai::PhotoFeatures{});
+  photo.features = features;
+  photo.set_prediction_set(ai::PredictionSet{});
+  ws->show_analysis_of(&photo);
+  const ai::PredictionSet *shown = ws->m_ai_panel->m_predictions;
+  ASSERT_NE(ws->m_ai_panel->m_features, nullptr);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown, photo.prediction_set().get());
+  EXPECT_NE(ws->m_ai_panel->m_image_quality->text, "-");
+
+  // The photo replaces its predictions (an automatic edit does, from a job): the panel's stay valid.
+  photo.set_prediction_set(ai::PredictionSet{});
+  EXPECT_EQ(ws->m_shown_predictions.get(), shown);
+
+  ws->set_edit(nullptr);
+  EXPECT_EQ(ws->m_ai_panel->m_features, nullptr);
+  EXPECT_EQ(ws->m_ai_panel->m_predictions, nullptr);
+  EXPECT_EQ(ws->m_shown_predictions, nullptr);
 }
 
 TEST_F(DevelopWorkspaceTest, NoEditClearsTheWorkspace) {
