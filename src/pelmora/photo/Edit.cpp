@@ -58,18 +58,27 @@ bool Edit::fill_source_illuminant(corvane::AdjustmentsModel *model, bool overwri
   corvane::SourceIlluminant &source = model->source_illuminant;
   if (source.mode != corvane::SourceIlluminant::Mode::CAMERA_GUESS) return true;
   if (source.xy.has_value() && !overwrite) return true;
-  if (photo->color_info) {
-    source.xy = Eigen::Vector2d(photo->color_info->illuminant_xy);
-    return true;
-  }
+  const std::optional<Eigen::Vector2d> white = as_shot_white();
+  if (!white) return false;
+  source.xy = *white;
+  return true;
+}
+
+std::optional<Eigen::Vector2d> Edit::as_shot_white() {
+  if (!photo) return std::nullopt;
+  // A decoder that found no white leaves zeros, which no conversion survives.
+  auto usable = [](const Eigen::Vector2d &xy) -> std::optional<Eigen::Vector2d> {
+    if (!xy.allFinite() || xy[0] <= 0 || xy[1] <= 0) return std::nullopt;
+    return xy;
+  };
+  if (photo->color_info)
+    if (std::optional<Eigen::Vector2d> xy = usable(Eigen::Vector2d(photo->color_info->illuminant_xy))) return xy;
   if (const pelmora::ExifData *exif = photo->exif_if_ready()) {
     corvane::ds::ColorInfo from_exif;
-    if (corvane::ds::decode_exif_color_info(*exif, from_exif).has_value()) {
-      source.xy = Eigen::Vector2d(from_exif.illuminant_xy);
-      return true;
-    }
+    if (corvane::ds::decode_exif_color_info(*exif, from_exif).has_value())
+      return usable(Eigen::Vector2d(from_exif.illuminant_xy));
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace pelmora::photo

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include <Eigen/Core>
 #include <nlohmann/json_fwd.hpp>
 
 #include "corvane/adjustments/AdjustmentsModel.h"
@@ -74,6 +76,9 @@ class Edit : public PrioritySlots {
   // white from the photo's colour information, else from its EXIF record. False while
   // neither can give one. The value is derived, so no group is marked modified.
   bool fill_source_illuminant(corvane::AdjustmentsModel *adjustments, bool overwrite);
+  // The camera's as-shot white: from the photo's colour information, else from its EXIF
+  // record; none while neither can give one.
+  std::optional<Eigen::Vector2d> as_shot_white();
 };
 
 // The orientation after a quarter turn clockwise (`clockwise`) or counter-clockwise; values

@@ -126,6 +126,9 @@ TEST_F(FillSourceIlluminantTest, FromColourInfoElseExifElseNotYet) {
   EXPECT_EQ(*model.source_illuminant.xy, from_exif);
   EXPECT_TRUE(edit.fill_source_illuminant(&model, true));
   EXPECT_EQ(*model.source_illuminant.xy, Eigen::Vector2d(0.3127, 0.329));
+  // Colour information without a white (zeros) does not hide the EXIF record's.
+  photo->color_info->illuminant_xy = Eigen::Vector2d::Zero();
+  EXPECT_EQ(edit.as_shot_white(), std::optional<Eigen::Vector2d>(from_exif));
 
   // A white balance the user chose is left alone.
   corvane::AdjustmentsModel manual;
