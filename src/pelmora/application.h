@@ -126,7 +126,8 @@ class Application {
   // Makes every plugin in the fixed order in which they get input and hooks; once, after the
   // main window's UI is built.
   void create_plugins();
-  // The edit the shown workspace works on: the develop workspace's; empty elsewhere.
+  // The edit the shown workspace works on: the develop workspace's, the grid's focussed
+  // tile's; empty in the configuration.
   std::shared_ptr<photo::Edit> get_focused_edit() const;
   std::vector<std::function<void(Application *)>> after_render_listeners;
   corvane::ResourceTracker *resource_tracker = nullptr;

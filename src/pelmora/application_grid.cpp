@@ -50,6 +50,18 @@ void Application::populate_masonry_with_edits(const std::vector<std::shared_ptr<
   for (const std::shared_ptr<corvane::jrs::Job> &job : jobs) job->launch();
 }
 
+std::shared_ptr<photo::Edit> Application::get_focused_edit() const {
+  if (!main_window) return nullptr;
+  if (in_develop_workspace()) {
+    auto *develop = dynamic_cast<ui::workspaces::DevelopWorkspace *>(main_window->develop_workspace.get());
+    return develop ? develop->m_edit : nullptr;
+  }
+  ui::workspaces::GridWorkspace *ws = in_grid_workspace() ? grid_workspace() : nullptr;
+  const int i = ws ? ws->focussed_tile_index() : -1;
+  if (!sequence || i < 0 || i >= int(sequence->filtered.size())) return nullptr;
+  return sequence->filtered[size_t(i)];
+}
+
 int Application::for_each_selected_edit(const std::function<void(const std::shared_ptr<photo::Edit> &)> &fn) {
   if (in_develop_workspace()) {
     const std::shared_ptr<photo::Edit> edit = get_focused_edit();

@@ -83,10 +83,4 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<ui::CommandBar>(this));
 }
 
-std::shared_ptr<photo::Edit> Application::get_focused_edit() const {
-  if (!main_window || !in_develop_workspace()) return nullptr;
-  auto *develop = dynamic_cast<ui::workspaces::DevelopWorkspace *>(main_window->develop_workspace.get());
-  return develop ? develop->m_edit : nullptr;
-}
-
 }  // namespace pelmora
