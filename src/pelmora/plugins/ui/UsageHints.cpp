@@ -220,7 +220,7 @@ void UsageHints::show_hint(UsageHint *hint) {
   if (!m_content || !w) return;
   m_content->clear();
   vunt::Label *title = m_content->add_label(hint->icon + " " + hint->name);
-  title->set_text_size_index(5);
+  title->set_text_size_index(4);  // two steps above a label's: it fits the content's width
   title->opacity = 0.7f;
   if (std::unique_ptr<vunt::Container> content = hint->build_content(app)) m_content->add(std::move(content));
   hint->last_shown_ms = int64_t(now_ms());

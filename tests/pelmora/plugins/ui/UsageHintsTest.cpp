@@ -144,6 +144,15 @@ TEST(UsageHints, TheButtonOpensTheListWithOfferedHintsFirst) {
   // Offered in this frame, the hint counts as new: its content opens by itself.
   EXPECT_EQ(f.plugin.m_current, loud);
   EXPECT_EQ(loud->built, 1);
+  // The content: the title two sizes above a label's, then what the hint built.
+  vunt::Container *content = find_container(*f.plugin.m_popup, "Hint Content");
+  ASSERT_NE(content, nullptr);
+  ASSERT_EQ(content->children.size(), 2u);
+  auto *title = dynamic_cast<vunt::Label *>(content->children[0].get());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "\U000F06E8 loud");
+  EXPECT_EQ(title->text_size_index(), 4);
+  EXPECT_FLOAT_EQ(title->opacity, 0.7f);
   EXPECT_EQ(loud->last_shown_ms, 130000);
   EXPECT_EQ(f.plugin.continuous_updates, 1);
   f.plugin.m_popup->close();
