@@ -12,6 +12,9 @@
 #include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
 #include "pelmora/photo/Photo.h"
+#include "pelmora/plugins/develop/UH_ResetSlider.h"
+#include "pelmora/plugins/develop/UH_TabToSwitch.h"
+#include "pelmora/plugins/ui/UsageHints.h"
 #include "pelmora/ui/develop/DevelopWorkspace.h"
 #include "pelmora/ui/main_window.h"
 
@@ -39,6 +42,12 @@ Develop::Develop(Application *app_, DevelopWorkspace *workspace, std::unique_ptr
     : Plugin(app_, "DevelopUI"), m_workspace(workspace), m_service(std::move(service)) {
   event_mask = EVENT_GROUP_APP | EVENT_GROUP_WORKSPACE | EVENT_GROUP_EDIT | EVENT_GROUP_DEVELOP | EVENT_GROUP_FEATURES;
   if (!m_service) m_service = application_render_service(app);
+  if (UsageHints *hints = UsageHints::of(app)) {
+    hints->m_hints.push_back(std::make_unique<UH_ResetSlider>(workspace));
+    auto tab_hint = std::make_unique<UH_TabToSwitch>(app);
+    m_tab_hint = tab_hint.get();
+    hints->m_hints.push_back(std::move(tab_hint));
+  }
 
   m_resolution_multiplier.m_icon = "\U000F0435";
   m_resolution_multiplier.m_unit = "\u00d7";
@@ -421,8 +430,9 @@ void Develop::e_workspace_entered_develop() {
   }
 }
 
-void Develop::e_workspace_switched(int old_workspace, int) {
+void Develop::e_workspace_switched(int old_workspace, int new_workspace) {
   if (old_workspace != 2) return;
+  if (new_workspace == 1 && m_tab_hint) ++m_tab_hint->develop_to_grid_switches;
   if (m_current_edit && app->event_bus) app->event_bus->e_edit_leaving(m_current_edit);
   m_photo_token.reset();
   if (app->main_window && app->main_window->popup()) {

@@ -1,6 +1,7 @@
 // pelmora::plugins::ui::Develop ("DevelopUI"): keeps the develop workspace's picture up to date:
 // one render chain at a time, an owed render when requests arrive meanwhile, the view's
-// animations and the texture's installation into the canvas and the histogram.
+// animations and the texture's installation into the canvas and the histogram. It also
+// registers the workspace's usage hints and counts the switches the Tab hint weighs.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,8 @@ class DevelopWorkspace;
 }
 
 namespace pelmora::plugins::ui {
+
+class UH_TabToSwitch;
 
 class Develop : public Plugin {
  public:
@@ -77,6 +80,7 @@ class Develop : public Plugin {
   std::unique_ptr<corvane::gpu::GpuHistogramState> m_histogram_state;
   std::shared_ptr<corvane::gpu::Texture> m_histogram_texture;
   TextureImage m_histogram_image;
+  UH_TabToSwitch *m_tab_hint = nullptr;  // owned by the UsageHints plugin; null without it
   FloatSetting m_resolution_multiplier{"develop_resolution_multiplier", 1.0f, 0.5f, 2.0f};
   BoolSetting m_approximate_animation{"develop_approximate_animation", false};
 

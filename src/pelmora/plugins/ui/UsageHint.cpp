@@ -43,6 +43,8 @@ vunt::Label *add_label(vunt::Container &content) {
   return label;
 }
 
+vunt::Label *add_text_row(vunt::Container &content, std::string text) { return content.add_label(std::move(text)); }
+
 std::string key_animation_text(const KeyAnimation &a) {
   const float period = a.hold ? 2.0f : 1.0f;
   const float phase = std::fmod(a.elapsed, period);

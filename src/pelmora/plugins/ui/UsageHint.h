@@ -69,6 +69,8 @@ class UsageHint {
 
 // A row with a centred, large, empty label in `content`, for the animated line of a hint.
 vunt::Label *add_label(vunt::Container &content);
+// A label with `text` appended to `content`.
+vunt::Label *add_text_row(vunt::Container &content, std::string text);
 // The label's text for the animation's state after `dt` more seconds; the label is rewritten
 // (and a redraw asked for) only when its text changes.
 void animate_key(KeyAnimation &a, Application *app, float dt);

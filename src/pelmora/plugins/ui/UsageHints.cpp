@@ -28,7 +28,6 @@ using pelmora::ui::components::set_caption;
 constexpr const char *k_no_offer_icon = "\U000F0335";
 constexpr const char *k_offer_icon = "\U000F06E8";
 constexpr uint64_t k_fly_ms = 1200;
-constexpr uint64_t k_new_within_ms = 4000;
 
 vunt::GridLayoutSpec grid(int columns, int rows, float padding, float gap_x, float gap_y) {
   vunt::GridLayoutSpec g;
@@ -75,15 +74,16 @@ uint64_t UsageHints::now_ms() const {
 
 bool UsageHints::apply_offer_rule(UsageHint &hint, int64_t now) {
   if (hint.offered) {
-    if (hint.relevance < k_withdraw_relevance) {
+    if (double(hint.relevance) < k_withdraw_relevance) {
       hint.offered = false;
       --m_offer_count;
       log::pm().debug("[Hint] Remove offer {}", hint.name);
     }
     return false;
   }
-  if (now - hint.last_shown_ms > k_offer_again_after_ms && hint.relevance > k_offer_relevance) {
+  if (now - hint.last_shown_ms > k_offer_again_after_ms && double(hint.relevance) > k_offer_relevance) {
     hint.offered = true;
+    hint.offered_at_ms = now;
     ++m_offer_count;
     log::pm().debug("[Hint] Add offer {}", hint.name);
     return true;
@@ -132,7 +132,7 @@ void UsageHints::open_hint_list() {
   if (!w) return;
   sdl3::WindowSystem &ws = w->gui()->window_system();
   const bool alt = (ws.mod_state() & SDL_KMOD_ALT) != 0;
-  const uint64_t now = now_ms();
+  const int64_t now = int64_t(now_ms());
 
   std::vector<UsageHint *> sorted;
   for (const std::unique_ptr<UsageHint> &h : m_hints) sorted.push_back(h.get());
@@ -180,7 +180,7 @@ void UsageHints::open_hint_list() {
   bool any_new = false;
   vunt::Button *first_button = nullptr;
   for (UsageHint *h : sorted) {
-    const bool is_new = h->offered && uint64_t(h->offered_at_ms) > now - k_new_within_ms;
+    const bool is_new = h->offered && h->offered_at_ms > now - k_new_offer_ms;
     if (is_new) {
       vunt::Label *marker = list->add_label(k_offer_icon);
       marker->set_text_size_index(3);
@@ -220,7 +220,7 @@ void UsageHints::show_hint(UsageHint *hint) {
   if (!m_content || !w) return;
   m_content->clear();
   vunt::Label *title = m_content->add_label(hint->icon + " " + hint->name);
-  title->set_text_size_index(5);
+  title->set_text_size_index(4);  // two steps above a label's: it fits the content's width
   title->opacity = 0.7f;
   if (std::unique_ptr<vunt::Container> content = hint->build_content(app)) m_content->add(std::move(content));
   hint->last_shown_ms = int64_t(now_ms());

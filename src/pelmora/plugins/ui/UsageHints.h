@@ -20,10 +20,13 @@ class Popup;
 
 namespace pelmora::plugins::ui {
 
-inline constexpr float k_offer_relevance = 0.8f;
-inline constexpr float k_withdraw_relevance = 0.5f;
+// Compared in double: four steps of 0.2f add up to the float nearest 0.8, which lies above 0.8.
+inline constexpr double k_offer_relevance = 0.8;
+inline constexpr double k_withdraw_relevance = 0.5;
 inline constexpr int64_t k_offer_again_after_ms = 120000;
 inline constexpr uint32_t k_offered_color = 0xff5ab4cd;
+// A hint offered within this time is marked new in the list and opens by itself.
+inline constexpr int64_t k_new_offer_ms = 4000;
 
 // The hints button's text for that many offers: "Hints", "1 hint", "N hints".
 std::string hints_button_text(int offers);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "pelmora/ui/components/Toolbar.h"
 #include "vunt/Button.h"
 #include "vunt/Container.h"
@@ -44,6 +48,15 @@ struct HintsFixture : WindowFixture {
   UsageHints plugin;
 };
 
+// A container of the popup by its name.
+vunt::Container *find_container(vunt::Container &c, std::string_view name) {
+  if (c.name == name) return &c;
+  for (const auto &child : c.children)
+    if (auto *sub = dynamic_cast<vunt::Container *>(child.get()))
+      if (vunt::Container *found = find_container(*sub, name)) return found;
+  return nullptr;
+}
+
 TEST(UsageHints, ButtonTexts) {
   EXPECT_EQ(hints_button_text(0), "Hints");
   EXPECT_EQ(hints_button_text(1), "1 hint");
@@ -59,7 +72,8 @@ TEST(UsageHints, OfferedAboveEightTenthsWithdrawnBelowHalf) {
     float relevance;
     bool offered;
   };
-  const Step steps[] = {{0.8f, false}, {0.81f, true}, {0.6f, true}, {0.5f, true}, {0.49f, false}, {0.7f, false},
+  // 0.8f itself lies just above 0.8 (four steps of 0.2f land on it): the float below it is the edge.
+  const Step steps[] = {{0.79999995f, false}, {0.8f, true}, {0.6f, true}, {0.5f, true}, {0.49f, false}, {0.7f, false},
                         {0.9f, true}};
   for (const Step &s : steps) {
     h->next = s.relevance;
@@ -127,9 +141,18 @@ TEST(UsageHints, TheButtonOpensTheListWithOfferedHintsFirst) {
   f.plugin.update(0.016f);
   f.button().click();
   ASSERT_NE(f.plugin.m_popup, nullptr);
-  // The offered hint counts as new (its offer time is never set): its content opens by itself.
+  // Offered in this frame, the hint counts as new: its content opens by itself.
   EXPECT_EQ(f.plugin.m_current, loud);
   EXPECT_EQ(loud->built, 1);
+  // The content: the title two sizes above a label's, then what the hint built.
+  vunt::Container *content = find_container(*f.plugin.m_popup, "Hint Content");
+  ASSERT_NE(content, nullptr);
+  ASSERT_EQ(content->children.size(), 2u);
+  auto *title = dynamic_cast<vunt::Label *>(content->children[0].get());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "\U000F06E8 loud");
+  EXPECT_EQ(title->text_size_index(), 4);
+  EXPECT_FLOAT_EQ(title->opacity, 0.7f);
   EXPECT_EQ(loud->last_shown_ms, 130000);
   EXPECT_EQ(f.plugin.continuous_updates, 1);
   f.plugin.m_popup->close();
@@ -137,6 +160,67 @@ TEST(UsageHints, TheButtonOpensTheListWithOfferedHintsFirst) {
   EXPECT_EQ(f.plugin.m_popup, nullptr);
   EXPECT_EQ(f.plugin.m_current, nullptr);
   EXPECT_EQ(f.plugin.continuous_updates, 0);
+}
+
+// The list's rows as the user sees them: a marker for a new offer, then the hint's name.
+std::vector<std::string> list_rows(vunt::Popup &popup) {
+  std::vector<std::string> rows;
+  vunt::Container *list = find_container(popup, "Hint List");
+  if (!list) return rows;
+  for (size_t i = 0; i + 1 < list->children.size(); i += 2) {
+    const bool marked = dynamic_cast<vunt::Label *>(list->children[i].get()) != nullptr;
+    const auto *button = dynamic_cast<vunt::Button *>(list->children[i + 1].get());
+    rows.push_back((marked ? "new " : "") + (button ? button->text_layout.text : std::string("?")));
+  }
+  return rows;
+}
+
+TEST(UsageHints, OfferedHintsListLatestFirstAndAreNewForFourSeconds) {
+  HintsFixture f;
+  Hint *early = f.add("early");
+  Hint *late = f.add("late");
+  Hint *low = f.add("low");
+  Hint *mid = f.add("mid");
+  low->next = 0.2f;
+  mid->next = 0.4f;
+  f.system.now_ms = 130000;
+  early->next = 0.9f;
+  f.plugin.update(0.016f);
+  f.system.now_ms = 133000;
+  late->next = 0.9f;
+  f.plugin.update(0.016f);
+  EXPECT_EQ(early->offered_at_ms, 130000);
+  EXPECT_EQ(late->offered_at_ms, 133000);
+
+  // 4.5 s after the first offer, 1.5 s after the second: only the second is new.
+  f.system.now_ms = 134500;
+  f.button().click();
+  ASSERT_NE(f.plugin.m_popup, nullptr);
+  EXPECT_EQ(list_rows(*f.plugin.m_popup), (std::vector<std::string>{"new late", "early", "mid", "low"}));
+  EXPECT_EQ(f.plugin.m_current, late);
+  f.plugin.m_popup->close();
+  f.frame();
+
+  // Long after both offers nothing is new, and the content waits for a choice.
+  f.system.now_ms = 140000;
+  f.button().click();
+  ASSERT_NE(f.plugin.m_popup, nullptr);
+  EXPECT_EQ(list_rows(*f.plugin.m_popup), (std::vector<std::string>{"late", "early", "mid", "low"}));
+  EXPECT_EQ(f.plugin.m_current, nullptr);
+  f.plugin.m_popup->close();
+  f.frame();
+
+  // A withdrawn hint offered again takes the time of its new offer (and the lead of the list).
+  early->next = 0.1f;
+  f.plugin.update(0.016f);
+  f.system.now_ms = 300000;
+  early->next = 0.9f;
+  f.plugin.update(0.016f);
+  EXPECT_EQ(early->offered_at_ms, 300000);
+  f.system.now_ms = 301000;
+  f.button().click();
+  ASSERT_NE(f.plugin.m_popup, nullptr);
+  EXPECT_EQ(list_rows(*f.plugin.m_popup), (std::vector<std::string>{"new early", "late", "mid", "low"}));
 }
 
 TEST(HintAnimations, KeyCapsDownAtTheirPhase) {
