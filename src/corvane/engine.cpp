@@ -174,6 +174,9 @@ Result<const FilterBankArrays *> Engine::get_denoising_filter_banks() {
 }
 
 uint16_t Engine::next_view_id(const char *name) {
+  // Ids are handed out anew each frame: what last frame's user of this id set on it (a
+  // render target, its scissor) must not reach this one, which would draw into or clip to it.
+  gfx::resetView(view_counter);
   gfx::setViewName(view_counter, name);
   return view_counter++;
 }

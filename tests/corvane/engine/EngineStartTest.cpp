@@ -1,9 +1,12 @@
-// The Engine's construction: worker and photo limits, the two start-up loads, view ids.
+// The Engine's construction: worker and photo limits, the two start-up loads, view ids and
+// what a view id keeps from one frame to the next.
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
 #include "base/log.h"
 #include "corvane/pipeline/blade_multiscale_array.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/recording.h"
 #include "platform/rawspeed/CameraMetaData.h"
 #include "support/log_capture.h"
 
@@ -117,6 +120,39 @@ TEST(EngineViews, IdsCountUpWithinADisplayFrame) {
   EXPECT_EQ(t.engine.next_view_id("thumbnails"), 2);
   t.engine.reset_view_ids();
   EXPECT_EQ(t.engine.next_view_id("ui"), 0);
+}
+
+// The develop render's target stayed on the id the next frame's interface drew with, and the
+// window showed a stale picture clipped to that target's size.
+TEST(EngineViews, AnIdHandedOutAgainKeepsNothingOfItsLastUse) {
+  gfx::Init init;
+  init.type = gfx::RendererType::Noop;
+  ASSERT_TRUE(gfx::init(init));
+  {
+    TestEngine t;
+    gfx::TextureHandle both[] = {gfx::createTexture2D(8, 8, false, 1, gfx::TextureFormat::RGBA8, gfx::TEXTURE_RT),
+                                 gfx::createTexture2D(8, 8, false, 1, gfx::TextureFormat::RGBA8, gfx::TEXTURE_BLIT_DST)};
+    const gfx::FrameBufferHandle target = gfx::createFrameBuffer(1, both, false);
+    t.engine.reset_view_ids();
+    const gfx::ViewId develop = t.engine.next_view_id("develop");
+    gfx::setViewFrameBuffer(develop, target);
+    gfx::setViewScissor(develop, 0, 0, 4, 4);
+    gfx::blit(develop, both[1], 0, 0, both[0]);
+    gfx::frame();
+    t.engine.reset_view_ids();
+    const gfx::ViewId ui = t.engine.next_view_id("ui");
+    ASSERT_EQ(ui, develop);
+    gfx::blit(ui, both[1], 0, 0, both[0]);
+    gfx::frame();
+    const auto &items = gfx::noop::recording().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].frame_buffer, target.idx);
+    EXPECT_EQ(items[1].view_name, "ui");
+    EXPECT_EQ(items[1].frame_buffer, gfx::kInvalidHandle) << "the interface draws into the window";
+    gfx::destroy(target);
+    for (gfx::TextureHandle h : both) gfx::destroy(h);
+  }
+  gfx::shutdown();
 }
 
 }  // namespace
