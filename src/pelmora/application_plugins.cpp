@@ -10,6 +10,7 @@
 #include "pelmora/plugins/bindings/GameControllerDevelopBindings.h"
 #include "pelmora/plugins/bindings/GridBindings.h"
 #include "pelmora/plugins/bindings/RatingBindings.h"
+#include "pelmora/plugins/bindings/ZoomBindings.h"
 #include "pelmora/plugins/commands/DebugCommands.h"
 #include "pelmora/plugins/commands/DevelopCommands.h"
 #include "pelmora/plugins/commands/ExportCommand.h"
@@ -61,6 +62,7 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<photo::AutoExporter>(this));
   namespace bindings = ::pelmora::plugins::bindings;
   plugins.push_back(std::make_unique<bindings::DevelopBindings>(this));
+  plugins.push_back(std::make_unique<bindings::ZoomBindings>(this));
   plugins.push_back(std::make_unique<bindings::GameControllerDevelopBindings>(this));
   plugins.push_back(std::make_unique<bindings::RatingBindings>(this));
   plugins.push_back(std::make_unique<bindings::GridBindings>(this));
