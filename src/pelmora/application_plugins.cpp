@@ -5,6 +5,7 @@
 #include "pelmora/plugins/commands/ApplicationCommands.h"
 #include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
 #include "pelmora/plugins/commands/CommandHost.h"
+#include "pelmora/plugins/bindings/BeforeAfterToggler.h"
 #include "pelmora/plugins/bindings/BlenderGridBindings.h"
 #include "pelmora/plugins/bindings/DevelopBindings.h"
 #include "pelmora/plugins/bindings/GameControllerDevelopBindings.h"
@@ -63,6 +64,7 @@ void Application::create_plugins() {
   namespace bindings = ::pelmora::plugins::bindings;
   plugins.push_back(std::make_unique<bindings::DevelopBindings>(this));
   plugins.push_back(std::make_unique<bindings::ZoomBindings>(this));
+  plugins.push_back(std::make_unique<bindings::BeforeAfterToggler>(this));
   plugins.push_back(std::make_unique<bindings::GameControllerDevelopBindings>(this));
   plugins.push_back(std::make_unique<bindings::RatingBindings>(this));
   plugins.push_back(std::make_unique<bindings::GridBindings>(this));
