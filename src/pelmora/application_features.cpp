@@ -31,7 +31,8 @@ constexpr size_t k_face_level = 0;
 constexpr float k_hook_job_cost = 0.001f;
 
 // A hook of the event bus run on the main thread, after `after` when given. The job holds
-// itself until it has run: a waiting job without products has no other owner.
+// itself until it has run: a waiting job without products has no other owner. At shutdown
+// the last jobs run after the bus is gone; `fire` checks for it.
 template <typename Fire>
 void fire_on_main_thread(Application *app, const char *name, const ResRef<Signal> *after, ResRef<Signal> *done,
                          Fire fire) {
@@ -111,7 +112,7 @@ corvane::jrs::ResRef<ai::PhotoFeatures> Application::extract_features(const std:
         if (!p) return Job::Status::CANCELLED;
         ResRef<Signal> changing = make_signal(engine->job_system, "features_changing");
         fire_on_main_thread(this, "e_features_changing", nullptr, &changing,
-                            [this, p] { event_bus->e_features_changing(p); });
+                            [this, p] { if (event_bus) event_bus->e_features_changing(p); });
 
         ai::PhotoFeatures f;
         f.src_illum_camera_guess = color_info.illuminant_xy;
@@ -124,7 +125,7 @@ corvane::jrs::ResRef<ai::PhotoFeatures> Application::extract_features(const std:
         out.set_value(std::move(f));
 
         fire_on_main_thread(this, "e_features_changed", &changing, nullptr,
-                            [this, p] { event_bus->e_features_changed(p); });
+                            [this, p] { if (event_bus) event_bus->e_features_changed(p); });
         return Job::Status::SUCCESS;
       },
       TypeSpec<Types<Suite, corvane::ds::ColorInfo, std::unique_ptr<ExifData>, Lod, Lod>, Uints<0, 0, 0, 0, 0>>{},
@@ -152,7 +153,7 @@ void Application::predict_stored_features(const std::shared_ptr<photo::Photo> &p
         if (!p) return Job::Status::CANCELLED;
         predict_into(*p, f, exif_data && *exif_data.value() ? exif_data.value()->get() : nullptr);
         fire_on_main_thread(this, "e_features_changed", nullptr, nullptr,
-                            [this, p] { event_bus->e_features_changed(p); });
+                            [this, p] { if (event_bus) event_bus->e_features_changed(p); });
         return Job::Status::SUCCESS;
       },
       TypeSpec<Types<ai::PhotoFeatures, std::unique_ptr<ExifData>>, Uints<0, corvane::jrs::k_optional>>{},

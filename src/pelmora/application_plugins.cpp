@@ -5,10 +5,13 @@
 #include "pelmora/plugins/commands/ApplicationCommands.h"
 #include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
 #include "pelmora/plugins/commands/CommandHost.h"
+#include "pelmora/plugins/bindings/BeforeAfterToggler.h"
 #include "pelmora/plugins/bindings/BlenderGridBindings.h"
+#include "pelmora/plugins/bindings/DevelopBindings.h"
 #include "pelmora/plugins/bindings/GameControllerDevelopBindings.h"
 #include "pelmora/plugins/bindings/GridBindings.h"
 #include "pelmora/plugins/bindings/RatingBindings.h"
+#include "pelmora/plugins/bindings/ZoomBindings.h"
 #include "pelmora/plugins/commands/DebugCommands.h"
 #include "pelmora/plugins/commands/DevelopCommands.h"
 #include "pelmora/plugins/commands/ExportCommand.h"
@@ -59,6 +62,9 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<cmd::HelpCommands>(this));
   plugins.push_back(std::make_unique<photo::AutoExporter>(this));
   namespace bindings = ::pelmora::plugins::bindings;
+  plugins.push_back(std::make_unique<bindings::DevelopBindings>(this));
+  plugins.push_back(std::make_unique<bindings::ZoomBindings>(this));
+  plugins.push_back(std::make_unique<bindings::BeforeAfterToggler>(this));
   plugins.push_back(std::make_unique<bindings::GameControllerDevelopBindings>(this));
   plugins.push_back(std::make_unique<bindings::RatingBindings>(this));
   plugins.push_back(std::make_unique<bindings::GridBindings>(this));

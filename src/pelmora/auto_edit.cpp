@@ -74,22 +74,26 @@ void apply_auto_edit(const AutoEditResult &r, corvane::AdjustmentsModel &model) 
   model.m_modified_groups |= AutoEdit::k_groups;
 }
 
-AutoEdit::AutoEdit() : m_learned_params(ai::fresh_learned_parameters()) {}
+ai::LearnedParameters AutoEdit::Table::get() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return params;
+}
+
+void AutoEdit::Table::add(const ai::LearnedParameters &rows) {
+  std::lock_guard<std::mutex> lock(mutex);
+  params += rows;
+}
+
+AutoEdit::AutoEdit() : m_table(std::make_shared<Table>()) { m_table->params = ai::fresh_learned_parameters(); }
 
 void AutoEdit::clear_learned_params() {
-  std::lock_guard<std::mutex> lock(m_learned_params_mutex);
-  m_learned_params.setZero();
+  std::lock_guard<std::mutex> lock(m_table->mutex);
+  m_table->params.setZero();
 }
 
-ai::LearnedParameters AutoEdit::learned_params() const {
-  std::lock_guard<std::mutex> lock(m_learned_params_mutex);
-  return m_learned_params;
-}
+ai::LearnedParameters AutoEdit::learned_params() const { return m_table->get(); }
 
-void AutoEdit::add_learned_params(const ai::LearnedParameters &rows) {
-  std::lock_guard<std::mutex> lock(m_learned_params_mutex);
-  m_learned_params += rows;
-}
+void AutoEdit::add_learned_params(const ai::LearnedParameters &rows) { m_table->add(rows); }
 
 void AutoEdit::auto_edit(Application *app, const std::shared_ptr<photo::Edit> &edit) {
   if (!edit || !edit->photo) return;
@@ -100,10 +104,10 @@ void AutoEdit::auto_edit(Application *app, const std::shared_ptr<photo::Edit> &e
   job->set_fixed_priority(0);
   job->set_dependencies(features);
   job->set_task(
-      [this, app, edit, job](const ai::PhotoFeatures &f) {
-        const ai::LearnedParameters table = learned_params();
-        ai::ai_log().info("Params: {}", matrix_text(table));
-        const AutoEditResult r = compute_auto_edit(f, table, *edit->adjustments);
+      [table = m_table, app, edit, job](const ai::PhotoFeatures &f) {
+        const ai::LearnedParameters params = table->get();
+        ai::ai_log().info("Params: {}", matrix_text(params));
+        const AutoEditResult r = compute_auto_edit(f, params, *edit->adjustments);
         if (!r.usable) {
           ai::ai_log().warn("No usable prediction for {}; the edit is left as it was", edit->photo->path.string());
           return Job::Status::FAILED;
@@ -128,7 +132,7 @@ void AutoEdit::learn_auto_edit(Application *app, const std::shared_ptr<photo::Ed
   job->set_fixed_priority(0);
   job->set_dependencies(features);
   job->set_task(
-      [this, app, edit, job, model = *edit->adjustments](const ai::PhotoFeatures &f) mutable {
+      [table = m_table, app, edit, job, model = *edit->adjustments](const ai::PhotoFeatures &f) mutable {
         if (model.source_illuminant.mode == corvane::SourceIlluminant::Mode::CAMERA_GUESS &&
             !model.source_illuminant.xy) {
           model.source_illuminant.xy = f.src_illum_camera_guess;
@@ -146,7 +150,7 @@ void AutoEdit::learn_auto_edit(Application *app, const std::shared_ptr<photo::Ed
         }
         const ai::LearnedParameters rows = ai::learn_parameters(f, model);
         ai::ai_log().info("Learned params from photo:\n{}", matrix_text(rows));
-        add_learned_params(rows);
+        table->add(rows);
         return Job::Status::SUCCESS;
       },
       TypeSpec<Types<ai::PhotoFeatures>, Uints<0>>{}, TypeSpec<Types<>, Uints<>>{});

@@ -45,7 +45,7 @@ class AutoEdit {
 
   // Job "auto_edit" on the main thread once the photo's features are ready: writes the edit,
   // replaces the photo's prediction and announces the edit adjusted (committed). An empty
-  // edit does nothing.
+  // edit does nothing. The jobs share the table, so they may outlive this object.
   void auto_edit(Application *app, const std::shared_ptr<photo::Edit> &edit);
   // Job "learn auto edit": adds what the edit teaches to the table. Its model is copied here,
   // on the main thread; the camera's white, when the edit has no explicit one, is written
@@ -57,8 +57,13 @@ class AutoEdit {
   void add_learned_params(const ai::LearnedParameters &rows);
 
  private:
-  mutable std::mutex m_learned_params_mutex;
-  ai::LearnedParameters m_learned_params;
+  struct Table {
+    std::mutex mutex;
+    ai::LearnedParameters params;
+    ai::LearnedParameters get();
+    void add(const ai::LearnedParameters &rows);
+  };
+  std::shared_ptr<Table> m_table;
 };
 
 }  // namespace pelmora

@@ -50,8 +50,10 @@ class ExtractFeaturesTest : public AppTest {
     app->event_bus->subscribe(hooks.get(), EVENT_GROUP_JOBS);
   }
   void TearDown() override {
-    app->event_bus->unsubscribe(hooks.get(), EVENT_GROUP_FEATURES);
-    app->event_bus->unsubscribe(hooks.get(), EVENT_GROUP_JOBS);
+    if (app) {
+      app->event_bus->unsubscribe(hooks.get(), EVENT_GROUP_FEATURES);
+      app->event_bus->unsubscribe(hooks.get(), EVENT_GROUP_JOBS);
+    }
     hooks.reset();
     AppTest::TearDown();
   }
@@ -103,6 +105,17 @@ TEST_F(ExtractFeaturesTest, ExtractsOncePredictsAndAnnouncesOnTheMainThread) {
   // Extracted once in all, and the stored features predict as the extracted ones did.
   EXPECT_EQ(hooks->extractions, 1);
   EXPECT_DOUBLE_EQ(again->prediction_set()->merged_b.mean.x(), predicted_x);
+}
+
+// The program quit while a photo is analysed: the extraction's hooks come after the bus is
+// gone, as the engine runs the last jobs.
+TEST_F(ExtractFeaturesTest, QuittingDuringAnExtractionEndsCleanly) {
+  auto photo = open(write_dng(640, 480, "photo.dng"));
+  const auto features = app->extract_features(photo, {});
+  app->event_bus->unsubscribe(hooks.get(), EVENT_GROUP_FEATURES);
+  app->event_bus->unsubscribe(hooks.get(), EVENT_GROUP_JOBS);
+  app.reset();
+  EXPECT_EQ(features.state(), corvane::jrs::ResourceState::READY);
 }
 
 }  // namespace

@@ -138,8 +138,11 @@ def main():
         program.click(tips)
         time.sleep(1.0)
         tree = program.ui_tree()
+        # Other plugins' hints are listed too; these two keep their order among them.
         rows = list_rows(tree)
-        check(rows == [(True, "Double-click to reset"), (False, "Tab to switch workspaces")],
+        these = [r for r in rows if r[1] in ("Double-click to reset", "Tab to switch workspaces")]
+        check(rows[:1] == [(True, "Double-click to reset")] and
+              these == [(True, "Double-click to reset"), (False, "Tab to switch workspaces")],
               "the list shows the newer offer first, marked new: %r" % rows)
         check(content_rows(tree) == 4, "the reset hint opened by itself: %r rows" % content_rows(tree))
         shot = os.path.join(shots, "hints-reset.png")
