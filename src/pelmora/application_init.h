@@ -8,6 +8,10 @@ class EngineMemoryPools;
 class ResourceTracker;
 }  // namespace corvane
 
+namespace sdl3 {
+class WindowSystem;
+}
+
 namespace pelmora {
 
 struct ApplicationInit {
@@ -20,6 +24,7 @@ struct ApplicationInit {
   corvane::EngineMemoryPools *memory_pools = nullptr;
   bgfx::RendererType::Enum renderer = bgfx::RendererType::Count;  // Count: none requested
   bool include_jpeg = false;   // photo_include_jpeg on at start
+  sdl3::WindowSystem *window_system = nullptr;  // the UI's; null: SDL's (tests give a fake)
 };
 
 }  // namespace pelmora

@@ -203,7 +203,9 @@ void Application::initialize_sdl_and_bgfx_and_ui(ApplicationInit *init) {
 
   setup_graphics(init);
   engine->init_gpu();
-  main_window = std::make_unique<ui::MainWindow>(this, window, [this] { return get_bgfx_reset_flags(); });
+  ui::MainWindow::Options window_options;
+  window_options.window_system = init->window_system;
+  main_window = std::make_unique<ui::MainWindow>(this, window, [this] { return get_bgfx_reset_flags(); }, window_options);
   main_window->build_ui();
   // The editing screen needs the Application's render services, so it is made here.
   main_window->develop_workspace = std::make_unique<ui::workspaces::DevelopWorkspace>(this);
