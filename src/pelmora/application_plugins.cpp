@@ -6,6 +6,7 @@
 #include "pelmora/plugins/commands/ApplicationSettingsCommands.h"
 #include "pelmora/plugins/commands/CommandHost.h"
 #include "pelmora/plugins/bindings/BeforeAfterToggler.h"
+#include "pelmora/plugins/bindings/BlenderDevelopBindings.h"
 #include "pelmora/plugins/bindings/BlenderGridBindings.h"
 #include "pelmora/plugins/bindings/DevelopBindings.h"
 #include "pelmora/plugins/bindings/GameControllerDevelopBindings.h"
@@ -65,6 +66,7 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<bindings::DevelopBindings>(this));
   plugins.push_back(std::make_unique<bindings::ZoomBindings>(this));
   plugins.push_back(std::make_unique<bindings::BeforeAfterToggler>(this));
+  plugins.push_back(std::make_unique<bindings::blender::BlenderDevelopBindings>(this));
   plugins.push_back(std::make_unique<bindings::GameControllerDevelopBindings>(this));
   plugins.push_back(std::make_unique<bindings::RatingBindings>(this));
   plugins.push_back(std::make_unique<bindings::GridBindings>(this));
