@@ -33,6 +33,7 @@
 #include "pelmora/plugins/ui/GridThumbnailManager.h"
 #include "pelmora/plugins/ui/PreviewPopup.h"
 #include "pelmora/plugins/ui/SequenceFilter.h"
+#include "pelmora/plugins/ui/SliderHints.h"
 #include "pelmora/plugins/ui/Toolbar.h"
 #include "pelmora/plugins/ui/UISettings.h"
 #include "pelmora/plugins/ui/UsageHints.h"
@@ -79,6 +80,7 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<ui::GridThumbnailManager>(this));
   plugins.push_back(std::make_unique<ui::ChangeTheme>(this));
   plugins.push_back(std::make_unique<ui::UISettings>(this));
+  plugins.push_back(std::make_unique<ui::SliderHints>(this));
   plugins.push_back(std::make_unique<ui::SequenceFilter>(this));
   plugins.push_back(std::make_unique<ui::PreviewPopup>(this));
   auto preloader = std::make_unique<photo::PhotoPreloader>(this);
