@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The develop workspace of the real program under Xvfb: opening a 24 MP photo to its first
-and its settled frame, and a continuous exposure drag (frames per second, motion to frame).
+and its settled frame, a continuous exposure drag and the same motion in modal editing (`e`,
+the pointer captured): frames per second and motion to frame of each.
 
     bench/develop/live_develop_bench.py BUILD_DIR [--size 6000x4000] [--steps 60]
 
@@ -60,6 +61,51 @@ def percentile(values, p):
     return v[k]
 
 
+def kind_of(line):
+    if "Trigger render" in line:
+        return "trigger"
+    if "Texture ready for develop" in line:
+        return "texture"
+    if "fire_render after edit adjusted" in line:
+        return "adj"
+    if re.search(r"Frame \d+ submitted", line):
+        return "frame"
+    return None
+
+
+def report(name, lines):
+    """Frames per second and motion-to-frame latency of the adjustments in `lines`."""
+    adjusted = [stamp(l) for l in lines if "fire_render after edit adjusted" in l]
+    if not adjusted:
+        sys.exit(f"{name}: no adjustment")
+    # Each adjustment is on screen with the frame submitted after the texture of the first
+    # render started after it.
+    events = [(stamp(l), kind_of(l)) for l in lines if kind_of(l)]
+    latencies = []
+    for i, (t, kind) in enumerate(events):
+        if kind != "adj":
+            continue
+        trig = next((j for j in range(i, len(events)) if events[j][1] == "trigger"), None)
+        if trig is None:
+            continue
+        tex = next((j for j in range(trig, len(events)) if events[j][1] == "texture"), None)
+        if tex is None:
+            continue
+        shown = next((events[j][0] for j in range(tex, len(events)) if events[j][1] == "frame"), None)
+        if shown is not None:
+            latencies.append(shown - t)
+    span = adjusted[-1] - adjusted[0]
+    frames = [t for t, k in events if k == "texture" and adjusted[0] <= t <= adjusted[-1]]
+    fps = len(frames) / span if span > 0 else float("nan")
+    submitted = [t for t, k in events if k == "frame" and adjusted[0] <= t <= adjusted[-1]]
+    gaps = [b - a for a, b in zip(submitted, submitted[1:])]
+    print(f"{name}: ui frames {len(submitted)}, frame time p50 {1000 * percentile(gaps, 50):.0f} ms, "
+          f"p95 {1000 * percentile(gaps, 95):.0f} ms")
+    print(f"{name}: {len(adjusted)} adjustments over {span:.2f} s, {len(frames)} frames: {fps:.1f} frames/s; "
+          f"motion to frame p50 {1000 * percentile(latencies, 50):.0f} ms, "
+          f"p95 {1000 * percentile(latencies, 95):.0f} ms")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -116,46 +162,20 @@ def main():
             time.sleep(0.033)
         subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
         settle(log, "Texture ready for develop", 2.0)
-        drag = lines_of(log)[before:]
-        adjusted = [stamp(l) for l in drag if "fire_render after edit adjusted" in l]
-        if not adjusted:
-            sys.exit("the drag moved no slider")
-        # Each adjustment is on screen with the frame submitted after the texture of the first
-        # render started after it.
-        def kind_of(l):
-            if "Trigger render" in l:
-                return "trigger"
-            if "Texture ready for develop" in l:
-                return "texture"
-            if "fire_render after edit adjusted" in l:
-                return "adj"
-            if re.search(r"Frame \d+ submitted", l):
-                return "frame"
-            return None
-        events = [(stamp(l), kind_of(l)) for l in drag if kind_of(l)]
-        latencies = []
-        for i, (t, kind) in enumerate(events):
-            if kind != "adj":
-                continue
-            trig = next((j for j in range(i, len(events)) if events[j][1] == "trigger"), None)
-            if trig is None:
-                continue
-            tex = next((j for j in range(trig, len(events)) if events[j][1] == "texture"), None)
-            if tex is None:
-                continue
-            shown = next((events[j][0] for j in range(tex, len(events)) if events[j][1] == "frame"), None)
-            if shown is not None:
-                latencies.append(shown - t)
-        span = adjusted[-1] - adjusted[0]
-        frames = [t for t, k in events if k == "texture" and adjusted[0] <= t <= adjusted[-1]]
-        fps = len(frames) / span if span > 0 else float("nan")
-        submitted = [t for t, k in events if k == "frame" and adjusted[0] <= t <= adjusted[-1]]
-        gaps = [b - a for a, b in zip(submitted, submitted[1:])]
-        print(f"ui frames during the drag: {len(submitted)}, frame time p50 {1000 * percentile(gaps, 50):.0f} ms, "
-              f"p95 {1000 * percentile(gaps, 95):.0f} ms")
-        print(f"drag: {len(adjusted)} adjustments over {span:.2f} s, {len(frames)} frames: {fps:.1f} frames/s; "
-              f"motion to frame p50 {1000 * percentile(latencies, 50):.0f} ms, "
-              f"p95 {1000 * percentile(latencies, 95):.0f} ms")
+        report("drag", lines_of(log)[before:])
+
+        # Modal editing: `e` over the photo, the same motion with the pointer captured, a click.
+        before = len(lines_of(log))
+        subprocess.run(["xdotool", "mousemove", str(wx + 550), str(wy + 400)], env=env, check=True)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "e"], env=env, check=True)
+        time.sleep(0.3)
+        for _ in range(args.steps):
+            subprocess.run(["xdotool", "mousemove_relative", "--", "3", "0"], env=env, check=True)
+            time.sleep(0.033)
+        subprocess.run(["xdotool", "click", "1"], env=env, check=True)
+        settle(log, "Texture ready for develop", 2.0)
+        report("modal exposure (e + motion)", lines_of(log)[before:])
         print("load average:", open("/proc/loadavg").read().split()[:3])
     finally:
         prog.terminate()
