@@ -33,6 +33,15 @@ constexpr AdjustmentGroups SPOT_HEALING = 0x200000;
 constexpr AdjustmentGroups GRADIENTS = 0x400000;
 constexpr AdjustmentGroups LENS_CORRECTIONS = 0x800000;
 constexpr AdjustmentGroups ALL_GROUPS = 0xffffff;
+
+// The sections in which presets and copies offer the groups. Exposure is colour correction's;
+// STYLE_EXPOSURE holds no setting, so style begins with contrast.
+constexpr AdjustmentGroups QUALITY_AND_DETAIL = DENOISE | COLOR_DENOISE | SHARPENING;
+constexpr AdjustmentGroups COLOR_CORRECTION = WHITE_BALANCE | EXPOSURE | WHITE_LEVEL;
+constexpr AdjustmentGroups CROP_AND_STRAIGHTEN = ORIENTATION | STRAIGHTEN | COMPOSITION;
+constexpr AdjustmentGroups STYLE = CONTRAST | SATURATION | COLOR_WHEELS | HOMOMORPHIC_CURVE | HOMOMORPHIC_OTHER |
+                                   PRIMARY_CALIBRATION | CURVE | HUE_HUE_CURVE | HUE_SAT_CURVE | HUE_LUM_CURVE;
+static_assert(STYLE == 0x1ff800);
 }  // namespace adjustment_groups
 
 }  // namespace corvane

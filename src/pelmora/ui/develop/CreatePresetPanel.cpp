@@ -1,5 +1,6 @@
 #include "pelmora/ui/develop/CreatePresetPanel.h"
 
+#include "corvane/adjustments/AdjustmentGroups.h"
 #include "vunt/GridLayoutSpec.h"
 #include "vunt/Label.h"
 
@@ -13,22 +14,24 @@ struct Section {
   bool checked;
 };
 
+namespace g = corvane::adjustment_groups;
+
+// Each section offers the groups the model files under it, and only groups that hold settings.
 const Section k_sections[] = {
-    {"\U000F00B5 Quality & Detail", {{"Denoise", 0x1}, {"Color Denoise", 0x2}, {"Sharpening", 0x4}}, false},
-    {"\U000F05A8 Color Correction", {{"White Balance", 0x8}, {"Exposure", 0x10}, {"White Level", 0x20}}, false},
-    {"\U000F0696 Crop & Straighten", {{"Straighten", 0x100}, {"Orientation", 0x80}, {"Composition", 0x200}}, false},
+    {"\U000F00B5 Quality & Detail", {{"Denoise", g::DENOISE}, {"Color Denoise", g::COLOR_DENOISE}, {"Sharpening", g::SHARPENING}}, false},
+    {"\U000F05A8 Color Correction", {{"White Balance", g::WHITE_BALANCE}, {"Exposure", g::EXPOSURE}, {"White Level", g::WHITE_LEVEL}}, false},
+    {"\U000F0696 Crop & Straighten", {{"Straighten", g::STRAIGHTEN}, {"Orientation", g::ORIENTATION}, {"Composition", g::COMPOSITION}}, false},
     {"\U000F03D8 Style",
-     {{"Exposure", 0x400},
-      {"Contrast", 0x800},
-      {"Saturation", 0x1000},
-      {"Color Wheels", 0x2000},
-      {"Homomorphic Filtering Curve", 0x4000},
-      {"Homomorphic Filtering Other", 0x8000},
-      {"Primary Calibration", 0x10000},
-      {"Curve", 0x20000},
-      {"Hue-Hue Curve", 0x40000},
-      {"Hue-Sat Curve", 0x80000},
-      {"Hue-Lum Curve", 0x100000}},
+     {{"Contrast", g::CONTRAST},
+      {"Saturation", g::SATURATION},
+      {"Color Wheels", g::COLOR_WHEELS},
+      {"Homomorphic Filtering Curve", g::HOMOMORPHIC_CURVE},
+      {"Homomorphic Filtering Other", g::HOMOMORPHIC_OTHER},
+      {"Primary Calibration", g::PRIMARY_CALIBRATION},
+      {"Curve", g::CURVE},
+      {"Hue-Hue Curve", g::HUE_HUE_CURVE},
+      {"Hue-Sat Curve", g::HUE_SAT_CURVE},
+      {"Hue-Lum Curve", g::HUE_LUM_CURVE}},
      true},
 };
 

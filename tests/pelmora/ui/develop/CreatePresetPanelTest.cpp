@@ -2,6 +2,9 @@
 #include "pelmora/ui/develop/CreatePresetPanel.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "corvane/adjustments/AdjustmentsModel.h"
 
 #include "vunt/vunt_test_support.h"
 
@@ -24,11 +27,11 @@ struct Form : ::testing::Test {
 };
 
 TEST_F(Form, FreshFormHasTheStyleGroupsAndWantsAName) {
-  ASSERT_EQ(panel.m_groups.size(), 20u);
+  ASSERT_EQ(panel.m_groups.size(), 19u);
   int checked = 0;
   for (const auto &g : panel.m_groups) checked += g.box->checked;
-  EXPECT_EQ(checked, 11);
-  EXPECT_EQ(panel.m_bits, 0x1FFC00u);
+  EXPECT_EQ(checked, 10);
+  EXPECT_EQ(panel.m_bits, corvane::adjustment_groups::STYLE);
   EXPECT_TRUE(invalid(panel.m_name));
   EXPECT_FLOAT_EQ(panel.m_save->opacity, 0.3f);
   EXPECT_EQ(panel.m_groups[6].bit, 0x100u);  // Straighten before Orientation
@@ -42,7 +45,7 @@ TEST_F(Form, NameAndCheckAllSaveEveryOfferedGroup) {
   panel.m_check_all->on_click();
   panel.m_save->on_click();
   ASSERT_EQ(saved.size(), 1u);
-  EXPECT_EQ(saved[0], std::make_pair(std::string("Warm"), uint64_t(0x1FFFBF)));
+  EXPECT_EQ(saved[0], std::make_pair(std::string("Warm"), uint64_t(0x1FFBBF)));
 }
 
 TEST_F(Form, NothingCheckedShakesTheBoxesAndSavesNothing) {
@@ -68,7 +71,7 @@ TEST_F(Form, SpacesAreANameAndPassAsTyped) {
   panel.m_save->on_click();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].first, "   ");
-  EXPECT_EQ(saved[0].second, 0x1FFC00u);
+  EXPECT_EQ(saved[0].second, corvane::adjustment_groups::STYLE);
 }
 
 TEST_F(Form, ValidateWithoutVisualsOnlyRefreshesTheMask) {
@@ -77,6 +80,20 @@ TEST_F(Form, ValidateWithoutVisualsOnlyRefreshesTheMask) {
   EXPECT_EQ(panel.m_bits, 0u);
   EXPECT_FALSE(invalid(panel.m_groups[0].box));
   EXPECT_EQ(panel.m_groups[0].box->shake_until, 0u);
+}
+
+// A box whose group holds no setting would save a preset that carries nothing: every offered
+// group writes something, and exposure is offered once, under colour correction.
+TEST_F(Form, EveryOfferedGroupHoldsSettings) {
+  const corvane::AdjustmentsModel model;
+  int exposure_boxes = 0;
+  for (const auto &g : panel.m_groups) {
+    nlohmann::json stored = nlohmann::json::object();
+    model.to_json(stored, g.bit);
+    EXPECT_FALSE(stored.empty()) << g.box->label << " (group 0x" << std::hex << g.bit << ")";
+    exposure_boxes += g.box->label == "Exposure";
+  }
+  EXPECT_EQ(exposure_boxes, 1);
 }
 
 }  // namespace
