@@ -47,7 +47,9 @@ void Application::populate_masonry_with_edits(const std::vector<std::shared_ptr<
     masonry->focus_tile(edits.empty() ? -1 : 0, false, 0);
     if (event_bus) --event_bus->suppress_count;
   }
-  for (const std::shared_ptr<corvane::jrs::Job> &job : jobs) job->launch();
+  // Schedulable together: the first finished tile does not wait behind the others' launches.
+  corvane::jrs::JobSystem::Lock lock(engine->job_system);
+  for (const std::shared_ptr<corvane::jrs::Job> &job : jobs) engine->job_system.launch_locked(job, lock);
 }
 
 std::shared_ptr<photo::Edit> Application::get_focused_edit() const {

@@ -16,6 +16,15 @@ bool agrees(const std::string &input, const std::string &name) {
 }
 }  // namespace
 
+CommandResult command_result(const corvane::Error &error) {
+  std::string text = "Error";
+  if (!error.message.empty()) text += ": " + error.message;
+  if (error.system_error.value() != 0)
+    text += fmt::format("\nSystem error: {}: {}", error.system_error.value(), error.system_error.message());
+  if (!error.reason.empty()) text += "\nReason: " + error.reason;
+  return {1, std::move(text), false};
+}
+
 FunctionCommand::FunctionCommand(int32_t context_) : context(context_) {}
 FunctionCommand::FunctionCommand(int32_t context_, std::string name) : context(context_), names{std::move(name)} {}
 FunctionCommand::FunctionCommand(int32_t context_, std::initializer_list<std::string> names_)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace pelmora {
 
 class Application;
@@ -17,6 +19,10 @@ struct CommandResult {
   std::string message;
   bool close = true;   // false keeps the command bar open on the message
 };
+
+// A failed command's answer: "Error", ": " and the message, the system error as
+// "\nSystem error: N: text" and the reason as "\nReason: ...", each when present; the bar stays open.
+CommandResult command_result(const corvane::Error &error);
 
 enum MatchResult { NONE = 0, PARTIAL = 1, FULL = 2 };
 

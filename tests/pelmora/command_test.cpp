@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,27 @@ TEST(FunctionCommand, ExecuteRunsTheCallbackOrSaysItHasNone) {
   EXPECT_FALSE(nameless.validate());
   nameless.add_name("n");
   EXPECT_TRUE(nameless.validate());
+}
+
+TEST(CommandResult, AnErrorBecomesItsMessageSystemErrorAndReason) {
+  struct Case {
+    corvane::Error error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {corvane::Error("preset", "No edit selected", 0), "Error: No edit selected"},
+      {corvane::Error("presets", "", 0), "Error"},
+      {corvane::Error("presets", "Cannot write preset: a", std::make_error_code(std::errc::permission_denied)),
+       "Error: Cannot write preset: a\nSystem error: 13: " + std::make_error_code(std::errc::permission_denied).message()},
+      {corvane::Error("presets", "Failed to parse preset JSON in x", 7, "not a JSON object"),
+       "Error: Failed to parse preset JSON in x\nReason: not a JSON object"},
+  };
+  for (const Case &c : cases) {
+    const CommandResult r = command_result(c.error);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.close) << "the bar stays open on the error";
+  }
 }
 
 TEST(CommandArguments, SkipRunsOfBlanks) {
