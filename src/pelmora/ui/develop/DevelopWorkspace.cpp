@@ -78,6 +78,8 @@ DevelopWorkspace::DevelopWorkspace(Application *app_)
 
 DevelopWorkspace::~DevelopWorkspace() {
   if (m_adjustments) m_adjustments->m_on_change = nullptr;
+  // The tiles go back to their type, which goes before the component tree.
+  m_presets->clear_tiles();
 }
 
 void DevelopWorkspace::build() {
@@ -97,8 +99,13 @@ void DevelopWorkspace::build() {
   m_create_preset_button = left->emplace<vunt::Button>("\U000F0415", "Create preset");
   m_create_preset_button->on_click = [this] { open_create_preset_popup(); };
   m_preset_scroller = left->emplace<vunt::Scroller>();
-  m_presets = m_preset_scroller->emplace<vunt::Container>();
+  m_preset_scroller->modes[0] = vunt::Scroller::FIXED;
+  m_preset_scroller->modes[1] = vunt::Scroller::AT_LEAST_VIEWPORT;
+  m_presets = m_preset_scroller->emplace<components::Masonry>(&m_preset_tile_type);
   m_presets->name = "Presets";
+  m_presets->depth_delta = -1;
+  m_presets->selection_enabled = false;
+  m_presets->on_event = [this](const components::MasonryEvent &e) { on_preset_event(e); };
   m_preset_scroller->backdrop = vunt::Component::BACKGROUND;
   left->layout_object = vunt::make_grid_layout(grid(1, 4, 5, 0, 3, true, {0, 0, 0, 1}));
 
@@ -170,7 +177,7 @@ void DevelopWorkspace::set_edit(std::shared_ptr<photo::Edit> edit) {
     m_canvas->set_image(nullptr);
     m_canvas->set_image_spec({vunt::Image::ImageSpec::MISSING, 0xffff, 0, 0, ""});
     m_canvas->m_gradients = {};
-    m_presets->clear();
+    m_presets->clear_tiles();
     clear_shot_info();
     show_analysis_of(nullptr);
     m_image_size.setZero();
@@ -261,6 +268,25 @@ void DevelopWorkspace::install(const std::shared_ptr<photo::Edit> &edit,
   }
   m_canvas->m_loading = false;
   if (app->event_bus) app->event_bus->e_develop_edit_opened(m_edit);
+}
+
+void DevelopWorkspace::on_preset_event(const components::MasonryEvent &e) {
+  EventBus *bus = app->event_bus.get();
+  if (e.type == components::MasonryEvent::CLICK && e.event && e.event->sdl) {
+    const SDL_Event &sdl = *e.event->sdl;
+    if (sdl.button.button == SDL_BUTTON_RIGHT) {
+      if (preset_menu) preset_menu({sdl.button.x, sdl.button.y}, {e.event->local.x, e.event->local.y}, e.tile);
+    } else if (sdl.button.clicks == 1) {
+      if (bus) bus->e_grid_preset_chosen(e.tile);
+      m_presets->highlight_tile(e.tile);
+    }
+  } else if (e.type == components::MasonryEvent::HOVER && e.event && bus) {
+    const auto *tile = static_cast<const components::EditTile *>(m_presets->tile(size_t(e.hovered)));
+    if (e.event->enter && tile)
+      bus->e_develop_preset_hovered(tile->edit);
+    else if (e.event->leave)
+      bus->e_develop_preset_hovered(nullptr);
+  }
 }
 
 void DevelopWorkspace::show_analysis_of(photo::Photo *photo) {

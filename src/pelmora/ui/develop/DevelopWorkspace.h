@@ -14,6 +14,8 @@
 #include "pelmora/Handles.h"
 #include "pelmora/photo/Photo.h"
 #include "pelmora/ui/components/AIPanel.h"
+#include "pelmora/ui/components/EditTileType.h"
+#include "pelmora/ui/components/Masonry.h"
 #include "pelmora/ui/develop/AdjustmentsPanel.h"
 #include "pelmora/ui/develop/PhotoCanvas.h"
 #include "pelmora/ui/develop/ShotInfo.h"
@@ -74,6 +76,8 @@ class DevelopWorkspace : public Workspace {
   void show_edit_in_panels(const ai::PhotoFeatures *features, photo::Photo *photo);
   // The same with the photo's own features when they are ready (none: null photo).
   void show_analysis_of(photo::Photo *photo);
+  // The preset list: a right click opens the preset menu, a click chooses, hovering previews.
+  void on_preset_event(const components::MasonryEvent &event);
 
   // The binding between the panel and the current edit's model.
   void on_panel_change(bool final, uint64_t groups);
@@ -106,10 +110,11 @@ class DevelopWorkspace : public Workspace {
   // The camera's as-shot white of the installed photo, shown when a model has none.
   std::optional<Eigen::Vector2d> m_camera_white;
 
+  components::EditTileType m_preset_tile_type{true};
   components::AdjustmentsPanel *m_adjustments = nullptr;
   components::PhotoCanvas *m_canvas = nullptr;
   vunt::Scroller *m_preset_scroller = nullptr, *m_adjustments_scroller = nullptr;
-  vunt::Container *m_presets = nullptr;  // the preset list's place
+  components::Masonry *m_presets = nullptr;  // the preset list
   vunt::PopoverSplitPane *m_outer_pane = nullptr, *m_inner_pane = nullptr;
   vunt::Button *m_create_preset_button = nullptr;
   vunt::Image *m_histogram = nullptr;

@@ -231,9 +231,11 @@ void GridWorkspace::on_grid_event(const MasonryEvent &e) {
 void GridWorkspace::on_preset_event(const MasonryEvent &e) {
   if (e.type != MasonryEvent::CLICK || !e.event || !e.event->sdl) return;
   const SDL_Event &sdl = *e.event->sdl;
-  // The preset sidebar's context menu comes with its plugin; a double click chooses.
-  if (sdl.button.button != SDL_BUTTON_RIGHT && sdl.button.clicks == 2)
+  if (sdl.button.button == SDL_BUTTON_RIGHT) {
+    if (preset_menu) preset_menu({sdl.button.x, sdl.button.y}, {e.event->local.x, e.event->local.y}, e.tile);
+  } else if (sdl.button.clicks == 2) {
     if (EventBus *bus = bus_of(app)) bus->e_grid_preset_chosen(e.tile);
+  }
 }
 
 void GridWorkspace::focus_tile(int index) {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
+
+#include <Eigen/Core>
 
 #include "vunt/Container.h"
 
@@ -38,6 +41,9 @@ class Workspace {
   Application *app;
   const int32_t kind;
   vunt::Container *root;  // always valid; owned by the workspace or, while shown, the UI root
+  // Opens the menu of a preset tile (window and local mouse position, the tile's index). The
+  // preset sidebar, which owns that menu, sets it; without it a right click does nothing.
+  std::function<void(Eigen::Vector2f, Eigen::Vector2f, int)> preset_menu;
 
  private:
   std::unique_ptr<vunt::Container> m_held;
