@@ -81,4 +81,10 @@ std::optional<Eigen::Vector2d> Edit::as_shot_white() {
   return std::nullopt;
 }
 
+void Edit::adopt_copied_white_balance(corvane::AdjustmentsModel *model) {
+  if (model->source_illuminant.mode != corvane::SourceIlluminant::Mode::CAMERA_GUESS) return;
+  model->source_illuminant.xy.reset();
+  fill_source_illuminant(model, false);
+}
+
 }  // namespace pelmora::photo

@@ -79,6 +79,9 @@ class Edit : public PrioritySlots {
   // The camera's as-shot white: from the photo's colour information, else from its EXIF
   // record; none while neither can give one.
   std::optional<Eigen::Vector2d> as_shot_white();
+  // After white balance came from another photo (a paste, a preset): a white that follows
+  // the camera is this photo's as-shot white, not the other's; unknown until it can be read.
+  void adopt_copied_white_balance(corvane::AdjustmentsModel *adjustments);
 };
 
 // The orientation after a quarter turn clockwise (`clockwise`) or counter-clockwise; values
