@@ -31,6 +31,7 @@
 #include "pelmora/plugins/ui/Grid.h"
 #include "pelmora/plugins/ui/GridPhotoPrioritizer.h"
 #include "pelmora/plugins/ui/GridThumbnailManager.h"
+#include "pelmora/plugins/ui/PresetSidebar.h"
 #include "pelmora/plugins/ui/PreviewPopup.h"
 #include "pelmora/plugins/ui/SequenceFilter.h"
 #include "pelmora/plugins/ui/SliderHints.h"
@@ -82,6 +83,7 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<ui::UISettings>(this));
   plugins.push_back(std::make_unique<ui::SliderHints>(this));
   plugins.push_back(std::make_unique<ui::SequenceFilter>(this));
+  plugins.push_back(std::make_unique<ui::PresetSidebar>(this));
   plugins.push_back(std::make_unique<ui::PreviewPopup>(this));
   auto preloader = std::make_unique<photo::PhotoPreloader>(this);
   preloader->focused_edit = [](Application *app) { return app->get_focused_edit(); };

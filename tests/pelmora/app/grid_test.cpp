@@ -114,7 +114,7 @@ TEST_F(GridTest, AFolderFillsTheGridAndItsThumbnailsArrive) {
   EXPECT_EQ(ws->grid_masonry->num_tiles(), 0u);
   EXPECT_NE(ws->grid_masonry->empty_hint().find("Open a folder with pictures in the File Browser on the left"),
             std::string::npos);
-  EXPECT_EQ(ws->preset_masonry->empty_hint(), "Select a photo to see presets.");
+  EXPECT_EQ(ws->preset_masonry->empty_hint().rfind("No presets yet.", 0), 0u) << "the preset sidebar's";
   open();
   ASSERT_EQ(ws->grid_masonry->num_tiles(), 3u);
   EXPECT_EQ(tile(0)->edit->name, "a.dng");
