@@ -18,6 +18,7 @@
 #include "pelmora/plugins/commands/ExportCommand.h"
 #include "pelmora/plugins/commands/HelpCommands.h"
 #include "pelmora/plugins/develop/Develop.h"
+#include "pelmora/plugins/photo/AdjustmentYanker.h"
 #include "pelmora/plugins/photo/AutoExporter.h"
 #include "pelmora/plugins/photo/BaseSequenceThumbnailKeepAliver.h"
 #include "pelmora/plugins/photo/EditSaver.h"
@@ -92,6 +93,7 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<photo::GridSelectedPhotoGuard>(this));
   plugins.push_back(std::make_unique<photo::BaseSequenceThumbnailKeepAliver>(this));
   plugins.push_back(std::make_unique<photo::EditSaver>(this));
+  plugins.push_back(std::make_unique<photo::AdjustmentYanker>(this));
   plugins.push_back(std::make_unique<photo::WorkspacePriorityUpdater>(this));
   // Last: it takes the commands of every plugin before it.
   plugins.push_back(std::make_unique<ui::CommandBar>(this));
