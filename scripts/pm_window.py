@@ -151,6 +151,7 @@ class Program:
         self.x("mousemove", "--window", self.window, str(int(cx)), str(int(cy)))
         time.sleep(0.05)
         self.x("mousedown", "1")
+        time.sleep(0.2)  # a slider takes relative motion only once it has seen the press
         for _ in range(steps):
             self.x("mousemove_relative", "--", str(dx // steps), "0")
             time.sleep(0.03)
