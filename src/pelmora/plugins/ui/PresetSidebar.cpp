@@ -1,9 +1,13 @@
 #include "pelmora/plugins/ui/PresetSidebar.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "corvane/adjustments/AdjustmentGroups.h"
 #include "corvane/engine.h"
+#include "corvane/engine_frame.h"
+#include "corvane/pipeline/pipeline_prepare_handle.h"
 #include "pelmora/application.h"
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
@@ -31,6 +35,24 @@ namespace groups = corvane::adjustment_groups;
 constexpr const char *k_rename_glyph = "\U000F1C18";
 constexpr const char *k_delete_glyph = "\U000F0A79";
 constexpr const char *k_cancel_glyph = "\U000F073A";
+
+constexpr uint8_t k_preview_prepare_flags = 0x0A;
+constexpr float k_side_pane_width = 220;  // the sidebar's width before its first layout
+
+// Prepares the preview's thumbnail frame for pictures no wider than the sidebar: a tile never
+// is, and a preview at the photo's full thumbnail size costs many times the pixels.
+EditPrepareHandle prepare_preview(Application *app, const std::shared_ptr<pelmora::photo::Edit> &preview,
+                                  const Masonry &sidebar, std::shared_ptr<corvane::jrs::SemaphoreToken> token) {
+  EditPrepareHandle prepared =
+      app->prepare_edit(preview, pelmora::photo::Intent::THUMBNAIL, k_preview_prepare_flags, std::move(token));
+  if (prepared.pipeline_prepare_handle) {
+    const float scale = app->main_window ? app->main_window->get_ui_scale() : 1.0f;
+    const auto edge = int64_t(std::ceil(std::max(sidebar.size.x, k_side_pane_width) * scale));
+    corvane::EngineFrame &frame = *prepared.pipeline_prepare_handle->frame;
+    frame.max_render_width = frame.max_render_height = edge;
+  }
+  return prepared;
+}
 
 void place_dialog(vunt::Gui &gui, vunt::Popup &popup) {
   gui.place_at_mouse(popup);
@@ -153,6 +175,11 @@ void PresetSidebar::repopulate_sidebar(Masonry *masonry, const std::shared_ptr<p
     preview->priorities[pelmora::photo::DEVELOP] = k_preview_priority + int32_t(i);
     m_preset_edits.push_back(std::move(preview));
   }
+  // Held until the renders below have taken the frames over.
+  std::vector<EditPrepareHandle> prepared;
+  prepared.reserve(m_preset_edits.size());
+  for (const std::shared_ptr<pelmora::photo::Edit> &preview : m_preset_edits)
+    prepared.push_back(prepare_preview(app, preview, *masonry, nullptr));
   Application *a = app;
   app->populate_masonry_with_edits(m_preset_edits, masonry, true, [a](EditTile *, bool) {
     if (a->main_window) a->main_window->is_workspace_active(pelmora::ui::workspaces::DEVELOP);
@@ -195,23 +222,25 @@ void PresetSidebar::update_preset_thumbnails(const std::shared_ptr<pelmora::phot
     if (presets[i].adjustments.m_modified_groups & groups::WHITE_BALANCE)
       preview.adopt_copied_white_balance(preview.adjustments.get());
     preview.priorities[pelmora::photo::GRID] = k_preview_priority + int32_t(i);
-    start_preview(static_cast<EditTile *>(m->tile(i)), jobs);
+    start_preview(*m, static_cast<EditTile *>(m->tile(i)), jobs);
   }
   corvane::jrs::JobSystem &js = app->engine->job_system;
   corvane::jrs::JobSystem::Lock lock(js);
   for (const std::shared_ptr<corvane::jrs::Job> &job : jobs) js.launch_locked(job, lock);
 }
 
-void PresetSidebar::start_preview(EditTile *tile, std::vector<std::shared_ptr<corvane::jrs::Job>> &jobs) {
+void PresetSidebar::start_preview(const Masonry &sidebar, EditTile *tile,
+                                  std::vector<std::shared_ptr<corvane::jrs::Job>> &jobs) {
   if (tile->render_in_flight.load() != 0) {
     // One render per tile at a time; this one follows with the adjustments as they are then.
-    if (!(tile->dirty & 1)) m_owed.push_back({tile, tile->alive});
+    if (!(tile->dirty & 1)) m_owed.push_back({&sidebar, tile, tile->alive});
     tile->dirty |= 1;
     return;
   }
   const std::shared_ptr<pelmora::photo::Edit> &preview = tile->edit;
-  tile->render = app->render_edit(preview, preview->adjustments, pelmora::photo::Intent::THUMBNAIL, false,
-                                  preview->photo->get_semaphore_token(app->engine.get()));
+  std::shared_ptr<corvane::jrs::SemaphoreToken> token = preview->photo->get_semaphore_token(app->engine.get());
+  const EditPrepareHandle prepared = prepare_preview(app, preview, sidebar, token);
+  tile->render = app->render_edit(preview, preview->adjustments, pelmora::photo::Intent::THUMBNAIL, false, token);
   std::weak_ptr<uint8_t> alive = m_alive;
   std::shared_ptr<corvane::jrs::Job> job = pelmora::ui::components::create_update_thumbnail_job(
       tile, &app->engine->job_system, [this, alive](EditTile *, bool) {
@@ -234,7 +263,7 @@ void PresetSidebar::update(float) {
       continue;
     }
     o.tile->dirty &= uint8_t(~1u);
-    start_preview(o.tile, jobs);
+    start_preview(*o.sidebar, o.tile, jobs);
   }
   m_owed = std::move(waiting);
   corvane::jrs::JobSystem &js = app->engine->job_system;

@@ -71,11 +71,13 @@ class PresetSidebar : public Plugin {
   // The sidebar of the workspace on screen, or null in the configuration workspace.
   pelmora::ui::components::Masonry *current_sidebar() const;
   void set_placeholders();
-  void start_preview(pelmora::ui::components::EditTile *tile, std::vector<std::shared_ptr<corvane::jrs::Job>> &jobs);
+  void start_preview(const pelmora::ui::components::Masonry &sidebar, pelmora::ui::components::EditTile *tile,
+                     std::vector<std::shared_ptr<corvane::jrs::Job>> &jobs);
   // Logs once per occurrence and rebuilds the sidebar of the workspace on screen.
   void recover(const char *what);
 
   struct Owed {
+    const pelmora::ui::components::Masonry *sidebar;
     pelmora::ui::components::EditTile *tile;
     std::weak_ptr<uint8_t> alive;
   };
