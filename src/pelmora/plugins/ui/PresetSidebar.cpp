@@ -138,6 +138,11 @@ void PresetSidebar::e_app_presets_changed() {
   if (Masonry *m = current_sidebar()) repopulate_sidebar(m, app->get_focused_edit());
 }
 
+void PresetSidebar::e_app_sequence_changed() {
+  // Previews of the old folder's photo would stay beside the new folder's grid.
+  if (app->in_grid_workspace()) repopulate_sidebar(grid_sidebar(), app->get_focused_edit());
+}
+
 void PresetSidebar::e_workspace_entered_grid() { repopulate_sidebar(grid_sidebar(), app->get_focused_edit()); }
 
 void PresetSidebar::e_workspace_entered_develop() {

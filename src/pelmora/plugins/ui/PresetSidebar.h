@@ -48,6 +48,8 @@ class PresetSidebar : public Plugin {
   void e_workspace_entered_grid() override;
   void e_workspace_entered_develop() override;
   void e_app_presets_changed() override;
+  // The grid focusses a photo of the new sequence without telling: its previews follow here.
+  void e_app_sequence_changed() override;
 
   // Rebuilds the sidebar: the presets read again from disk, one preview of `focused` each.
   void repopulate_sidebar(pelmora::ui::components::Masonry *masonry, const std::shared_ptr<pelmora::photo::Edit> &focused);

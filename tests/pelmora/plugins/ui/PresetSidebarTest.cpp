@@ -225,6 +225,19 @@ TEST_F(PresetSidebarTest, PreviewsShowTheFocusedPhotoWithEachPreset) {
   EXPECT_FLOAT_EQ(edit(0)->adjustments->contrast.value, 0.3f);
 }
 
+TEST_F(PresetSidebarTest, AnOpenedFolderIsPreviewedAtOnceAndAnEmptyOneClearsTheSidebar) {
+  store_presets();
+  for (const char *name : {"a.dng", "b.dng"}) write_dng(600, 400, std::string("photos/") + name);
+  app->open_path(folder);  // the grid focusses its first photo without announcing it
+  ASSERT_TRUE(frames_until([&] { return drawn(grid->preset_masonry, 2); }));
+  EXPECT_EQ(tile(grid->preset_masonry, 0)->edit->photo, edit(0)->photo);
+
+  std::filesystem::create_directories(root / "empty");
+  app->open_path(root / "empty");
+  EXPECT_EQ(grid->preset_masonry->num_tiles(), 0u) << "no previews of a photo no longer shown";
+  EXPECT_TRUE(sidebar->m_preset_edits.empty());
+}
+
 TEST_F(PresetSidebarTest, CommittedChangesOfTheFocusedPhotoRenderThePreviewsAgain) {
   store_presets();
   open_photos();
