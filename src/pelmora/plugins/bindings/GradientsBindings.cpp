@@ -12,6 +12,7 @@
 #include "pelmora/application.h"
 #include "pelmora/event_bus.h"
 #include "pelmora/photo/Edit.h"
+#include "pelmora/plugins/bindings/keyboard_focus.h"
 #include "pelmora/ui/develop/DevelopWorkspace.h"
 #include "pelmora/ui/main_window.h"
 #include "vunt/Gui.h"
@@ -108,6 +109,8 @@ GradientsBindings::GradientsBindings(Application *app_)
 GradientsBindings::~GradientsBindings() { *m_self = nullptr; }
 
 bool GradientsBindings::input_event(const SDL_Event &event) {
+  // A text field passes Escape on: closing it must not hide the overlay as well.
+  if (text_field_has_keyboard(app)) return false;
   if (run_keyboard_shortcuts(event)) return true;
   if (!m_workspace || event.type != SDL_EVENT_KEY_DOWN || event.key.repeat) return false;
   if (event.key.key == SDLK_g) {
