@@ -1,7 +1,7 @@
 """The gradient masks in the real program under its own Xvfb, driven as a user would: a raw
 photo opened in develop, `g` shows the overlay's hint, `a` and the menu's "Linear" add a
-linear mask whose handles show and drag, and the sidecar holds the mask as dragged, written
-once at the release. Screenshots are compared step by step within the canvas.
+linear mask whose handles show and drag, a plain hover draws the mask in the hovered colour,
+and the sidecar holds the mask as dragged, written once at the release. Screenshots are compared step by step within the canvas.
 
 Usage: gradients_window_test.py BUILD_DIR DNGWRITE"""
 import json
@@ -29,6 +29,13 @@ def differing_pixels(a, b, box):
     crop = [Image.open(p).convert("RGB").crop(box) for p in (a, b)]
     diff = ImageChops.difference(*crop).convert("L")
     return sum(1 for v in diff.getdata() if v > 24)
+
+
+def hovered_pixels(path, box):
+    """Pixels of the hovered mask's inner colour, 0xfff02dff (red ff, green 2d, blue f0)."""
+    from PIL import Image
+    image = Image.open(path).convert("RGB").crop(box)
+    return sum(1 for r, g, b in image.getdata() if r > 243 and abs(g - 45) <= 12 and abs(b - 240) <= 12)
 
 
 def sidecar_gradients(path):
@@ -101,10 +108,11 @@ def main():
         check(differing_pixels(photo, hint, box) > 2000, "g shows the overlay's hint over the photo")
 
         program.key("a")
-        time.sleep(0.5)
+        menu = shot_until("add-menu", lambda p: differing_pixels(hint, p, box) > 2000)
+        check(differing_pixels(hint, menu, box) > 2000, "a shows the add menu at the mouse")
         tree = program.ui_tree()
         check(pm_window.find(tree, "PieMenuPopup") is not None and
-              len([n for n in tree if n.name == "PieMenuSlot"]) == 3, "a opens the add menu of three items")
+              len([n for n in tree if n.name == "PieMenuSlot"]) == 3, "the menu has three items")
         # "Linear" is the ring's first item, straight above the centre.
         move(mx, my - 85)
         program.x("click", "1")
@@ -129,9 +137,17 @@ def main():
         def on_screen(p):
             return mx + (p[0] - centre[0]) * width, my + (p[1] - centre[1]) * height
 
+        # Nothing selected, no button held: the mask under the pointer shows the hovered colour.
+        move(mx, my + height * 0.4)
+        program.x("click", "1")
+        time.sleep(0.3)
         hx, hy = on_screen(p1)
         near = (int(hx - 30), int(hy - 30), int(hx + 90), int(hy + 70))
         move(hx + 2, hy + 1)
+        hovered = shot_until("hovered", lambda p: hovered_pixels(p, near) > 10)
+        check(hovered_pixels(hovered, near) > 10 and hovered_pixels(added, near) == 0,
+              "a plain hover draws the mask in the hovered colour (%d pixels, %d before)"
+              % (hovered_pixels(hovered, near), hovered_pixels(added, near)))
 
         # Drag p1 by (60, 40) and let go: the sidecar holds the end where it was let go.
         writes = program.log().count("Wrote ")
