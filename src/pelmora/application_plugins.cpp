@@ -10,6 +10,7 @@
 #include "pelmora/plugins/bindings/BlenderGridBindings.h"
 #include "pelmora/plugins/bindings/DevelopBindings.h"
 #include "pelmora/plugins/bindings/GameControllerDevelopBindings.h"
+#include "pelmora/plugins/bindings/GradientsBindings.h"
 #include "pelmora/plugins/bindings/GridBindings.h"
 #include "pelmora/plugins/bindings/RatingBindings.h"
 #include "pelmora/plugins/bindings/ZoomBindings.h"
@@ -74,6 +75,7 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<bindings::RatingBindings>(this));
   plugins.push_back(std::make_unique<bindings::GridBindings>(this));
   plugins.push_back(std::make_unique<bindings::BlenderGridBindings>(this));
+  plugins.push_back(std::make_unique<bindings::GradientsBindings>(this));
   plugins.push_back(std::make_unique<ui::Toolbar>(this));
   plugins.push_back(std::make_unique<ui::Develop>(this, develop));
   plugins.push_back(std::make_unique<ui::Grid>(this));

@@ -94,6 +94,12 @@ void Gui::drop_drag() {
   d->handle_event(e);
 }
 
+void Gui::start_drag(Component *c) {
+  if (dragged == c) return;
+  drop_drag();
+  set_role(dragged, c);
+}
+
 void Gui::animate_for(double seconds) {
   const uint64_t now = m_system->ticks_ms();
   const uint64_t until = now + uint64_t(int64_t(seconds * 1000.0));

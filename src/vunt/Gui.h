@@ -58,6 +58,9 @@ class Gui {
   // Ends the running drag without a release: `dragged` becomes null and hears of it once
   // (Event::drag_lost), so it gives the pointer back.
   void drop_drag();
+  // Makes c the dragged component, a container too: it gets the motion first and the left
+  // release wherever the pointer is. A drag already running ends as with drop_drag.
+  void start_drag(Component *c);
 
   void layout(LayoutContext &ctx);
   void draw(DrawContext &ctx);

@@ -81,6 +81,34 @@ TEST(GuiEventRoad, PressesFocusAndDrag) {
   }
 }
 
+TEST(GuiEventRoad, AContainerTakesTheDragItStartsFromItsOwnPress) {
+  GuiFixture f;
+  auto *box = place<Container>(*f.root, 10, 10, 100, 100);
+  std::vector<std::string> seen;
+  box->add_listener([&](Event e) {
+    seen.push_back(e.drag_lost ? "lost" : Probe::describe(e));
+    if (!e.sdl || e.sdl->type != SDL_EVENT_MOUSE_BUTTON_DOWN) return e.sdl && e.sdl->type != SDL_EVENT_KEY_DOWN;
+    f.gui.start_drag(box);
+    return true;
+  });
+  Probe *other = place(*f.root, 200, 200, 50, 50);
+  f.send(button(true, 50, 50));
+  ASSERT_EQ(f.gui.dragged, box);
+  // Outside the box, over another component: motion and the release still reach the box.
+  seen.clear();
+  EXPECT_TRUE(f.send(motion(220, 220)));
+  EXPECT_TRUE(f.send(button(false, 220, 220)));
+  EXPECT_EQ(seen, (std::vector<std::string>{"motion", "up"}));
+  EXPECT_EQ(other->count("motion") + other->count("up"), 0);
+  EXPECT_EQ(f.gui.dragged, nullptr);
+  // A second start ends the first drag as a lost one.
+  f.send(button(true, 50, 50));
+  seen.clear();
+  f.gui.start_drag(other);
+  EXPECT_EQ(seen, (std::vector<std::string>{"lost"}));
+  EXPECT_EQ(f.gui.dragged, other);
+}
+
 TEST(GuiEventRoad, DragMotionGoesToTheDraggedComponentAndRelativeModeKeepsHover) {
   GuiFixture f;
   Probe *d = place(*f.root, 10, 10, 20, 20);

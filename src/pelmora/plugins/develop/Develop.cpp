@@ -278,7 +278,10 @@ void Develop::update(float dt) {
     } else if (continuous_updates) {
       log::pm().trace("Final render at the end of an animation!");
       attempted = true;
-      if (fire_render(m_current_edit, true)) end_continuous_updates();
+      // Without an edit, or outside develop, no final render can start here; the owed one
+      // follows when develop is entered. Waiting for it would spin the loop meanwhile.
+      if (fire_render(m_current_edit, true) || !m_current_edit || !app->in_develop_workspace())
+        end_continuous_updates();
     }
     ws.m_canvas->m_crop_grid_opacity = float(ws.m_crop_editing_level.eased());
     ws.m_canvas->m_gradients.phase = float(ws.m_gradient_overlay_level.eased());

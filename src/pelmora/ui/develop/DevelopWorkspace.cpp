@@ -236,8 +236,12 @@ void DevelopWorkspace::install(const std::shared_ptr<photo::Edit> &edit,
   show_analysis_of(&photo);
   m_canvas->set_rating(edit->rating);
   m_canvas->set_rejected(edit->rejected);
-  m_canvas->m_gradients.linear_gradients = &edit->adjustments->linear_gradients;
-  m_canvas->m_gradients.elliptical_gradients = &edit->adjustments->elliptical_gradients;
+  // A selection, hover or grab of the previous photo's masks must not carry over to this one's.
+  components::GradientOverlay overlay;
+  overlay.phase = m_canvas->m_gradients.phase;
+  overlay.linear_gradients = &edit->adjustments->linear_gradients;
+  overlay.elliptical_gradients = &edit->adjustments->elliptical_gradients;
+  m_canvas->m_gradients = overlay;
   m_image_size = Eigen::Vector2f(float(info.width), float(info.height));
   zoom_to_mouse(0, 0, 0, true);
 

@@ -246,6 +246,27 @@ TEST_F(DevelopView, AnAnimationEndsWithOneFinalRender) {
   EXPECT_FALSE(view->continuous_updates);
 }
 
+TEST_F(DevelopView, AFadeThatNoRenderCanFollowStillEndsTheContinuousUpdates) {
+  // The gradient overlay fades in without a photo, and in the grid, where no render can start.
+  for (bool in_develop : {true, false}) {
+    SCOPED_TRACE(in_develop);
+    if (!in_develop) {
+      view->e_develop_edit_opened(edits[0]);
+      settle(0);
+      app->main_window->show_grid_workspace();
+    }
+    ws->m_gradient_overlay_level.retarget(ws->m_gradient_overlay_level.to == 1 ? 0.0f : 1.0f);
+    for (int i = 0; i < 10; ++i) view->update(0.05f);
+    EXPECT_EQ(ws->m_gradient_overlay_level.progress, 1);
+    EXPECT_FALSE(view->continuous_updates);
+  }
+  // Back in develop, a frame later, the owed render follows.
+  const size_t before = render_count();
+  app->last_frame_number = 11;
+  app->main_window->show_develop_workspace();
+  EXPECT_EQ(render_count(), before + 1);
+}
+
 TEST_F(DevelopView, ALowPriorityIsLoggedAndStillRendered) {
   pm_test::LogCapture log(log::pm());
   edits[0]->priorities[photo::DEVELOP] = 100;

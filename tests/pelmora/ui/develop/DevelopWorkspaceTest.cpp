@@ -124,6 +124,24 @@ TEST_F(DevelopWorkspaceTest, TheAiPanelShowsThePhotosFeaturesAndPredictions) {
   EXPECT_EQ(ws->m_shown_predictions, nullptr);
 }
 
+TEST_F(DevelopWorkspaceTest, AnotherPhotosInstallDropsTheMaskSelectionAndKeepsTheOverlay) {
+  const auto a = edit_of("a.dng"), b = edit_of("b.dng");
+  ws->set_edit(a);
+  ASSERT_TRUE(installed(1));
+  ws->m_gradient_overlay_level = {1, 1, 1};  // shown
+  components::GradientOverlay &g = ws->m_canvas->m_gradients;
+  g.selected = 0, g.hovered = 1, g.grabbed_handle = 2, g.moved = true;
+  ws->set_edit(b);
+  ASSERT_TRUE(installed(2));
+  EXPECT_EQ(g.linear_gradients, &b->adjustments->linear_gradients);
+  EXPECT_EQ(g.elliptical_gradients, &b->adjustments->elliptical_gradients);
+  EXPECT_EQ(g.selected, -1);
+  EXPECT_EQ(g.hovered, -1);
+  EXPECT_EQ(g.grabbed_handle, -1);
+  EXPECT_FALSE(g.moved);
+  EXPECT_EQ(g.phase, 1);
+}
+
 TEST_F(DevelopWorkspaceTest, NoEditClearsTheWorkspace) {
   const auto a = edit_of("a.dng");
   ws->set_edit(a);
