@@ -11,6 +11,16 @@ import time
 TREE_LINE = re.compile(r"^( *)(.*?)\s+pos=\[\s*([-\d.]+)\s+([-\d.]+)\] size=\[\s*([-\d.]+)\s+([-\d.]+)\]")
 
 
+# A window test's checks: each printed as it is made, the failed ones kept.
+failures = []
+
+
+def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
 class Node:
     def __init__(self, name, depth, x, y, w, h, parent):
         self.name, self.depth, self.parent = name, depth, parent

@@ -14,14 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "scripts"))
 import pm_window  # noqa: E402
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what, flush=True)
-    if not condition:
-        failures.append(what)
+from pm_window import check, failures  # noqa: E402
 
 
 def differing_pixels(a, b, box):

@@ -13,15 +13,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "scripts"))
 import pm_window  # noqa: E402
+from pm_window import check, failures  # noqa: E402
 
-failures = []
 OFFER_ICON = "\U000F06E8"
-
-
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what, flush=True)
-    if not condition:
-        failures.append(what)
 
 
 def popup_nodes(tree):
