@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 
-#include "DngWriter.h"
 #include "corvane/common/lma.h"
 #include "corvane/engine.h"
 #include "corvane/engine_memory_pools.h"
@@ -75,15 +74,7 @@ struct World {
 
   World() {
     corvane::memory::lma_init();
-    std::filesystem::create_directories(root / "home");
-    std::filesystem::create_directories(root / "photos");
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    dngwrite::DngParams params;
-    params.width = pm_bench::small() ? 600 : 6000;
-    params.height = pm_bench::small() ? 400 : 4000;
-    dngwrite::set_camera_colour(params);
-    if (!dngwrite::write_scene_dng(params, root / "photos" / "p.dng")) {
+    if (!pm_bench::make_home_and_photos(root, 1)) {
       error = "cannot write the DNG";
       return;
     }

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "DngWriter.h"
 #include "corvane/common/lma.h"
 #include "corvane/engine.h"
 #include "corvane/engine_memory_pools.h"
@@ -56,19 +55,10 @@ struct World {
 
   World() {
     corvane::memory::lma_init();
-    std::filesystem::create_directories(root / "home");
-    std::filesystem::create_directories(root / "photos");
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    dngwrite::DngParams params;
-    params.width = pm_bench::small() ? 600 : 6000;
-    params.height = pm_bench::small() ? 400 : 4000;
-    dngwrite::set_camera_colour(params);
-    for (int i = 0; i < k_photos; ++i)
-      if (!dngwrite::write_scene_dng(params, root / "photos" / ("p" + std::to_string(i) + ".dng"))) {
-        error = "cannot write the DNGs";
-        return;
-      }
+    if (!pm_bench::make_home_and_photos(root, k_photos)) {
+      error = "cannot write the DNGs";
+      return;
+    }
     app = pm_bench::start_headless_app(init, pools);
     ws = dynamic_cast<pelmora::ui::workspaces::DevelopWorkspace *>(app->main_window->develop_workspace.get());
     for (const auto &p : app->plugins) {

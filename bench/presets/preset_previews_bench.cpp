@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "DngWriter.h"
 #include "corvane/adjustments/AdjustmentGroups.h"
 #include "corvane/common/lma.h"
-#include "corvane/compute/Halide_GPU_Selector.h"
 #include "corvane/engine_memory_pools.h"
 #include "pelmora/application.h"
 #include "pelmora/event_bus.h"
@@ -29,6 +27,7 @@
 #include "pelmora/ui/develop/DevelopWorkspace.h"
 #include "pelmora/ui/main_window.h"
 #include "support/bench_mode.h"
+#include "support/headless_app.h"
 
 namespace {
 
@@ -62,24 +61,11 @@ struct World {
 
   World() {
     corvane::memory::lma_init();
-    std::filesystem::create_directories(root / "home");
-    std::filesystem::create_directories(root / "photos");
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    dngwrite::DngParams params;
-    params.width = pm_bench::pick(6000u, 600u);
-    params.height = pm_bench::pick(4000u, 400u);
-    dngwrite::set_camera_colour(params);
-    if (!dngwrite::write_scene_dng(params, root / "photos" / "p0.dng")) {
+    if (!pm_bench::make_home_and_photos(root, 1)) {
       error = "cannot write the DNG";
       return;
     }
-    init.video_driver = "dummy";
-    init.memory_pools = &pools;
-    init.renderer = bgfx::RendererType::OpenGL;
-    app = std::make_unique<pelmora::Application>(&init);
-    corvane::select_compute_api(corvane::ComputeAPI::None);
-    app->initialize_sdl_and_bgfx_and_ui(&init);
+    app = pm_bench::start_headless_app(init, pools);
     ws = dynamic_cast<pelmora::ui::workspaces::DevelopWorkspace *>(app->main_window->develop_workspace.get());
     for (const auto &p : app->plugins)
       if (auto *s = dynamic_cast<pelmora::plugins::ui::PresetSidebar *>(p.get())) sidebar = s;
