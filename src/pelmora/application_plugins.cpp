@@ -67,7 +67,15 @@ void Application::create_plugins() {
   plugins.push_back(std::make_unique<cmd::HelpCommands>(this));
   plugins.push_back(std::make_unique<photo::AutoExporter>(this));
   namespace bindings = ::pelmora::plugins::bindings;
-  plugins.push_back(std::make_unique<bindings::DevelopBindings>(this));
+  auto develop_bindings = std::make_unique<bindings::DevelopBindings>(this);
+  // The right-click menus' automatic edit is the develop bindings', which own its learned table.
+  for (::pelmora::ui::workspaces::Workspace *ws :
+       {main_window->grid_workspace.get(), static_cast<::pelmora::ui::workspaces::Workspace *>(develop)}) {
+    if (!ws) continue;
+    ws->auto_edit = [b = develop_bindings.get()] { b->auto_edit_selected(); };
+    ws->learn_auto_edit = [b = develop_bindings.get()] { b->learn_from_selected(); };
+  }
+  plugins.push_back(std::move(develop_bindings));
   plugins.push_back(std::make_unique<bindings::ZoomBindings>(this));
   plugins.push_back(std::make_unique<bindings::BeforeAfterToggler>(this));
   plugins.push_back(std::make_unique<bindings::blender::BlenderDevelopBindings>(this));

@@ -93,21 +93,26 @@ DevelopBindings::DevelopBindings(Application *app) : Plugin(app, "DevelopBinding
 
   shortcuts.push_back(make(k_grid | k_develop, "AutoEdit",
                           {key(4, k_ctrl, SDLK_e), key(1, k_alt, SDLK_e), key(2, k_alt, SDLK_e)},
-                          [this](Application *a) {
-                            a->for_each_selected_edit(
-                                [this, a](const std::shared_ptr<photo::Edit> &edit) { m_auto_edit.auto_edit(a, edit); });
-                          }));
-  // Every press learns afresh from the photos selected now.
+                          [this](Application *) { auto_edit_selected(); }));
   shortcuts.push_back(make(k_grid | k_develop, "AutoEdit: Learn", {key(k_every_style, k_alt | k_shift, SDLK_e)},
-                          [this](Application *a) {
-                            m_auto_edit.clear_learned_params();
-                            a->for_each_selected_edit([this, a](const std::shared_ptr<photo::Edit> &edit) {
-                              m_auto_edit.learn_auto_edit(a, edit);
-                            });
-                          }));
+                          [this](Application *) { learn_from_selected(); }));
 }
 
 DevelopBindings::~DevelopBindings() = default;
+
+void DevelopBindings::auto_edit_selected() {
+  app->for_each_selected_edit([this](const std::shared_ptr<photo::Edit> &edit) {
+    if (edit) m_auto_edit.auto_edit(app, edit);
+  });
+}
+
+// Every request learns afresh from the photos selected now.
+void DevelopBindings::learn_from_selected() {
+  m_auto_edit.clear_learned_params();
+  app->for_each_selected_edit([this](const std::shared_ptr<photo::Edit> &edit) {
+    if (edit) m_auto_edit.learn_auto_edit(app, edit);
+  });
+}
 
 bool DevelopBindings::input_event(const SDL_Event &event) {
   if (text_field_has_keyboard(app)) return false;

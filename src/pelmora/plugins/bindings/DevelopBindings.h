@@ -16,6 +16,10 @@ class DevelopBindings : public Plugin {
   // The shortcuts, unless a text field is being typed into.
   bool input_event(const SDL_Event &event) override;
 
+  // The automatic edit of every selected edit; learning it afresh from them.
+  void auto_edit_selected();
+  void learn_from_selected();
+
   // Holds the learned-parameter table of the automatic edit.
   AutoEdit m_auto_edit;
 };

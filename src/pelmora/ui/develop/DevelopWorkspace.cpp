@@ -430,8 +430,9 @@ void DevelopWorkspace::spawn_right_click_menu() {
   menu->add_item({"Rotate\nLeft", "\U000F0465", closing([this] { rotate_left(); })});
   menu->add_item({"Rotate\nRight", "\U000F0467", closing([this] { rotate_right(); })});
   menu->add_item({"Reset All", "\U000F006A", closing([this] { reset_all(); })});
-  // The automatic edit arrives with its bindings; until then the item only closes the menu.
-  menu->add_item({"AutoEdit", "\U000F0068", closing([] {})});
+  menu->add_item({"AutoEdit", "\U000F0068", closing([this] {
+                    if (auto_edit) auto_edit();
+                  })});
   w->set_popup(raw, this);
   w->gui()->place_at_mouse(*raw);
   w->gui()->add_popup(std::move(popup));

@@ -313,9 +313,14 @@ void GridWorkspace::spawn_right_click_menu(Eigen::Vector2f, Eigen::Vector2f) {
     });
     p->close();
   });
-  // The automatic edit comes with the develop bindings; without them these do nothing.
-  m->set_item(3, "Learn\nAutoEdit", "\xf3\xb0\xa7\x91", [p] { p->close(); });
-  m->set_item(4, "AutoEdit", "\xf3\xb0\x81\xa8", [p] { p->close(); });
+  m->set_item(3, "Learn\nAutoEdit", "\xf3\xb0\xa7\x91", [this, p] {
+    if (learn_auto_edit) learn_auto_edit();
+    p->close();
+  });
+  m->set_item(4, "AutoEdit", "\xf3\xb0\x81\xa8", [this, p] {
+    if (auto_edit) auto_edit();
+    p->close();
+  });
   m->set_item(5, "Reveal...", k_open_glyph, [a, p] {
     bool first = true;
     for_each_selected_edit(a, [&](const std::shared_ptr<photo::Edit> &e) {

@@ -44,6 +44,9 @@ class Workspace {
   // Opens the menu of a preset tile (window and local mouse position, the tile's index). The
   // preset sidebar, which owns that menu, sets it; without it a right click does nothing.
   std::function<void(Eigen::Vector2f, Eigen::Vector2f, int)> preset_menu;
+  // The automatic edit of the selected edits, and learning it from them, for the right-click
+  // menus. The develop bindings, which own the learned table, set them; unset, the items only close.
+  std::function<void()> auto_edit, learn_auto_edit;
 
  private:
   std::unique_ptr<vunt::Container> m_held;

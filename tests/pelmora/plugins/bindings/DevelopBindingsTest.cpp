@@ -198,6 +198,18 @@ TEST_F(DevelopBindingsTest, TheAutoEditKeysEditAndLearnFromThePhotoShown) {
   EXPECT_NEAR(table(2, 0), 0.5, 1e-6);
 }
 
+// The right-click menus of both workspaces run the plugin's automatic edit and learning.
+TEST_F(DevelopBindingsTest, TheRightClickMenusRunTheSameAutomaticEdit) {
+  ui::workspaces::Workspace *grid = app->main_window->grid_workspace.get();
+  ASSERT_TRUE(grid->auto_edit && grid->learn_auto_edit && develop->auto_edit && develop->learn_auto_edit);
+  const std::shared_ptr<photo::Edit> edit = open_photo("c.dng");
+  develop->auto_edit();
+  ASSERT_TRUE(run_passes_until([&] { return edit->auto_edit_confidence >= 0.0f; }));
+  EXPECT_EQ(edit->adjustments->source_illuminant.mode, corvane::SourceIlluminant::Mode::AUTO_EDIT);
+  develop->learn_auto_edit();
+  EXPECT_TRUE(run_passes_until([&] { return bindings->m_auto_edit.learned_params()(0, 1) > 0; }));
+}
+
 TEST_F(DevelopBindingsTest, AnAutomaticEditStillPendingWhenThePluginGoesIsSafe) {
   const std::shared_ptr<photo::Edit> edit = open_photo("b.dng");
   auto own = std::make_unique<DevelopBindings>(app.get());
