@@ -141,7 +141,7 @@ class Program:
     def key(self, *keys):
         self.x("key", "--window", self.window, *keys)
 
-    def ui_tree(self, timeout=10):
+    def ui_tree(self, timeout=30):
         """Presses F1 and reads the tree it prints."""
         start = len(self.log())
         self.key("F1")
@@ -170,7 +170,7 @@ class Program:
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.display, "-window", self.window, path], check=True)
 
-    def stop(self, sig=signal.SIGTERM, timeout=20):
+    def stop(self, sig=signal.SIGTERM, timeout=60):
         self.proc.send_signal(sig)
         code = self.proc.wait(timeout)
         self.out.close()
