@@ -79,18 +79,18 @@ AdjustmentsPanel *adjustments_panel(Application *app) {
 
 }  // namespace
 
-std::string key_cap_for(const blender::KeySpec &spec, const UsedScancodes &used) {
+std::string key_cap_for(const blender::KeySpec &key, const UsedScancodes &used) {
   SDL_Keycode own = 0;
   std::string text;
-  if (spec.scancode >= 0 && spec.scancode < int32_t(used.size())) {
-    own = SDL_GetKeyFromScancode(SDL_Scancode(spec.scancode), 0, false);
+  if (key.scancode >= 0 && key.scancode < int32_t(used.size())) {
+    own = SDL_GetKeyFromScancode(SDL_Scancode(key.scancode), 0, false);
     text = key_cap(own);
   }
-  if (spec.keycode != 0 && spec.keycode != own) {
-    const int alternative = int(SDL_GetScancodeFromKey(SDL_Keycode(spec.keycode)));
+  if (key.keycode != 0 && key.keycode != own) {
+    const int alternative = int(SDL_GetScancodeFromKey(SDL_Keycode(key.keycode)));
     // An alternative on a physical key another choice uses would mislead.
     if (alternative >= 0 && alternative < int(used.size()) && !used.test(size_t(alternative)))
-      text += (text.empty() ? "" : "/") + key_cap(SDL_Keycode(spec.keycode));
+      text += (text.empty() ? "" : "/") + key_cap(SDL_Keycode(key.keycode));
   }
   return text;
 }
