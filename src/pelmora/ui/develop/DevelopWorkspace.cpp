@@ -125,6 +125,10 @@ void DevelopWorkspace::build() {
   m_histogram->name = "Histogram";
   m_histogram->min_size_request.y = 120;
   m_histogram->aspect = 2;
+  // The histogram texture is wider than the pane: its width must not widen the pane.
+  m_histogram->shrinkable = true;
+  m_histogram->keep_aspect = false;
+  m_histogram->corner_radius = 4;
   m_shot_strip_right = right->emplace<components::ShotInfoStrip>("ShotInfo(Right)");
   m_adjustments_scroller = right->emplace<vunt::Scroller>();
   m_adjustments_scroller->modes[0] = vunt::Scroller::FIXED;

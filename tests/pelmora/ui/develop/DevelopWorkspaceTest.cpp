@@ -14,6 +14,8 @@
 #include "pelmora/plugin.h"
 #include "pelmora/ui/main_window.h"
 #include "support/log_capture.h"
+#include "vunt/Gui.h"
+#include "vunt/PopoverSplitPane.h"
 
 namespace pelmora::ui::workspaces {
 namespace {
@@ -160,6 +162,27 @@ TEST_F(DevelopWorkspaceTest, NoEditClearsTheWorkspace) {
   ws->copy_adjustments_from_previous();
   ws->export_current_edit();
   EXPECT_TRUE(hooks->adjusted.empty());
+}
+
+// The histogram's texture (512 wide) once shown must not widen the 300-unit right pane: the
+// pane keeps its size at every later layout, and the canvas its width.
+TEST_F(DevelopWorkspaceTest, TheHistogramsTextureNeverWidensTheRightPane) {
+  app->main_window->show_develop_workspace();
+  vunt::Gui &gui = *app->main_window->gui();
+  vunt::DrawContext ctx{nullptr};
+  auto layout = [&] {
+    gui.set_root_size({1200, 800});
+    gui.relayout_pending = true;
+    gui.layout(ctx);
+  };
+  layout();
+  const float canvas_width = ws->m_canvas->size.x;
+  ASSERT_GT(canvas_width, 0);
+  ws->m_histogram->set_image_handle(1, 512, 256, false);
+  for (int i = 0; i < 2; ++i) layout();
+  EXPECT_EQ(ws->m_inner_pane->side_size, 300);
+  EXPECT_EQ(ws->m_canvas->size.x, canvas_width);
+  EXPECT_LE(ws->m_histogram->size.x, 300);
 }
 
 TEST_F(DevelopWorkspaceTest, ZoomWithoutAnImageSizeIsCancelled) {
