@@ -474,15 +474,28 @@ std::vector<std::array<float, 2>> ModernTheme::slider_text_spans(DrawContext &ct
   const float vw = text_width(ctx, ctx.ui_font, S, slider_value_text(s));
   spans.push_back({x + (w - vw) / 2, x + (w + vw) / 2});
   float left = text_width(ctx, ctx.ui_font, S, s.left_text);
-  if (!s.key_hint.empty() || !s.gesture_hint.empty()) {
-    const float hs = text_size(std::max(0, s.text_size_index() - 1));
-    left += (s.left_text.empty() ? 0.0f : 4.0f) + markup_width(ctx, s.key_hint, hs) +
-            (s.key_hint.empty() ? 0.0f : 4.0f) + markup_width(ctx, s.gesture_hint, hs);
-  }
+  if (slider_hints_fit(ctx, s)) left += slider_hints_width(ctx, s);
   if (left > 0) spans.push_back({x + px, x + px + left});
   const float right = text_width(ctx, ctx.ui_font, S, s.right_text);
   if (right > 0) spans.push_back({x + w - px - right, x + w - px});
   return spans;
+}
+
+float ModernTheme::slider_hints_width(DrawContext &ctx, const Slider &s) {
+  if (s.key_hint.empty() && s.gesture_hint.empty()) return 0;
+  const float hs = text_size(std::max(0, s.text_size_index() - 1));
+  return (s.left_text.empty() ? 0.0f : 4.0f) + markup_width(ctx, s.key_hint, hs) + (s.key_hint.empty() ? 0.0f : 4.0f) +
+         markup_width(ctx, s.gesture_hint, hs);
+}
+
+bool ModernTheme::slider_hints_fit(DrawContext &ctx, const Slider &s) {
+  if (s.key_hint.empty() && s.gesture_hint.empty()) return false;
+  // On a narrow slider the hints would cover the value: the value wins.
+  const float S = ctx.text_size_of(s);
+  const float value_left = s.pos.x + (s.size.x - text_width(ctx, ctx.ui_font, S, slider_value_text(s))) / 2;
+  const float hints_right =
+      s.pos.x + slider_padding[0] + text_width(ctx, ctx.ui_font, S, s.left_text) + slider_hints_width(ctx, s);
+  return hints_right + 4 <= value_left;
 }
 
 std::string ModernTheme::slider_value_text(const Slider &s) {
@@ -504,7 +517,7 @@ void ModernTheme::draw_slider_texts(DrawContext &ctx, Slider &s) {
   text(ctx, ctx.lists[3], ctx.ui_font, S, faint, vg::TextAlign::Left | vg::TextAlign::Middle, x + px, cy, s.left_text);
   text(ctx, ctx.lists[3], ctx.ui_font, S, faint, vg::TextAlign::Right | vg::TextAlign::Middle, x + s.size.x - px, cy,
        s.right_text);
-  if (!s.key_hint.empty() || !s.gesture_hint.empty()) {
+  if (slider_hints_fit(ctx, s)) {
     const float hs = text_size(std::max(0, s.text_size_index() - 1));
     float hx = x + px + text_width(ctx, ctx.ui_font, S, s.left_text) + (s.left_text.empty() ? 0.0f : 4.0f);
     const float hy = cy - std::round((1.0f) * hs) / 2;

@@ -48,6 +48,9 @@ class ModernTheme : public Theme {
   static std::string slider_value_text(const Slider &s);
   // Where the value, left and right texts (with the hints) lie along the track: {x0, x1} each.
   std::vector<std::array<float, 2>> slider_text_spans(DrawContext &ctx, const Slider &s);
+  // The key and gesture hints' width after the left text, and whether they fit left of the value.
+  float slider_hints_width(DrawContext &ctx, const Slider &s);
+  bool slider_hints_fit(DrawContext &ctx, const Slider &s);
   // A button's icon and caption, centred together.
   void draw_button_content(DrawContext &ctx, Button &b, Color text);
 };

@@ -354,4 +354,39 @@ TEST(Slider, TheValueMarkerLeavesTheTextsFree) {
   }
 }
 
+// Key and gesture hints sit left of the value; on a slider too narrow for both they are left out,
+// never drawn over the value.
+TEST(Slider, HintsNeverCoverTheValue) {
+  struct Case {
+    const char *what;
+    float width;
+    bool hints_drawn;
+  };
+  const Case cases[] = {{"wide", 200, true}, {"narrow", 90, false}};
+  for (const Case &c : cases) {
+    SliderFixture f(0, 1);
+    f.s->size.x = c.width;
+    f.s->decimals = 4;
+    f.s->value = 0.5f;
+    f.s->key_hint = "\x03key-up(D)\x02";
+    f.s->gesture_hint = "\x03move\x02";
+    f.frame();
+    const std::vector<std::array<float, 4>> boxes = text_boxes(f);
+    ASSERT_FALSE(boxes.empty()) << c.what;
+    // The value is the one text centred on the slider.
+    const float centre = 10 + c.width / 2;
+    const std::array<float, 4> *value = nullptr;
+    for (const std::array<float, 4> &b : boxes)
+      if (std::abs((b[0] + b[2]) / 2 - centre) < 1) value = &b;
+    ASSERT_NE(value, nullptr) << c.what;
+    size_t others = 0;
+    for (const std::array<float, 4> &b : boxes) {
+      if (&b == value) continue;
+      ++others;
+      EXPECT_LE(b[2], (*value)[0]) << c.what << ": a hint reaches over the value";
+    }
+    EXPECT_EQ(others > 0, c.hints_drawn) << c.what;
+  }
+}
+
 }  // namespace
