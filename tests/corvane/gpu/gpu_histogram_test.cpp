@@ -245,6 +245,44 @@ TEST_P(GlHistogramTest, ConstantColourGivesOneSpikePerChannelInEveryReadableForm
   }
 }
 
+// A develop render leaves transparent black around the letterboxed photo and outside the crop:
+// those texels are no part of the photo and must not count (else bin 0 dwarfs every other).
+TEST_P(GlHistogramTest, TransparentTexelsAreNotCounted) {
+  GpuHistogram histogram;
+  ASSERT_FALSE(histogram.error().has_value()) << "the shaders must compile";
+  const int w = 64, h = 64;
+  std::vector<uint8_t> bytes(size_t(w) * h * 4, 0);
+  // Rows 48 and below: the photo, one opaque colour; above: nothing drawn.
+  for (int y = 48; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t *t = &bytes[(size_t(y) * w + x) * 4];
+      t[0] = 200, t[1] = 100, t[2] = 30, t[3] = 255;
+    }
+  Texture source;
+  source.allocate_2d(w, h, false, bgfx::TextureFormat::RGBA8, 0);
+  source.upload_2d(bytes.data());
+  Texture target;
+  target.allocate_2d(512, 256, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
+  GpuHistogramState state;
+  state.source = &source;
+  ASSERT_TRUE(histogram.compute(0, 1, 2, state).has_value());
+  ASSERT_TRUE(histogram.render(state, 3, target).has_value());
+  bgfx::frame();
+  std::vector<uint8_t> image(size_t(512) * 256 * 4);
+  ASSERT_TRUE(target.read_back_now(image.data(), image.size()).has_value());
+  const int bins[3] = {401, 200, 60};
+  for (int channel = 0; channel < 3; ++channel) {
+    std::vector<int> lit_columns;
+    for (int x = 0; x < 512; ++x)
+      for (int y = 0; y < 256; ++y)
+        if (image[(size_t(y) * 512 + x) * 4 + channel] > 128) {
+          lit_columns.push_back(x);
+          break;
+        }
+    EXPECT_EQ(lit_columns, (std::vector<int>{bins[channel]})) << "channel " << channel;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Noop, NoopHistogramTest, ::testing::Values(bgfx::RendererType::Noop));
 INSTANTIATE_TEST_SUITE_P(OpenGL, GlHistogramTest, ::testing::Values(bgfx::RendererType::OpenGL));
 
