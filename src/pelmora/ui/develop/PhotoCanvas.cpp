@@ -28,7 +28,8 @@ struct Style {
   float inner_width;
 };
 
-uint8_t byte_of(float unit) { return uint8_t(255 * std::clamp(unit, 0.0f, 1.0f)); }
+// A confidence read from a sidecar may be anything, NaN included.
+uint8_t byte_of(float unit) { return unit > 0 ? uint8_t(255 * std::min(unit, 1.0f)) : 0; }
 
 // A mean colour (XYZ) as the swatch shows it: sRGB-encoded, each channel clipped.
 vunt::Color display_color(const Eigen::Vector3d &xyz, uint8_t alpha) {

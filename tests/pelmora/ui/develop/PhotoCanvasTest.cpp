@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "corvane/color/Constants.h"
@@ -254,17 +255,21 @@ TEST_F(Features, ObjectBoxLabelAndSwatch) {
 }
 
 TEST_F(Features, FullConfidenceAndOutOfGamutColour) {
-  features.objects = {object("dog", 1.0f, {2.0, 0.5, 0.2}), object("cat", 0.0f, {0, 0, 0})};
+  // A record from elsewhere may hold any confidence: the alphas stay within 0..255.
+  features.objects = {object("dog", 1.0f, {2.0, 0.5, 0.2}), object("cat", 0.0f, {0, 0, 0}),
+                      object("odd", std::nanf(""), {0, 0, 0}), object("odd", 4.0f, {0, 0, 0})};
   const auto cs = drawn();
   const auto strokes = of(cs, CommandType::StrokeColor);
-  ASSERT_EQ(strokes.size(), 2u);
+  ASSERT_EQ(strokes.size(), 4u);
   EXPECT_EQ(strokes[0].color, 0x7f0000ffu);
   EXPECT_EQ(strokes[1].color, 0x000000ffu);
+  EXPECT_EQ(strokes[2].color, 0x000000ffu);
+  EXPECT_EQ(strokes[3].color, 0xff0000ffu);
   const auto fills = of(cs, CommandType::FillColor);
-  ASSERT_EQ(fills.size(), 5u);
+  ASSERT_EQ(fills.size(), 9u);
   EXPECT_EQ(fills[2].color, vg::color_rgba(255, 187, 123, 127));  // red clipped to 255
   EXPECT_EQ(fills[4].color, vg::color_rgba(0, 0, 0, 0));
-  EXPECT_EQ(labels(), (std::vector<std::string>{"dog (100)", "cat (0)"}));
+  EXPECT_EQ(labels(), (std::vector<std::string>{"dog (100)", "cat (0)", "odd (nan)", "odd (400)"}));
 }
 
 TEST_F(Features, ObjectsThenFacesWithTheirLandmarks) {
