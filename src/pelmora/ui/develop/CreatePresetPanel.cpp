@@ -1,6 +1,7 @@
 #include "pelmora/ui/develop/CreatePresetPanel.h"
 
 #include "corvane/adjustments/AdjustmentGroups.h"
+#include "pelmora/photo/PresetBitColors.h"
 #include "vunt/GridLayoutSpec.h"
 #include "vunt/Label.h"
 
@@ -92,8 +93,8 @@ CreatePresetPanel::CreatePresetPanel() {
     row += int(i / 3);
     spacer();
   }
-  auto *bits = emplace<vunt::Fill>();  // the bits view's cell
-  bits->name = "BitsViz";
+  m_bits = emplace<BitsViz>(24, 3, 8);
+  m_bits->colors = photo::preset_bit_colors.data();
   m_check_all = emplace<vunt::Button>("\U000F012D", "Check all");
   m_uncheck_all = emplace<vunt::Button>("\U000F05AD", "Uncheck all");
   ++row;
@@ -117,8 +118,8 @@ uint64_t CreatePresetPanel::mask() const {
 }
 
 bool CreatePresetPanel::validate(bool update_visuals, bool shake) {
-  m_bits = mask();
-  const bool none = m_bits == 0;
+  m_bits->mask = mask();
+  const bool none = m_bits->mask == 0;
   const bool valid = !none && !m_name->text.empty();
   if (!update_visuals) return valid;
   for (const Group &g : m_groups) {

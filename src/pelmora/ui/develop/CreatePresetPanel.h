@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pelmora/ui/components/BitsViz.h"
 #include "vunt/Button.h"
 #include "vunt/Checkbox.h"
 #include "vunt/Container.h"
@@ -33,8 +34,8 @@ class CreatePresetPanel : public vunt::Container {
 
   vunt::TextField *m_name = nullptr;
   vunt::Button *m_check_all = nullptr, *m_uncheck_all = nullptr, *m_save = nullptr;
-  // The chosen groups as the bits view shows them.
-  uint64_t m_bits = 0;
+  // Shows the mask of the ticked groups.
+  BitsViz *m_bits = nullptr;
   std::vector<Group> m_groups;
   std::function<void(const std::string &name, uint64_t mask)> m_on_save;
 

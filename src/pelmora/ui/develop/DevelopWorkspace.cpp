@@ -306,6 +306,7 @@ void DevelopWorkspace::show_analysis_of(photo::Photo *photo) {
 }
 
 void DevelopWorkspace::show_edit_in_panels(const ai::PhotoFeatures *features, photo::Photo *photo) {
+  m_canvas->set_photo_features(features, false);
   if (features)
     m_ai_panel->set_photo_features(features);
   else

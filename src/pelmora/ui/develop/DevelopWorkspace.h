@@ -71,8 +71,8 @@ class DevelopWorkspace : public Workspace {
   void set_right_panel_shown(bool shown);
   bool is_left_panel_shown() const;
   bool is_right_panel_shown() const;
-  // The AI panel shows `features` (none: cleared; the caller keeps them alive) and the photo's
-  // prediction set when it holds one.
+  // The AI panel and the canvas show `features` (none: cleared; the caller keeps them alive);
+  // the AI panel also shows the photo's prediction set when it holds one.
   void show_edit_in_panels(const ai::PhotoFeatures *features, photo::Photo *photo);
   // The same with the photo's own features when they are ready (none: null photo).
   void show_analysis_of(photo::Photo *photo);

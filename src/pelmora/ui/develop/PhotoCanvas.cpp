@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <Eigen/Dense>
+#include <fmt/format.h>
+
+#include "corvane/color/Constants.h"
+#include "corvane/color/GammaRamp.h"
 #include "vunt/DrawContext.h"
 #include "vunt/Layout.h"
 #include "vunt/TextLayout.h"
@@ -22,6 +27,19 @@ struct Style {
   vunt::Color inner;
   float inner_width;
 };
+
+// A confidence read from a sidecar may be anything, NaN included.
+uint8_t byte_of(float unit) { return unit > 0 ? uint8_t(255 * std::min(unit, 1.0f)) : 0; }
+
+// A mean colour (XYZ) as the swatch shows it: sRGB-encoded, each channel clipped.
+vunt::Color display_color(const Eigen::Vector3d &xyz, uint8_t alpha) {
+  static const Eigen::Matrix3f to_rgb = color::sRGBToXYZMatrix().inverse().cast<float>();
+  static const std::function<double(double)> encode = color::createGammaRamp(color::SRGB, false);
+  const Eigen::Vector3f rgb = to_rgb * xyz.cast<float>();
+  uint8_t c[3];
+  for (int i = 0; i < 3; ++i) c[i] = rgb[i] > 0 ? uint8_t(255 * std::min(1.0, encode(double(rgb[i])))) : 0;
+  return vg::color_rgba(c[0], c[1], c[2], alpha);
+}
 
 Style style_of(int i, const GradientOverlay &g) {
   if (i == g.selected) return {0xff141414u, 6, 0xff8c8cffu, 2};
@@ -51,6 +69,11 @@ void PhotoCanvas::set_image(std::function<vunt::Image::ImageSpec()> source) {
 void PhotoCanvas::set_image_spec(const vunt::Image::ImageSpec &spec) {
   m_image = spec;
   name = "ImageCanvas";
+}
+
+void PhotoCanvas::set_photo_features(const ai::PhotoFeatures *features, bool request_redraw) {
+  m_features = features;
+  if (request_redraw) request_update(true, false);
 }
 
 void PhotoCanvas::set_rating(int stars) { m_rating->rating = stars; }
@@ -161,18 +184,24 @@ void PhotoCanvas::draw(vunt::DrawContext &ctx) {
       vg::clStrokePath(v, over, 0xff0000ffu, 5, vg::StrokeFlags::ButtMiterAA);
     }
 
+    vg::clPushState(v, over);
+    vg::clTransformTranslate(v, over, cx, cy);
     if (m_gradients.phase > 0 && m_gradients.phase < 2) {
       const bool none = (!m_gradients.linear_gradients || m_gradients.linear_gradients->empty()) &&
                         (!m_gradients.elliptical_gradients || m_gradients.elliptical_gradients->empty());
-      if (none) {
+      if (none)
         draw_hint(ctx, cx, cy);
-      } else {
-        vg::clPushState(v, over);
-        vg::clTransformTranslate(v, over, cx, cy);
+      else
         draw_gradients(ctx, over);
-        vg::clPopState(v, over);
-      }
     }
+    if (m_show_features && m_features) {
+      const vg::CommandListHandle text = ctx.lists[3];
+      vg::clPushState(v, text);
+      vg::clTransformTranslate(v, text, cx, cy);
+      draw_features(ctx, over, text);
+      vg::clPopState(v, text);
+    }
+    vg::clPopState(v, over);
   }
 
   if (m_loading) {
@@ -281,6 +310,46 @@ void PhotoCanvas::draw_hint(vunt::DrawContext &ctx, float cx, float cy) {
   colors.text = vunt::with_alpha(label, uint8_t(255 * phase));
   colors.accent = vunt::with_alpha(icon, uint8_t(255 * phase));
   text.draw(ctx, cx - tw / 2, cy - th / 2, &colors);
+}
+
+void PhotoCanvas::draw_features(vunt::DrawContext &ctx, vg::CommandListHandle cl, vg::CommandListHandle text) {
+  vg::Context *v = ctx.vg;
+  const Eigen::Matrix4f m = image_transform(1, false);
+  vg::TextConfig label_config;
+  label_config.font = ctx.ui_font;
+  label_config.size = 11;
+  label_config.color = 0xffffffffu;
+  label_config.align = vg::TextAlign::Left | vg::TextAlign::Middle;
+  // Returns the alpha byte of the detection's fills, for the landmarks.
+  auto detection = [&](const ai::DetectedObject &o, vunt::Color base) {
+    const float k = o.confidence * 0.5f;
+    const vunt::Color box = vunt::with_alpha(base, byte_of(k));
+    const Eigen::Vector2f a = apply(m, o.center - o.extent), b = apply(m, o.center + o.extent);
+    vg::clBeginPath(v, cl);
+    vg::clRect(v, cl, a.x(), a.y(), b.x() - a.x(), b.y() - a.y());
+    vg::clStrokePath(v, cl, box, 2, vg::StrokeFlags::ButtMiterAA);
+    const std::string label = fmt::format("{} ({:.0f})", o.what, o.confidence * 100);
+    const float width = vg::measureText(v, label_config, 0, 0, label.data(), label.data() + label.size(), nullptr);
+    vg::clBeginPath(v, cl);
+    vg::clRect(v, cl, a.x(), a.y() - 15, width + 10, 15);
+    vg::clFillPath(v, cl, box, vg::FillFlags::Convex);
+    vg::clText(v, text, label_config, a.x() + 5, a.y() - 5, label.data(), label.data() + label.size());
+    const Eigen::Vector2f s0 = apply(m, o.center - o.extent / 4), s1 = apply(m, o.center + o.extent / 4);
+    vg::clBeginPath(v, cl);
+    vg::clRect(v, cl, s0.x(), s0.y(), s1.x() - s0.x(), s1.y() - s0.y());
+    vg::clFillPath(v, cl, display_color(o.mean_color, byte_of(k)), vg::FillFlags::Convex);
+    return byte_of(k);
+  };
+  for (const ai::DetectedObject &o : m_features->objects) detection(o, 0xff0000ffu);
+  for (const ai::Face &f : m_features->faces) {
+    const uint8_t alpha = detection(f.face_rectangle, 0xff00ff00u);
+    for (const Eigen::Vector2f &p : f.landmarks) {
+      const Eigen::Vector2f q = apply(m, p);
+      vg::clBeginPath(v, cl);
+      vg::clCircle(v, cl, q.x(), q.y(), 2);
+      vg::clFillPath(v, cl, vg::color_rgba(0, 255, 0, alpha), vg::FillFlags::ConvexAA);
+    }
+  }
 }
 
 }  // namespace pelmora::ui::components

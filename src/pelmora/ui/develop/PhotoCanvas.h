@@ -1,5 +1,6 @@
 // pelmora::ui::components::PhotoCanvas: the develop image fitted into its rectangle, with the
-// crop grid, the reject cross, the gradient-mask handles, the loading box and the rating.
+// crop grid, the reject cross, the gradient-mask handles, the detected objects and faces, the
+// loading box and the rating.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 
 #include "corvane/adjustments/Gradients.h"
 #include "corvane/render_geometry.h"
+#include "pelmora/ai/PhotoFeatures.h"
 #include "platform/vg/vg.h"
 #include "vunt/Container.h"
 #include "vunt/Image.h"
@@ -43,6 +45,8 @@ class PhotoCanvas : public vunt::Container {
   void set_image_spec(const vunt::Image::ImageSpec &spec);
   void set_rating(int stars);
   void set_rejected(bool rejected);
+  // Borrowed; null clears the overlay.
+  void set_photo_features(const ai::PhotoFeatures *features, bool request_redraw);
   // Mask coordinates (space 0) or feature coordinates (space 1) to canvas units, relative to
   // the canvas centre or, with `to_canvas_pixels`, to its top-left corner. Identity without
   // an image.
@@ -59,6 +63,7 @@ class PhotoCanvas : public vunt::Container {
   bool m_rejected = false;
   float m_crop_grid_opacity = 0;
   float m_resolution_multiplier = 1.0f;
+  const ai::PhotoFeatures *m_features = nullptr;
   std::function<float()> m_ui_scale;
   vunt::Rating *m_rating;
   // Of the texture shown: what the render drew with.
@@ -68,6 +73,7 @@ class PhotoCanvas : public vunt::Container {
  private:
   void draw_gradients(vunt::DrawContext &ctx, vg::CommandListHandle cl);
   void draw_hint(vunt::DrawContext &ctx, float cx, float cy);
+  void draw_features(vunt::DrawContext &ctx, vg::CommandListHandle cl, vg::CommandListHandle text);
 };
 
 }  // namespace pelmora::ui::components
