@@ -272,7 +272,7 @@ TEST(DebugOverlay, TextForChosenBits) {
                            "  draw calls  :   40\n", "  textures mem:   3.00 MB\n", "  rt       mem:   1.00 MB\n",
                            "  gpu::Texture: 5\n", "  gpu::FrameBuffer: 2\n",
                            "  0 ui                      400.0us GPU     2500.0us CPU\n",
-                           "  1 thumbnail                     -   GPU      100.0us CPU\n", "Wait submit:      0.0us\n"})
+                           "  1 thumbnail                   -   GPU      100.0us CPU\n", "Wait submit:      0.0us\n"})
     EXPECT_NE(r.find(line), std::string::npos) << line << " in\n" << r;
   EXPECT_EQ(r.find("  memory"), std::string::npos);  // the layer gives no maximum
 }
