@@ -12,6 +12,7 @@
 #include "pelmora/ui/develop/DevelopWorkspace.h"
 #include "pelmora/ui/main_window.h"
 #include "pelmora/ui/workspaces/ConfigurationWorkspace.h"
+#include "pelmora/ui/workspaces/GridWorkspace.h"
 #include "pelmora/ui/workspaces/Workspace.h"
 
 namespace pelmora {
@@ -28,14 +29,8 @@ class ApplicationCommandHost : public plugins::commands::CommandHost {
     return m_app->main_window ? m_app->main_window->draw_context() : nullptr;
   }
 
-  // The grid's selection comes with the grid workspace; until then only develop has edits.
-  int for_each_selected_edit(const EditVisitor &visit) override {
-    if (!m_app->in_develop_workspace()) return 0;
-    std::shared_ptr<photo::Edit> edit = develop_edit();
-    if (!edit) return 0;
-    visit(edit);
-    return 1;
-  }
+  // Develop's photo, or the grid's selection in tile order.
+  int for_each_selected_edit(const EditVisitor &visit) override { return m_app->for_each_selected_edit(visit); }
   std::shared_ptr<photo::Edit> focused_edit() override { return m_app->get_focused_edit(); }
   std::shared_ptr<photo::Edit> develop_edit() override {
     ui::MainWindow *mw = m_app->main_window.get();
@@ -70,7 +65,16 @@ class ApplicationCommandHost : public plugins::commands::CommandHost {
         return false;
     }
   }
-  bool open_export_album_ui() override { return false; }
+  bool open_export_album_ui() override {
+    ui::workspaces::GridWorkspace *ws = m_app->grid_workspace();
+    ui::MainWindow *mw = m_app->main_window.get();
+    if (!ws || !mw) return false;
+    // After the next layout: the command bar that asked is closed by then, and the popup
+    // takes its place on top.
+    mw->gui()->prepend_post_layout_callback([ws] { ws->open_export_album_ui(); });
+    mw->gui()->request_relayout();
+    return true;
+  }
   void request_quit() override {
     SDL_Event quit{};
     quit.type = SDL_EVENT_QUIT;

@@ -120,7 +120,12 @@ struct FrameData {
 
 struct ExecStats {
   uint32_t draws = 0, computes = 0, blits = 0;
+  // Views of this frame: CPU times of this frame, GPU times of the latest frame the GPU has
+  // finished (gpuFrameNum 0 where there are none).
   std::vector<ViewStats> views;
+  int64_t gpu_begin = 0, gpu_end = 0;  // the span of that finished frame
+  uint32_t gpu_frame = 0;
+  uint32_t gpu_latency = 0;  // frames it lies behind this one
 };
 
 class Backend {

@@ -16,6 +16,7 @@
 
 #include "platform/gfx/backend.h"
 #include "platform/gfx/gl_context.h"
+#include "platform/gfx/gl_view_timer.h"
 
 namespace gfx::detail {
 namespace {
@@ -385,6 +386,7 @@ class GlBackend final : public Backend {
   }
 
   void shutdown() override {
+    timer_.destroy();
     recycled_.clear();
     for (auto &[flags, sampler] : samplers_) glDeleteSamplers(1, &sampler);
     samplers_.clear();
@@ -606,10 +608,12 @@ class GlBackend final : public Backend {
     uniform_names_.clear();
     for (size_t i = 0; i < frame.uniforms->size(); ++i)
       if ((*frame.uniforms)[i].alive) uniform_names_[(*frame.uniforms)[i].name] = uint16_t(i);
+    timer_.begin_frame(frame.number);
     size_t next = 0;
     for (ViewId id : frame.views) {
       const int64_t begin = now_ns();
       const ViewState &view = (*frame.view_states)[id];
+      timer_.begin_view(id, view.name);
       begin_view(view);
       while (next < frame.items.size() && frame.items[next].view < id) ++next;
       for (; next < frame.items.size() && frame.items[next].view == id; ++next) {
@@ -620,14 +624,23 @@ class GlBackend final : public Backend {
           case Item::Kind::Compute: run_compute(frame, item), ++stats.computes; break;
         }
       }
+      timer_.end_view();
       ViewStats vs{};
       std::snprintf(vs.name, sizeof vs.name, "%s", view.name.c_str());
       vs.view = id;
-      vs.cpuTimeBegin = vs.gpuTimeBegin = begin;
-      vs.cpuTimeEnd = vs.gpuTimeEnd = now_ns();
-      vs.gpuFrameNum = frame.number;
+      vs.cpuTimeBegin = begin;
+      vs.cpuTimeEnd = now_ns();
+      const GlViewTimer::Times gpu = timer_.view(id, view.name);
+      vs.gpuTimeBegin = gpu.begin;
+      vs.gpuTimeEnd = gpu.end;
+      vs.gpuFrameNum = gpu.frame;
       stats.views.push_back(vs);
     }
+    timer_.end_frame();
+    stats.gpu_begin = timer_.frame().begin;
+    stats.gpu_end = timer_.frame().end;
+    stats.gpu_frame = timer_.frame().frame;
+    stats.gpu_latency = timer_.latency();
     unbind_all();
     for (const ReadRequest &r : frame.reads) read(r);
     if (!(frame.flags & FRAME_NO_FLIP) && context_->has_window()) present();
@@ -1044,6 +1057,7 @@ class GlBackend final : public Backend {
   std::vector<GlProgram> programs_;
   std::vector<GlTexture> textures_;
   RecycledTextures recycled_;
+  GlViewTimer timer_;
   uint32_t frame_number_ = 0;
   std::vector<GlFrameBuffer> frame_buffers_;
   std::vector<GlBuffer> buffers_[size_t(BufferKind::Count)];

@@ -69,7 +69,6 @@ class NoopBackend final : public Backend {
       ViewStats vs{};
       std::snprintf(vs.name, sizeof vs.name, "%s", view.name.c_str());
       vs.view = id;
-      vs.gpuFrameNum = frame.number;
       stats.views.push_back(vs);
       while (next < frame.items.size() && frame.items[next].view < id) ++next;
       for (; next < frame.items.size() && frame.items[next].view == id; ++next)

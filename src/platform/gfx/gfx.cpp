@@ -447,12 +447,15 @@ uint32_t frame(uint8_t flags) {
   Stats &s = c.stats;
   s.cpuTimeFrame = begin - c.last_frame_ns;
   c.last_frame_ns = begin;
-  s.cpuTimeBegin = s.gpuTimeBegin = begin;
-  s.cpuTimeEnd = s.gpuTimeEnd = end;
+  s.cpuTimeBegin = begin;
+  s.cpuTimeEnd = end;
+  s.gpuTimeBegin = exec.gpu_begin;
+  s.gpuTimeEnd = exec.gpu_end;
+  s.maxGpuLatency = exec.gpu_latency;
   s.numDraw = exec.draws;
   s.numCompute = exec.computes;
   s.numBlit = exec.blits;
-  s.gpuFrameNum = frame.number;
+  s.gpuFrameNum = exec.gpu_frame;
   c.view_stats = std::move(exec.views);
   s.numViews = uint16_t(c.view_stats.size());
   s.viewStats = c.view_stats.data();

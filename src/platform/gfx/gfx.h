@@ -270,7 +270,9 @@ struct ViewStats {
   uint32_t gpuFrameNum;
 };
 
-// Times are in ticks of cpuTimerFreq (nanoseconds); gpu times equal the cpu times.
+// Times are in nanoseconds. CPU times are of the frame just run; GPU times (on the GPU's own
+// clock) are of the latest frame the GPU has finished, named by gpuFrameNum, which is 0 where
+// nothing was measured (the no-op back end measures nothing).
 struct Stats {
   int64_t cpuTimeFrame = 0;
   int64_t cpuTimeBegin = 0;

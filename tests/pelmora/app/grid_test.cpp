@@ -12,6 +12,8 @@
 
 #include "app_test.h"
 #include "pelmora/Exporter.h"
+#include "pelmora/command.h"
+#include "pelmora/plugin.h"
 #include "pelmora/event_bus.h"
 #include "pelmora/logging.h"
 #include "pelmora/photo/Edit.h"
@@ -205,6 +207,56 @@ TEST_F(GridTest, TheAlbumNumbersTheSelectionInTileOrder) {
   ASSERT_TRUE(frames_until([&] { return app->exporter->pending_count() == 0; }));
   for (const char *name : {"0000.jpg", "0001.jpg", "0002.jpg"})
     EXPECT_TRUE(std::filesystem::exists(folder / "export_album" / name)) << name;
+}
+
+// Typed as in the command bar: the one command that takes the whole line fully.
+CommandResult run_command(Application &app, const std::string &line) {
+  for (const std::unique_ptr<Plugin> &p : app.plugins)
+    for (const std::shared_ptr<Command> &c : p->commands)
+      if (c->match(line, &app) == MatchResult::FULL) return c->execute(line, &app);
+  ADD_FAILURE() << "no command takes " << line;
+  return {};
+}
+
+// The export commands act on the grid's selection, and move_rejected on its rejected photo.
+TEST_F(GridTest, TypedCommandsActOnTheGridSelection) {
+  open();
+  SDL_Event a = key_down(SDLK_a, SDL_SCANCODE_A);
+  app->handle_event(a);
+  ASSERT_EQ(ws->get_selection(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(run_command(*app, "export 95").status, 0);
+  EXPECT_EQ(app->exporter->pending_count(), 3);
+  EXPECT_EQ(run_command(*app, "export_album trip").status, 0);
+  ASSERT_TRUE(frames_until([&] { return app->exporter->pending_count() == 0; }));
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+    EXPECT_TRUE(std::filesystem::exists(folder / "export" / name)) << name;
+  for (const char *name : {"trip_001.jpg", "trip_002.jpg", "trip_003.jpg"})
+    EXPECT_TRUE(std::filesystem::exists(folder / "export_album" / name)) << name;
+
+  // Without a name the album popup opens once the grid is laid out again.
+  vunt::Gui &gui = *app->main_window->gui();
+  const size_t popups = gui.popups.size();
+  EXPECT_EQ(run_command(*app, "export_album").status, 0);
+  app->render_frame();
+  ASSERT_EQ(gui.popups.size(), popups + 1);
+  bool panel = false;
+  for (auto &c : gui.popups.back()->children) panel |= dynamic_cast<ui::components::ExportPanel *>(c.get()) != nullptr;
+  EXPECT_TRUE(panel);
+  gui.popups.back()->close();
+  app->render_frame();
+
+  // b alone, rejected: it moves with its sidecar, a and c stay.
+  ws->grid_masonry->focus_tile(1, false, 0);
+  ws->grid_masonry->select_only_focussed_tile(true);
+  SDL_Event x = key_down(SDLK_x, SDL_SCANCODE_X);
+  app->handle_event(x);
+  ASSERT_EQ(sidecar("b.dng")["edits"][0]["rejected"], true);
+  const CommandResult moved = run_command(*app, "move_rejected");
+  EXPECT_EQ(moved.message, "Moved 1 photos succesfully (0 failed).\n");
+  EXPECT_TRUE(std::filesystem::exists(folder / "rejected" / "b.dng"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "rejected" / "b.dng.pma"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "b.dng"));
+  for (const char *name : {"a.dng", "c.dng"}) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
 }
 
 TEST_F(GridTest, PrioritiesFollowTheVisibleBandRatingAndSelection) {

@@ -609,6 +609,48 @@ TEST_F(GlTest, BlitCopiesIntoReadBackTexture) {
   gfx::destroy(dst);
 }
 
+// A view that draws gets GPU times from timer queries once the GPU has finished its frame,
+// always of an earlier frame than the one just run (no frame waits for its own queries); an id
+// that is reused under another name starts without times.
+TEST_F(GlTest, ViewsGetGpuTimesOfAnEarlierFrame) {
+  gfx::TextureHandle tex = target(64, 64, gfx::TextureFormat::RGBA8);
+  gfx::FrameBufferHandle fb = gfx::createFrameBuffer(1, &tex);
+  gfx::ProgramHandle color = load_program("test_quad.vert", "test_color.frag");
+  gfx::UniformHandle u_color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+  const float red[4] = {1, 0, 0, 1};
+  gfx::setViewName(4, "timed");
+  const gfx::ViewStats *timed = nullptr;
+  uint32_t frame = 0;
+  for (int i = 0; i < 200 && !timed; ++i) {
+    gfx::setUniform(u_color, red);
+    draw(4, fb, color);
+    frame = gfx::frame(gfx::FRAME_NO_FLIP);
+    const gfx::Stats *stats = gfx::getStats();
+    ASSERT_EQ(stats->numViews, 1);
+    const gfx::ViewStats &v = stats->viewStats[0];
+    EXPECT_LT(v.gpuFrameNum, frame);
+    if (v.gpuFrameNum != 0) timed = &v;
+  }
+  ASSERT_NE(timed, nullptr) << "no GPU time after 200 frames";
+  EXPECT_GT(timed->gpuTimeEnd - timed->gpuTimeBegin, 0);
+  EXPECT_GT(timed->cpuTimeEnd - timed->cpuTimeBegin, 0);
+  const gfx::Stats *stats = gfx::getStats();
+  EXPECT_EQ(stats->gpuFrameNum, timed->gpuFrameNum);
+  EXPECT_EQ(stats->maxGpuLatency, frame - timed->gpuFrameNum);
+  EXPECT_LE(stats->gpuTimeBegin, timed->gpuTimeBegin);
+  EXPECT_GE(stats->gpuTimeEnd, timed->gpuTimeEnd);
+
+  gfx::setViewName(4, "another");
+  draw(4, fb, color);
+  gfx::frame(gfx::FRAME_NO_FLIP);
+  EXPECT_EQ(gfx::getStats()->viewStats[0].gpuFrameNum, 0u);
+
+  gfx::destroy(color);
+  gfx::destroy(u_color);
+  gfx::destroy(fb);
+  gfx::destroy(tex);
+}
+
 TEST_F(GlTest, ShaderErrorsGiveInvalidHandles) {
   const char broken[] = "#version 450 core\nout vec4 o; void main() { o = undefined_thing; }";
   EXPECT_FALSE(gfx::isValid(gfx::createShader(gfx::copy(broken, sizeof broken))));

@@ -220,6 +220,12 @@ TEST_F(NoopTest, FrameStatsListTheViews) {
   EXPECT_EQ(stats->viewStats[1].view, 3);
   EXPECT_EQ(stats->numDraw, 1u);
   EXPECT_EQ(stats->numCompute, 1u);
+  // No device, no GPU times.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(stats->viewStats[i].gpuFrameNum, 0u);
+    EXPECT_EQ(stats->viewStats[i].gpuTimeEnd - stats->viewStats[i].gpuTimeBegin, 0);
+  }
+  EXPECT_EQ(stats->gpuFrameNum, 0u);
 }
 
 }  // namespace

@@ -78,9 +78,13 @@ std::string debug_overlay_text(const OverlayInputs &in) {
     const double gpu_us = s.gpuTimerFreq > 0 ? 1e6 / double(s.gpuTimerFreq) : 0;
     for (uint16_t i = 0; i < s.numViews && s.viewStats; ++i) {
       const bgfx::ViewStats &v = s.viewStats[i];
+      // GPU times arrive a few frames late, and not at all from a back end without timers.
+      char gpu[32] = "       -  ";
+      if (v.gpuFrameNum != 0)
+        std::snprintf(gpu, sizeof gpu, "%8.1fus", double(v.gpuTimeEnd - v.gpuTimeBegin) * gpu_us);
       char line[300];
-      std::snprintf(line, sizeof line, "%3d %-20s %8.1fus GPU   %8.1fus CPU\n", int(v.view), v.name,
-                    double(v.gpuTimeEnd - v.gpuTimeBegin) * gpu_us, double(v.cpuTimeEnd - v.cpuTimeBegin) * cpu_us);
+      std::snprintf(line, sizeof line, "%3d %-20s %s GPU   %8.1fus CPU\n", int(v.view), v.name, gpu,
+                    double(v.cpuTimeEnd - v.cpuTimeBegin) * cpu_us);
       t += line;
     }
     char wait[100];

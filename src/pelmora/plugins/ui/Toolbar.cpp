@@ -4,6 +4,7 @@
 
 #include "pelmora/Exporter.h"
 #include "pelmora/application_services.h"
+#include "pelmora/logging.h"
 #include "pelmora/photo/EditSequence.h"
 #include "pelmora/settings.h"
 #include "pelmora/ui/components/CaptionText.h"
@@ -68,6 +69,8 @@ void Toolbar::e_app_setting_changed(const Setting *) {
 bool Toolbar::show_export_count(int count) {
   if (count != 0 && count != m_export_count) {
     set_caption(*m_toolbar->status_label, fmt::format("\U000F051F \U000F0207 Exporting... ({} left)", count));
+    // For scripts that follow the exports: the tree print gives no label's text.
+    log::pm().debug("Toolbar shows Exporting... ({} left)", count);
     m_export_count = count;
     return true;
   }

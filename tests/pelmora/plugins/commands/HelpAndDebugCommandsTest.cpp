@@ -248,15 +248,21 @@ TEST(DebugOverlay, TextForChosenBits) {
   in = {};
   in.resources = true;
   in.tracker_report = "3 resources\n";
-  bgfx::ViewStats views[1] = {};
+  bgfx::ViewStats views[2] = {};
   std::snprintf(views[0].name, sizeof views[0].name, "ui");
-  views[0].cpuTimeEnd = views[0].gpuTimeEnd = 2500000;  // 2.5 ms in ns
+  views[0].cpuTimeEnd = 2500000;  // 2.5 ms in ns
+  views[0].gpuTimeBegin = 7000000;  // the GPU's own clock
+  views[0].gpuTimeEnd = 7400000;
+  views[0].gpuFrameNum = 9;
+  std::snprintf(views[1].name, sizeof views[1].name, "thumbnail");
+  views[1].view = 1;
+  views[1].cpuTimeEnd = 100000;  // not yet measured on the GPU
   bgfx::Stats stats;
   stats.numTextures = 12;
   stats.numDraw = 40;
   stats.textureMemoryUsed = 3 << 20;
   stats.rtMemoryUsed = 1 << 20;
-  stats.numViews = 1;
+  stats.numViews = 2;
   stats.viewStats = views;
   in.stats = &stats;
   in.live_textures = 5;
@@ -265,7 +271,8 @@ TEST(DebugOverlay, TextForChosenBits) {
   for (const char *line : {"\nResources\n\n3 resources\nbgfx stats:\n", "  textures    :   12/   0\n",
                            "  draw calls  :   40\n", "  textures mem:   3.00 MB\n", "  rt       mem:   1.00 MB\n",
                            "  gpu::Texture: 5\n", "  gpu::FrameBuffer: 2\n",
-                           "  0 ui                     2500.0us GPU     2500.0us CPU\n", "Wait submit:      0.0us\n"})
+                           "  0 ui                      400.0us GPU     2500.0us CPU\n",
+                           "  1 thumbnail                   -   GPU      100.0us CPU\n", "Wait submit:      0.0us\n"})
     EXPECT_NE(r.find(line), std::string::npos) << line << " in\n" << r;
   EXPECT_EQ(r.find("  memory"), std::string::npos);  // the layer gives no maximum
 }
