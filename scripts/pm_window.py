@@ -5,6 +5,7 @@ scripts/screens.sh."""
 import os
 import re
 import signal
+import socket
 import subprocess
 import time
 
@@ -76,6 +77,21 @@ class Xvfb:
         if not number.strip():
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number.decode().strip()
+        self.wait_ready()
+
+    def wait_ready(self, timeout=30):
+        """Until the server takes a client: a program started before that finds no display."""
+        path = "/tmp/.X11-unix/X" + self.display[1:]
+        deadline = time.monotonic() + timeout
+        while True:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+                try:
+                    s.connect(path)
+                    return
+                except OSError:
+                    if self.proc.poll() is not None or time.monotonic() > deadline:
+                        raise RuntimeError("Xvfb on %s takes no clients (exit status %s)" % (self.display, self.proc.poll()))
+            time.sleep(0.05)
 
     def stop(self):
         self.proc.terminate()
@@ -126,9 +142,13 @@ class Program:
             if ids:
                 self.window = ids[0]
                 return self.window
+            if self.proc.poll() is not None:
+                break
             time.sleep(0.05)
         tail = "\n".join(self.log().splitlines()[-15:])
-        raise TimeoutError("no window titled Pelmora after %d s; the program's last lines:\n%s" % (timeout, tail))
+        ended = "" if self.proc.poll() is None else " (the program ended with status %s)" % self.proc.poll()
+        raise TimeoutError("no window titled Pelmora after %d s%s; the program's last lines:\n%s" %
+                           (time.monotonic() - deadline + timeout, ended, tail))
 
     def title(self):
         return self.x("getwindowname", self.window).strip()
