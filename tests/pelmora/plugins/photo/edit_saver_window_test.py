@@ -242,7 +242,7 @@ def main():
         last = {name: read_text(path) for name, path in sidecars.items()}  # as the script last read them
         window = opened + 5 * action_time
         held = {name: set() for name in PHOTOS}  # the distinct states each sidecar was read in
-        most_temporaries = rounds = unread = refused = 0
+        most_temporaries = rounds = unread = 0
         moments = {}  # what the script was doing when the kills came
         sessions_started = time.monotonic()
         for round_number in range(kills):
@@ -287,12 +287,7 @@ def main():
             program.out.close()
             subprocess.run(["xdotool", "mouseup", "1"], env=dict(os.environ, DISPLAY=server.display),
                            capture_output=True)
-            # Now and then, after about a hundred kills, the X server is not reached at a start:
-            # the program ends at once without a window or a sidecar touched. Counted, not failed.
-            if code == 1 and "No display to show the window on" in program.log():
-                refused += 1
-                print("round %d: the display was not reached at the start" % round_number, flush=True)
-            elif code != -signal.SIGKILL:
+            if code != -signal.SIGKILL:
                 check(False, "round %d: the program ended by itself (%r) before its kill at %.2f s"
                       % (round_number, code, moment))
                 print("\n".join(program.log().splitlines()[-30:]))
@@ -340,10 +335,9 @@ def main():
         if kills:
             spent = time.monotonic() - sessions_started
             print("%d kills in %.0f s (%.1f s each), at moments within %.1f s of the start, while %s; "
-                  "%d found a save the script had not read; states read: %s; most temporaries left: %d; "
-                  "starts without the display: %d"
+                  "%d found a save the script had not read; states read: %s; most temporaries left: %d"
                   % (rounds, spent, spent / rounds, window, moments, unread,
-                     {n: len(s) for n, s in held.items()}, most_temporaries, refused), flush=True)
+                     {n: len(s) for n, s in held.items()}, most_temporaries), flush=True)
             check(most_temporaries <= 1, "the kills never left more than one temporary file (%d)" % most_temporaries)
 
             # A plain save after the kills: it takes over or removes the temporary left.
