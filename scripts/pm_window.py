@@ -64,7 +64,9 @@ def parse_tree(text):
 class Xvfb:
     def __init__(self, screen="1600x1000x24"):
         r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", screen],
+        # -noreset: else the server resets whenever its last client leaves (each xdotool
+        # call, a program that ended), and a program starting meanwhile finds no display.
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset", "-screen", "0", screen],
                                      pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""

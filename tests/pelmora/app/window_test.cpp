@@ -29,7 +29,7 @@ class XvfbTest : public testing::Test {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     // The server writes its display number to fd 3 once it accepts clients.
-    const std::string script = "exec 3>&" + std::to_string(fds[1]) + "; exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1600x1200x24";
+    const std::string script = "exec 3>&" + std::to_string(fds[1]) + "; exec Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1600x1200x24";
     xvfb = std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", script});
     close(fds[1]);
     std::string number;
