@@ -8,6 +8,7 @@
 namespace corvane {
 
 std::string format_string(const char *format, ...) {
+  if (format == nullptr) return {};
   std::string out(std::max<size_t>(30, std::strlen(format)), '\0');
   va_list args;
   va_start(args, format);
