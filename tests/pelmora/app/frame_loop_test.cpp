@@ -144,16 +144,25 @@ TEST_F(FrameLoopTest, GpuJobsRunWithinTheBudgetOfEachFrame) {
   });
   app->render_frame();
   jobs->gpu_batches = 0;
+  jobs->finished.clear();
 
   std::vector<std::string> ran;
   std::vector<std::shared_ptr<Job>> owned;
   for (const char *name : {"a", "b", "c", "d", "e"}) owned.push_back(gpu_job(name, 0.5f, &ran));
   for (auto &job : owned) job->launch();
+  // A start-up job still running on a worker may yet launch a GPU job of its own: its batch
+  // is not one of these.
+  auto own_batches = [&] {
+    int others = 0;
+    for (const std::shared_ptr<Job> &j : jobs->finished)
+      others += j->kind == Job::GPU && std::find(owned.begin(), owned.end(), j) == owned.end();
+    return jobs->gpu_batches - others;
+  };
 
   app->run_pass();
   // 0.5 + 0.5 fit into 1.1; the third would not, so it waits for the flush frame.
   EXPECT_EQ(ran.size(), 2u);
-  EXPECT_EQ(jobs->gpu_batches, 2);
+  EXPECT_EQ(own_batches(), 2);
 
   size_t before = ran.size();
   for (int pass = 0; pass < 10 && ran.size() < owned.size(); ++pass) {
@@ -162,7 +171,7 @@ TEST_F(FrameLoopTest, GpuJobsRunWithinTheBudgetOfEachFrame) {
     before = ran.size();
   }
   EXPECT_EQ(ran.size(), owned.size());
-  EXPECT_EQ(jobs->gpu_batches, int(owned.size()));
+  EXPECT_EQ(own_batches(), int(owned.size()));
 }
 
 TEST_F(FrameLoopTest, JobsFinishedOnWorkersReachTheBusOnTheMainThreadOnce) {
