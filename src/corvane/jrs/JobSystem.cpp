@@ -2,6 +2,7 @@
 #include "corvane/jrs/JobSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <immintrin.h>
@@ -41,12 +42,22 @@ void JobSystem::Lock::unlock() {
   t_held_system = nullptr;
   m_owns = false;
   // Threads claimed asleep by the pass are woken once the lock is free, so
-  // that they do not run into it and the system calls stay outside it.
-  static thread_local std::vector<Worker *> waking;
-  waking.swap(m_js.m_to_wake);
+  // that they do not run into it and the system calls stay outside it. Copied out
+  // on the stack: a thread-local list would be gone for a lock taken in a later
+  // thread-local destructor, or at exit, and swapping with it freed a buffer twice.
+  std::array<Worker *, 32> few;
+  std::vector<Worker *> many;
+  const size_t n = m_js.m_to_wake.size();
+  if (n <= few.size())
+    std::copy(m_js.m_to_wake.begin(), m_js.m_to_wake.end(), few.begin());
+  else
+    many = m_js.m_to_wake;
+  m_js.m_to_wake.clear();
   m_js.m_mutex.unlock();
-  for (Worker *w : waking) wake(*w);
-  waking.clear();
+  if (n <= few.size())
+    for (size_t i = 0; i < n; ++i) wake(*few[i]);
+  else
+    for (Worker *w : many) wake(*w);
 }
 
 void JobSystem::ReadyList::push(Entry e) {

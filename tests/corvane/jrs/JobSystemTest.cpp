@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -716,5 +717,41 @@ TEST(JobSystemTest, EveryThreadHasAnAlternateSignalStack) {
   EXPECT_EQ(with_stack.load(), 2);
 }
 
+// Launches from a thread's own exit (a thread-local destructor, or the main thread at exit with
+// an engine in static storage) wake sleeping workers like any other: the list of workers to
+// wake once the lock is free must not be a thread-local that is already gone by then (the
+// sanitizers and glibc saw its buffer freed twice).
+TEST(JobSystemTest, LaunchesFromAThreadsExitWakeSleepingWorkers) {
+  JobSystem js(1);
+  std::atomic<int> ran{0};
+  // Lets the only worker fall asleep, then gives it a job, so the launch must wake it.
+  auto wake_the_sleeper = [&js, &ran] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int before = ran.load();
+    {
+      // Launched under the lock, the job goes through a pass, which leaves the waking to
+      // the unlock.
+      JobSystem::Lock lock(js);
+      simple_job(js, "wake", [&ran] { ran.fetch_add(1); })->launch();
+    }
+    while (ran.load() == before) std::this_thread::yield();
+  };
+  struct AtExit {
+    std::function<void()> run;
+    ~AtExit() {
+      if (run) run();
+    }
+  };
+  std::thread([&] {
+    static thread_local AtExit at_exit;  // made first, so destroyed after what launches make
+    at_exit.run = wake_the_sleeper;
+    wake_the_sleeper();
+  }).join();
+  EXPECT_EQ(ran.load(), 2);
+  for (int i = 0; i < 3; ++i) wake_the_sleeper();
+  EXPECT_EQ(ran.load(), 5);
+}
+
 }  // namespace
+
 }  // namespace corvane::jrs
