@@ -144,8 +144,10 @@ void Engine::launch_start_up_loads() {
 }
 
 Engine::~Engine() {
-  halide_set_custom_do_par_for(&halide_default_do_par_for);
+  // Jobs still running pipelines hand their loops to the job system: it stops first, and
+  // only then go the loops back to the runtime's own pool.
   job_system.shutdown();
+  halide_set_custom_do_par_for(&halide_default_do_par_for);
   denoising_filter_banks.reset();
   denoising_filter_banks_slot.release();
   camera_metadata.reset();
