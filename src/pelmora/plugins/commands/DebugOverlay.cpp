@@ -1,7 +1,5 @@
 #include "pelmora/plugins/commands/DebugOverlay.h"
 
-#include <cstdio>
-
 #include <fmt/format.h>
 
 #include "vunt/DrawContext.h"
@@ -79,19 +77,15 @@ std::string debug_overlay_text(const OverlayInputs &in) {
     for (uint16_t i = 0; i < s.numViews && s.viewStats; ++i) {
       const bgfx::ViewStats &v = s.viewStats[i];
       // GPU times arrive a few frames late, and not at all from a back end without timers.
-      char gpu[32] = "       -  ";
-      if (v.gpuFrameNum != 0)
-        std::snprintf(gpu, sizeof gpu, "%8.1fus", double(v.gpuTimeEnd - v.gpuTimeBegin) * gpu_us);
-      char line[300];
-      std::snprintf(line, sizeof line, "%3d %-20s %s GPU   %8.1fus CPU\n", int(v.view), v.name, gpu,
-                    double(v.cpuTimeEnd - v.cpuTimeBegin) * cpu_us);
-      t += line;
+      const std::string gpu = v.gpuFrameNum != 0
+                                  ? fmt::format("{:8.1f}us", double(v.gpuTimeEnd - v.gpuTimeBegin) * gpu_us)
+                                  : std::string("       -  ");
+      const char *name = v.name;
+      t += fmt::format("{:3d} {:<20} {} GPU   {:8.1f}us CPU\n", int(v.view), name, gpu,
+                       double(v.cpuTimeEnd - v.cpuTimeBegin) * cpu_us);
     }
-    char wait[100];
-    std::snprintf(wait, sizeof wait, "Wait submit: %8.1fus\n", double(s.waitSubmit) * cpu_us);
-    t += wait;
-    std::snprintf(wait, sizeof wait, "Wait render: %8.1fus\n", double(s.waitRender) * cpu_us);
-    t += wait;
+    t += fmt::format("Wait submit: {:8.1f}us\n", double(s.waitSubmit) * cpu_us);
+    t += fmt::format("Wait render: {:8.1f}us\n", double(s.waitRender) * cpu_us);
   }
   return t;
 }
