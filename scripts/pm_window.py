@@ -4,6 +4,7 @@ and takes screenshots with ImageMagick's import. Used by the window acceptance t
 scripts/screens.sh."""
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -59,6 +60,16 @@ def parse_tree(text):
         nodes.append(node)
         stack.append(node)
     return nodes
+
+
+def missing_prerequisite(build):
+    """What a window test cannot run without, or None: the X tools, and the fonts set-up fetches."""
+    for tool in ("Xvfb", "xdotool", "import"):
+        if not shutil.which(tool):
+            return "%s is not installed" % tool
+    if not os.path.exists(os.path.join(build, "res", "pelmora", "font", "FiraSans-Regular.ttf")):
+        return "fonts missing (run scripts/setup.sh)"
+    return None
 
 
 class Xvfb:

@@ -196,6 +196,19 @@ std::vector<uint8_t> texel(bgfx::TextureFormat::Enum format, const std::array<ui
   return out;
 }
 
+// The 512 x 256 histogram image of `source`, drawn and read back; empty when a step failed.
+std::vector<uint8_t> histogram_image(GpuHistogram &histogram, Texture &source) {
+  Texture target;
+  target.allocate_2d(512, 256, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
+  GpuHistogramState state;
+  state.source = &source;
+  if (!histogram.compute(0, 1, 2, state).has_value() || !histogram.render(state, 3, target).has_value()) return {};
+  bgfx::frame();
+  std::vector<uint8_t> image(size_t(512) * 256 * 4);
+  if (!target.read_back_now(image.data(), image.size()).has_value()) return {};
+  return image;
+}
+
 TEST_P(GlHistogramTest, ConstantColourGivesOneSpikePerChannelInEveryReadableFormat) {
   GpuHistogram histogram;
   ASSERT_FALSE(histogram.error().has_value()) << "the shaders must compile";
@@ -221,15 +234,8 @@ TEST_P(GlHistogramTest, ConstantColourGivesOneSpikePerChannelInEveryReadableForm
     bytes.reserve(size_t(1000) * 600 * one.size());
     for (int i = 0; i < 1000 * 600; ++i) bytes.insert(bytes.end(), one.begin(), one.end());
     source.upload_2d(bytes.data());
-    Texture target;
-    target.allocate_2d(512, 256, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
-    GpuHistogramState state;
-    state.source = &source;
-    ASSERT_TRUE(histogram.compute(0, 1, 2, state).has_value());
-    ASSERT_TRUE(histogram.render(state, 3, target).has_value());
-    bgfx::frame();
-    std::vector<uint8_t> image(size_t(512) * 256 * 4);
-    ASSERT_TRUE(target.read_back_now(image.data(), image.size()).has_value());
+    const std::vector<uint8_t> image = histogram_image(histogram, source);
+    ASSERT_FALSE(image.empty());
     for (int channel = 0; channel < 3; ++channel) {
       std::vector<int> lit_columns;
       for (int x = 0; x < 512; ++x) {
@@ -261,15 +267,8 @@ TEST_P(GlHistogramTest, TransparentTexelsAreNotCounted) {
   Texture source;
   source.allocate_2d(w, h, false, bgfx::TextureFormat::RGBA8, 0);
   source.upload_2d(bytes.data());
-  Texture target;
-  target.allocate_2d(512, 256, false, bgfx::TextureFormat::RGBA8, bgfx::TEXTURE_RT);
-  GpuHistogramState state;
-  state.source = &source;
-  ASSERT_TRUE(histogram.compute(0, 1, 2, state).has_value());
-  ASSERT_TRUE(histogram.render(state, 3, target).has_value());
-  bgfx::frame();
-  std::vector<uint8_t> image(size_t(512) * 256 * 4);
-  ASSERT_TRUE(target.read_back_now(image.data(), image.size()).has_value());
+  const std::vector<uint8_t> image = histogram_image(histogram, source);
+  ASSERT_FALSE(image.empty());
   const int bins[3] = {401, 200, 60};
   for (int channel = 0; channel < 3; ++channel) {
     std::vector<int> lit_columns;

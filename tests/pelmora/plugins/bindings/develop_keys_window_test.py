@@ -28,12 +28,9 @@ def difference(a, b, box):
 
 def main():
     build, dngwrite = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    for tool in ("Xvfb", "xdotool", "import"):
-        if not shutil.which(tool):
-            print("skipped: %s is not installed" % tool)
-            return 0
-    if not os.path.exists(os.path.join(build, "res", "pelmora", "font", "FiraSans-Regular.ttf")):
-        print("skipped: fonts missing (run scripts/setup.sh)")
+    missing = pm_window.missing_prerequisite(build)
+    if missing:
+        print("skipped: " + missing)
         return 0
     home = tempfile.mkdtemp(prefix="pelmora-develop-keys-")
     shots = os.environ.get("PM_SHOTS_DIR", home)

@@ -50,12 +50,9 @@ def outline_rows(path, x0):
 
 def main():
     build, samples = os.path.abspath(sys.argv[1]), os.environ.get("PM_SAMPLES_DIR", sys.argv[2])
-    for tool in ("Xvfb", "xdotool", "import"):
-        if not shutil.which(tool):
-            print("skipped: %s is not installed" % tool)
-            return 0
-    if not os.path.exists(os.path.join(build, "res", "pelmora", "font", "FiraSans-Regular.ttf")):
-        print("skipped: fonts missing (run scripts/setup.sh)")
+    missing = pm_window.missing_prerequisite(build)
+    if missing:
+        print("skipped: " + missing)
         return 0
     raw = os.path.join(samples, "colorchart.dng")
     if not os.path.exists(raw):

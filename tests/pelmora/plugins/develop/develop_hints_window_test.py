@@ -54,12 +54,9 @@ def pixel(image, node):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    for tool in ("Xvfb", "xdotool", "import"):
-        if not shutil.which(tool):
-            print("skipped: %s is not installed" % tool)
-            return 0
-    if not os.path.exists(os.path.join(build, "res", "pelmora", "font", "FiraSans-Regular.ttf")):
-        print("skipped: fonts missing (run scripts/setup.sh)")
+    missing = pm_window.missing_prerequisite(build)
+    if missing:
+        print("skipped: " + missing)
         return 0
     from PIL import Image
 

@@ -158,12 +158,9 @@ def main():
     build, dngwrite = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     kills = int(os.environ.get("PM_KILL_COUNT", sys.argv[3] if len(sys.argv) > 3 else "30"))
     seed = int(os.environ.get("PM_KILL_SEED", "20261230"))
-    for tool in ("Xvfb", "xdotool", "import"):
-        if not shutil.which(tool):
-            print("skipped: %s is not installed" % tool)
-            return 0
-    if not os.path.exists(os.path.join(build, "res", "pelmora", "font", "FiraSans-Regular.ttf")):
-        print("skipped: fonts missing (run scripts/setup.sh)")
+    missing = pm_window.missing_prerequisite(build)
+    if missing:
+        print("skipped: " + missing)
         return 0
     print("seed %d (PM_KILL_SEED), %d kills (PM_KILL_COUNT)" % (seed, kills), flush=True)
     home = tempfile.mkdtemp(prefix="pelmora-edit-saver-")
