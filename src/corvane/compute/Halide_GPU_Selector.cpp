@@ -117,6 +117,13 @@ void select_compute_api_from(ComputeAPI requested, const halide_device_interface
     }
   }
 
+  // Left to choose, OpenCL is taken for a graphics card or an accelerator only: the
+  // pipelines' own processor code outruns a processor's OpenCL driver (PoCL) many times
+  // over, and such a driver compiles every kernel at first use. Asked for by name, any
+  // device will do; HL_OCL_DEVICE_TYPE, when set, decides.
+  const char *device_type = std::getenv("HL_OCL_DEVICE_TYPE");
+  halide_opencl_set_device_type(device_type ? device_type : requested == ComputeAPI::Auto ? "gpu,acc" : "");
+
   halide_error_handler_t previous = halide_set_error_handler(&probe_error_handler);
   int32_t selected = -1;
   for (int i = 1; i <= 5 && selected < 0; ++i) {

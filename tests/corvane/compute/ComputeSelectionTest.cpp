@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include <HalideRuntimeOpenCL.h>
 #include <gtest/gtest.h>
 
 #include "corvane/common/halide_buffer.h"
@@ -168,6 +169,28 @@ TEST_F(SelectionTest, RequestsThatLeaveOnlyTheCpu) {
     EXPECT_FALSE(allows(halide_target_feature_cuda));
     EXPECT_FALSE(allows(halide_target_feature_opencl));
   }
+}
+
+// Left to choose, OpenCL may take a graphics card or an accelerator, not a processor's
+// driver; asked for by name, or with the runtime's own variable set, any device.
+TEST_F(SelectionTest, OpenClDeviceTypeFollowsTheRequest) {
+  struct Case {
+    ComputeAPI requested;
+    const char *variable;  // HL_OCL_DEVICE_TYPE; null: unset
+    const char *device_type;
+  };
+  for (Case c : {Case{ComputeAPI::Auto, nullptr, "gpu,acc"}, Case{ComputeAPI::OpenCL, nullptr, ""},
+                 Case{ComputeAPI::Auto, "cpu", "cpu"}}) {
+    SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " + std::to_string(int(c.requested)));
+    detail::reset_compute_api_selection();
+    if (c.variable) setenv("HL_OCL_DEVICE_TYPE", c.variable, 1);
+    else unsetenv("HL_OCL_DEVICE_TYPE");
+    g_fake_opencl.major = 3;
+    select(c.requested);
+    EXPECT_EQ(selected_compute_api(), int(ComputeAPI::OpenCL));
+    EXPECT_STREQ(halide_opencl_get_device_type(nullptr), c.device_type);
+  }
+  unsetenv("HL_OCL_DEVICE_TYPE");
 }
 
 TEST_F(SelectionTest, CpuVariantsAreLeftToTheRuntimesOwnTest) {

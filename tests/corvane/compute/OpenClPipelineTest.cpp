@@ -50,17 +50,5 @@ TEST(OpenClSelectionTest, SelectsOpenClAndRunsAPipelineOnIt) {
   halide_set_custom_do_par_for(previous);
 }
 
-// Auto probes the absent CUDA driver first; its failure only makes CUDA unsupported.
-TEST(OpenClSelectionTest, AutoTriesCudaFirstThenKeepsOpenCl) {
-  unsetenv("PM_COMPUTE_API");
-  detail::reset_compute_api_selection();
-  pm_test::LogCapture halide_lines(log::halide());
-  select_compute_api(ComputeAPI::Auto);
-  EXPECT_TRUE(halide_lines.contains("Testing CUDA support for Halide..."));
-  EXPECT_TRUE(halide_lines.contains("Tried CUDA, but not available."));
-  EXPECT_FALSE(compute_api_entry(int(ComputeAPI::CUDA)).supported);
-  EXPECT_EQ(selected_compute_api(), int(ComputeAPI::OpenCL));
-}
-
 }  // namespace
 }  // namespace corvane
