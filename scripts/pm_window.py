@@ -106,6 +106,14 @@ class Xvfb:
                         raise RuntimeError("Xvfb on %s takes no clients (exit status %s)" % (self.display, self.proc.poll()))
             time.sleep(0.05)
 
+    def release_input(self):
+        """Lets go of every key and button a script may have left down. xdotool types into a
+        window through the server while that window has the focus, and when the window goes
+        in the middle of a keystroke (a program killed), it fails before the key's release:
+        the server then holds the key down for every later program."""
+        subprocess.run(["xdotool", "keyup", "shift", "ctrl", "alt", "space", "Return", "mouseup", "1"],
+                       env=dict(os.environ, DISPLAY=self.display), capture_output=True)
+
     def stop(self):
         self.proc.terminate()
         self.proc.wait()

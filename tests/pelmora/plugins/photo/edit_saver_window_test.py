@@ -121,6 +121,9 @@ class Session:
                 break
             except TimeoutError:
                 pass
+        else:
+            self.alive()
+            raise TimeoutError("Return did not open develop within %d s" % self.timeout)
         self.wait(shown, at)
 
     def drag(self, centre, dx, steps):
@@ -282,8 +285,7 @@ def main():
             killer.join()
             code = program.proc.wait(60)
             program.out.close()
-            subprocess.run(["xdotool", "mouseup", "1"], env=dict(os.environ, DISPLAY=server.display),
-                           capture_output=True)
+            server.release_input()
             if code != -signal.SIGKILL:
                 check(False, "round %d: the program ended by itself (%r) before its kill at %.2f s"
                       % (round_number, code, moment))
@@ -322,7 +324,10 @@ def main():
                 most_temporaries = max(most_temporaries, len(where))
                 if len(where) > 1:
                     check(False, "round %d: at most the killed write's temporary is left: %r" % (round_number, where))
-            unexpected = sorted(set(names) - set(PHOTOS) - {n + ".pma" for n in PHOTOS} - set(temporaries))
+            # Beside the photos and their sidecars only the folder's thumbnail cache, made when
+            # the grid showed before develop opened.
+            kept = set(PHOTOS) | {n + ".pma" for n in PHOTOS} | {"pelmora.thumb_db"}
+            unexpected = sorted(set(names) - kept - set(temporaries))
             if unexpected:
                 check(False, "round %d: nothing else is left in the folder: %r" % (round_number, unexpected))
             rounds += 1
