@@ -106,6 +106,15 @@ def report(name, lines):
           f"p95 {1000 * percentile(latencies, 95):.0f} ms")
 
 
+def move(env, steps):
+    """Moves the pointer right by 3 pixels `steps` times at a mouse's 60 reports a second,
+    from one xdotool process: starting one per step would pace the motion by itself."""
+    chain = []
+    for _ in range(steps):
+        chain += ["mousemove_relative", "--", "3", "0", "sleep", "0.016"]
+    subprocess.run(["xdotool", *chain], env=env, check=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -123,7 +132,7 @@ def main():
     os.makedirs(env["HOME"])
     xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1600x1000x24"], stderr=subprocess.DEVNULL)
     time.sleep(1)
-    # A first start compiles the compute kernels into the user's cache (pocl): warm it once.
+    # A first start fills the user's caches (fonts, and pocl's kernels when OpenCL is asked for): warm them once.
     warm = os.path.join(work, "warm.log")
     with open(warm, "w") as out:
         first = subprocess.Popen([os.path.join(build, "pelmora"), "-v", "debug", "--file", photo], cwd=build, env=env,
@@ -134,7 +143,7 @@ def main():
     first.wait(30)
     cold = [stamp(l) for l in lines_of(warm) if "in its folder's sequence" in l or "install photo in develop" in l]
     if len(cold) >= 2:
-        print(f"cold start (kernels compiled): photo installed {1000 * (cold[1] - cold[0]):.0f} ms after opening")
+        print(f"first start in a new home: photo installed {1000 * (cold[1] - cold[0]):.0f} ms after opening")
     log = os.path.join(work, "pelmora.log")
     with open(log, "w") as out:
         prog = subprocess.Popen([os.path.join(build, "pelmora"), "-v", "trace", "--file", photo], cwd=build, env=env,
@@ -157,9 +166,7 @@ def main():
         sx, sy = wx + 1027, wy + 737
         before = len(lines_of(log))
         subprocess.run(["xdotool", "mousemove", str(sx), str(sy), "mousedown", "1"], env=env, check=True)
-        for _ in range(args.steps):
-            subprocess.run(["xdotool", "mousemove_relative", "--", "3", "0"], env=env, check=True)
-            time.sleep(0.033)
+        move(env, args.steps)
         subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
         settle(log, "Texture ready for develop", 2.0)
         report("drag", lines_of(log)[before:])
@@ -170,9 +177,7 @@ def main():
         time.sleep(0.3)
         subprocess.run(["xdotool", "key", "e"], env=env, check=True)
         time.sleep(0.3)
-        for _ in range(args.steps):
-            subprocess.run(["xdotool", "mousemove_relative", "--", "3", "0"], env=env, check=True)
-            time.sleep(0.033)
+        move(env, args.steps)
         subprocess.run(["xdotool", "click", "1"], env=env, check=True)
         settle(log, "Texture ready for develop", 2.0)
         report("modal exposure (e + motion)", lines_of(log)[before:])
