@@ -126,7 +126,10 @@ def main():
     work = tempfile.mkdtemp(prefix="pm_live_")
     photo = os.path.join(work, "photos", "big.dng")
     os.makedirs(os.path.dirname(photo))
-    subprocess.run([os.path.join(build, "tools/dngwrite/dngwrite"), photo, "--size", args.size], check=True,
+    # A camera the camera database knows, as a photographer's is: an unknown camera's DNG is
+    # decoded once more, by LibRaw, after the first decoder turned it down.
+    subprocess.run([os.path.join(build, "tools/dngwrite/dngwrite"), photo, "--size", args.size,
+                    "--make", "PENTAX", "--model", "PENTAX K-5"], check=True,
                    stdout=subprocess.DEVNULL)
     env = dict(os.environ, DISPLAY=args.display, HOME=os.path.join(work, "home"))
     os.makedirs(env["HOME"])
