@@ -171,6 +171,14 @@ class Program:
         raise TimeoutError("no window titled Pelmora after %d s%s; the program's last lines:\n%s" %
                            (time.monotonic() - deadline + timeout, ended, tail))
 
+    def wait_grid(self, settle=0.5):
+        """Until the window shows the folder's grid and its first frame, then `settle` seconds
+        for the layout to come to rest."""
+        self.find_window()
+        self.wait_log("Grid children: 7")
+        self.wait_log("Frame ")
+        time.sleep(settle)
+
     def title(self):
         return self.x("getwindowname", self.window).strip()
 
@@ -216,6 +224,19 @@ class Program:
         code = self.proc.wait(timeout)
         self.out.close()
         return code
+
+
+def finish(program, server, home):
+    """The end of a window test, passed or not: the program stopped if it still runs, the
+    server stopped, and `home` removed unless a check failed (then it is kept and named) or
+    PM_SHOTS_DIR asked for the screenshots."""
+    if program and program.proc.poll() is None:
+        program.stop()
+    server.stop()
+    if failures:
+        print("output kept in", home)
+    elif "PM_SHOTS_DIR" not in os.environ:
+        shutil.rmtree(home, ignore_errors=True)
 
 
 def find(nodes, name):

@@ -17,29 +17,11 @@
 #include "pelmora/application.h"
 #include "pelmora/plugins/commands/DebugCommands.h"
 #include "support/headless_app.h"
+#include "support/scratch_home.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Scratch {
-  std::filesystem::path root, previous;
-  Scratch() {
-    root = std::filesystem::temp_directory_path() / ("pm_overlay_bench_" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "home");
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    std::filesystem::create_directory_symlink(std::filesystem::path(PM_BINARY_DIR) / "res", root / "res");
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(root);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::current_path(previous, ec);
-    std::filesystem::remove_all(root, ec);
-  }
-};
 
 double thread_cpu_ms() {
   timespec t{};
@@ -55,7 +37,7 @@ double median(std::vector<double> v) {
 
 void BM_DebugOverlayCostPerFrame(benchmark::State &state) {
   const bool resources = state.range(0) != 0;
-  Scratch scratch;
+  pm_bench::ScratchHome scratch("pm_overlay_bench");
   corvane::EngineMemoryPools pools;
   pelmora::ApplicationInit init;
   std::unique_ptr<pelmora::Application> app = pm_bench::start_headless_app(init, pools);

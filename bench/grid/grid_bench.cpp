@@ -27,6 +27,7 @@
 #include "vunt/Scroller.h"
 #include "support/bench_mode.h"
 #include "support/headless_app.h"
+#include "support/scratch_home.h"
 
 namespace {
 
@@ -43,20 +44,11 @@ double rss_mib() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// A home, a working folder with the build's resources and the photo folder, all removed at the end.
-struct Scratch {
-  std::filesystem::path root, photos, previous;
-  Scratch() {
-    root = std::filesystem::temp_directory_path() / ("pm_grid_bench_" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    photos = root / "photos";
+// The scratch home with a folder of photos.
+struct Scratch : pm_bench::ScratchHome {
+  std::filesystem::path photos = root / "photos";
+  Scratch() : ScratchHome("pm_grid_bench") {
     std::filesystem::create_directories(photos);
-    std::filesystem::create_directories(root / "home");
-    setenv("HOME", (root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    std::filesystem::create_directory_symlink(std::filesystem::path(PM_BINARY_DIR) / "res", root / "res");
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(root);
     dngwrite::DngParams params;
     params.width = 300;
     params.height = 200;
@@ -68,11 +60,6 @@ struct Scratch {
       std::snprintf(name, sizeof name, "photo_%04d.dng", i);
       std::filesystem::create_hard_link(first, photos / name);
     }
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::current_path(previous, ec);
-    std::filesystem::remove_all(root, ec);
   }
 };
 

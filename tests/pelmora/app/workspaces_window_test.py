@@ -5,7 +5,6 @@ screen, whose check box and slider changes are in config.json after the program 
 Usage: workspaces_window_test.py BUILD_DIR DNGWRITE"""
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -103,13 +102,7 @@ def main():
               "ui_additional_scaling 2 from config.json halves the root: %r" % ((root.w, root.h) if root else None,))
         check(program.stop() == 0, "the second run ends with status 0")
     finally:
-        if program and program.proc.poll() is None:
-            program.stop()
-        server.stop()
-        if failures:
-            print("output kept in", home)
-        elif "PM_SHOTS_DIR" not in os.environ:
-            shutil.rmtree(home, ignore_errors=True)
+        pm_window.finish(program, server, home)
     return 1 if failures else 0
 
 

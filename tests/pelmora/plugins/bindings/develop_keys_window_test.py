@@ -52,10 +52,7 @@ def main():
     program = None
     try:
         program = pm_window.Program(build, server.display, home, [folder])
-        program.find_window()
-        program.wait_log("Grid children: 7")
-        program.wait_log("Frame ")
-        time.sleep(0.5)
+        program.wait_grid()
 
         def shown(after):
             """Waits for the develop image that follows the log position `after`, then a frame."""

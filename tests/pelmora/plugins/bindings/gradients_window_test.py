@@ -6,7 +6,6 @@ and the sidecar holds the mask as dragged, written once at the release. Screensh
 Usage: gradients_window_test.py BUILD_DIR DNGWRITE"""
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -54,10 +53,7 @@ def main():
     program = None
     try:
         program = pm_window.Program(build, server.display, home, [folder])
-        program.find_window()
-        program.wait_log("Grid children: 7")
-        program.wait_log("Frame ")
-        time.sleep(0.5)
+        program.wait_grid()
         program.key("Return")  # the focussed photo into develop
         program.wait_log("Texture ready for develop", timeout=60)
         time.sleep(1.0)
@@ -158,13 +154,7 @@ def main():
         check(program.log().count("Wrote ") == writes + 1, "the drag wrote the sidecar once, at the release")
         check(program.stop() == 0, "SIGTERM ends the program with status 0")
     finally:
-        if program and program.proc.poll() is None:
-            program.stop()
-        server.stop()
-        if failures:
-            print("output kept in", home)
-        elif "PM_SHOTS_DIR" not in os.environ:
-            shutil.rmtree(home, ignore_errors=True)
+        pm_window.finish(program, server, home)
     return 1 if failures else 0
 
 

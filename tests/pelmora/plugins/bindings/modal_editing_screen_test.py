@@ -68,10 +68,7 @@ def main():
     program = None
     try:
         program = pm_window.Program(build, server.display, home, [folder])
-        program.find_window()
-        program.wait_log("Grid children: 7")
-        program.wait_log("Frame ")
-        time.sleep(0.5)
+        program.wait_grid()
         program.key("Return")
         program.wait_log("Texture ready for develop", 90)
         time.sleep(2)  # the settled render and the hints drawn

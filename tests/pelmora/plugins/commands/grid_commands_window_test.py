@@ -7,7 +7,6 @@ into rejected/ on "move_rejected", and the other two stay.
 Usage: grid_commands_window_test.py BUILD_DIR DNGWRITE"""
 import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -79,10 +78,7 @@ def main():
     program = None
     try:
         program = pm_window.Program(build, server.display, home, [folder])
-        program.find_window()
-        program.wait_log("Grid children: 7")
-        program.wait_log("Frame ")
-        time.sleep(1)
+        program.wait_grid(1)
 
         def shot(name):
             path = os.path.join(shots, name + ".png")
@@ -180,13 +176,7 @@ def main():
         bar("quit")
         check(program.proc.wait(30) == 0, "quit ends the program with status 0")
     finally:
-        if program and program.proc.poll() is None:
-            program.stop()
-        server.stop()
-        if failures:
-            print("output kept in", home)
-        elif "PM_SHOTS_DIR" not in os.environ:
-            shutil.rmtree(home, ignore_errors=True)
+        pm_window.finish(program, server, home)
     return 1 if failures else 0
 
 

@@ -6,7 +6,6 @@ dimmed around the exposure slider; choosing the Tab hint dims around the workspa
 
 Usage: develop_hints_window_test.py BUILD_DIR"""
 import os
-import shutil
 import sys
 import tempfile
 import time
@@ -164,13 +163,7 @@ def main():
         code = program.stop()
         check(code == 0, "SIGTERM ends the program with status 0 (%r)" % code)
     finally:
-        if program and program.proc.poll() is None:
-            program.stop()
-        server.stop()
-        if failures:
-            print("output kept in", home)
-        elif "PM_SHOTS_DIR" not in os.environ:
-            shutil.rmtree(home, ignore_errors=True)
+        pm_window.finish(program, server, home)
     return 1 if failures else 0
 
 

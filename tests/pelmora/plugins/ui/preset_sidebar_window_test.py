@@ -7,7 +7,6 @@ the photo, and in the grid's; clicking it in develop changes another photo and i
 Usage: preset_sidebar_window_test.py BUILD_DIR DNGWRITE"""
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -63,10 +62,7 @@ def main():
     program = None
     try:
         program = pm_window.Program(build, server.display, home, [folder])
-        program.find_window()
-        program.wait_log("Grid children: 7")
-        program.wait_log("Frame ")
-        time.sleep(1)
+        program.wait_grid(1)
 
         def shot(name):
             path = os.path.join(shots, name + ".png")
@@ -196,13 +192,7 @@ def main():
         shot("grid-pasted")
         check(program.stop() == 0, "the program ends with status 0")
     finally:
-        if program and program.proc.poll() is None:
-            program.stop()
-        server.stop()
-        if failures:
-            print("output kept in", home)
-        elif "PM_SHOTS_DIR" not in os.environ:
-            shutil.rmtree(home, ignore_errors=True)
+        pm_window.finish(program, server, home)
     return 1 if failures else 0
 
 
