@@ -44,7 +44,8 @@ void JobSystem::Lock::unlock() {
   // Threads claimed asleep by the pass are woken once the lock is free, so
   // that they do not run into it and the system calls stay outside it. Copied out
   // on the stack: a thread-local list would be gone for a lock taken in a later
-  // thread-local destructor, or at exit, and swapping with it freed a buffer twice.
+  // thread-local destructor, or at exit, and swapping with it freed a buffer twice;
+  // moving the list out instead would cost an allocation at the next wake-up.
   std::array<Worker *, 32> few;
   std::vector<Worker *> many;
   const size_t n = m_js.m_to_wake.size();
